@@ -1,0 +1,14 @@
+#ifndef STK_HELPERS_H
+#define STK_HELPERS_H
+
+#include <wx/string.h>
+
+// The program's version, "2.1.0".
+wxString GetVersion();
+
+// Parses a number typed by a user. "." and "," are both accepted as the decimal separator, at
+// most one separator may occur ("Multiple decimal separators were found in '%s'" otherwise).
+// The text must otherwise be a number in the C form. False when it is not a number.
+bool ToDouble(const wxString& text, double& value);
+
+#endif

@@ -1,0 +1,28 @@
+// Test main of the core tests: wx base and GDAL are set up once for the whole process.
+// CTest runs the tests under LC_ALL=de_DE.UTF-8, a locale with a decimal comma, and the main
+// honours it so that number formatting that depends on the locale shows up as a failure.
+
+#include <clocale>
+
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+
+    wxInitializer initializer;
+    if (!initializer.IsOk()) {
+        fprintf(stderr, "Failed to initialise wxWidgets.\n");
+        return 1;
+    }
+    std::setlocale(LC_ALL, "");
+    GDALAllRegister();
+
+    int result = RUN_ALL_TESTS();
+
+    wxLog::FlushActive();
+    GDALDestroyDriverManager();
+    return result;
+}
