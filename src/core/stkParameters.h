@@ -1,0 +1,106 @@
+#ifndef STK_PARAMETERS_H
+#define STK_PARAMETERS_H
+
+#include <wx/string.h>
+
+// The test a cell of the sources raster must pass, against the source value, to be a source cell.
+enum SourceCondition {
+    EQ = 0,
+    GT = 1,
+    GE = 2,
+    LT = 3,
+    LE = 4,
+};
+
+// "EQ", "GT", "GE", "LT", "LE"; any other code gives "??".
+wxString ConditionToString(int condition);
+// The code of a condition text, compared without regard to case; any other text gives EQ.
+SourceCondition ParseCondition(const wxString& text);
+
+// Spreading algorithm and its options ("holmgren", "gamma", "d8", "dinf", "rho8", "fairfield",
+// "quinn", "freeman", "conefall").
+struct SpreadingParameters {
+    wxString algorithm;
+    double holmgrenExponent = 0.0;
+    double holmgrenDh = 0.0;
+    double gammaExponent = 0.0;
+    double gammaThreshold = 0.0;  // degrees
+};
+
+// Friction model ("reach-angle", "variable-reach-angle", "perla") and its options. The raster of
+// variable reach angles is the record's own reachAnglesPath.
+struct FrictionParameters {
+    wxString algorithm;
+    double reachAngle = 0.0;  // degrees
+    double perlaMu = 0.0;
+    double perlaMd = 0.0;
+    double maxVelocity = 0.0;  // velocity limit; 0 or below: none
+};
+
+// Persistence model ("weights" or "memory") and its options.
+struct PersistenceParameters {
+    wxString algorithm;
+    wxString weightsOption;
+    int memoryLength = 0;
+    double memoryOpening = 0.0;  // degrees
+};
+
+// The seven output switches; the first six follow OutputType 0 to 5, the seventh is output 6.
+struct OutputParameters {
+    bool susceptibilityMax = false;
+    bool susceptibilitySum = false;
+    bool extentMax = false;
+    bool extentSum = false;
+    bool velocity = false;
+    bool energy = false;
+    bool polygonsEachPropagation = false;
+
+    // The switch of an OutputType (0 to 6); false for any other value.
+    bool IsSelected(int outputType) const;
+    bool Any() const;
+};
+
+// The complete description of one run. A value: copied whole, never shared between threads.
+// Fields are read and set directly; the operations below do more than store a value.
+class stkParameters {
+  public:
+    // Defaults; the run name is the local date and time "%Y-%m-%d_%H%M%S".
+    stkParameters();
+    stkParameters(const stkParameters&) = default;
+    stkParameters& operator=(const stkParameters&) = default;
+    virtual ~stkParameters() = default;
+
+    void SetFriction(const FrictionParameters& friction);
+    // Appends the platform's path separator when the text does not end with it; empty stays empty.
+    void SetOutputDir(const wxString& dir);
+    void SetFrictionPath(const wxString& path);
+    SpreadingParameters GetSpreadingParameters() const;
+
+    // The run folder: outputDir directly followed by runName and the path separator.
+    wxString GetRunOutputDir() const;
+
+    // The checks of a parameter set, in order; the first that fails logs its error and returns
+    // false. Unless skipFileChecks, the input files are looked at and the run folder is created.
+    bool IsOk(bool skipFileChecks = false) const;
+
+    // The parameter file (INI). Both resolve a relative path against the working directory.
+    bool LoadFromFile(const wxString& path);
+    bool SaveToFile(const wxString& path) const;
+
+    wxString runName;
+    wxString demPath;
+    wxString sourcesPath;
+    wxString reachAnglesPath;
+    wxString outputDir;
+    bool useSourceValue = false;
+    int chunksNb = 1;
+    int chunk = 1;
+    int sourceCondition = GT;
+    double sourceValue = 0.0;
+    FrictionParameters frictionParameters;
+    PersistenceParameters persistenceParameters;
+    SpreadingParameters spreadingParameters;
+    OutputParameters outputParameters;
+};
+
+#endif
