@@ -1,0 +1,38 @@
+// Stand-in for the moving cell while its source is not in the tree: the getters the models read,
+// so that the models link. No test creates a cell; calling any of these aborts.
+
+#include <cstdlib>
+
+#include "stkCellFlow.h"
+
+Neighbourhood stkCellFlow::GetHeightsArray() const {
+    std::abort();
+}
+
+RasterMatrix stkCellFlow::GetHeightsLargeArray() const {
+    std::abort();
+}
+
+Neighbourhood stkCellFlow::GetCellDistances() const {
+    std::abort();
+}
+
+Neighbourhood stkCellFlow::GetDistances() {
+    std::abort();
+}
+
+stkTileDem* stkCellFlow::GetDemTile(int) const {
+    std::abort();
+}
+
+stkTileReachAngles* stkCellFlow::GetReachAnglesTile(int) const {
+    std::abort();
+}
+
+double stkCellFlowDirMemory::GetMeanSlopeX() const {
+    std::abort();
+}
+
+double stkCellFlowDirMemory::GetMeanSlopeY() const {
+    std::abort();
+}
