@@ -3,21 +3,16 @@
 
 #include "stkFriction.h"
 
-class stkTileReachAngles;
-
-// Energy line of a reach angle read, cell by cell, from the reach-angle raster.
+// Energy line (stkFrictionReachAngle::EnergyLine) of a reach angle read, cell by cell, from the
+// reach-angle raster. A cell without a reach-angle tile, or whose angle is not strictly between 0
+// and 90 degrees (a nodata value, NaN, 0 or below), has no reach angle: every energy is 0 and the
+// mass stops there.
 class stkFrictionReachAngleVariable : public stkFriction {
   public:
     stkFrictionReachAngleVariable() = default;
     ~stkFrictionReachAngleVariable() override = default;
 
     Neighbourhood ComputeEnergies(stkCellFlow* cell) const override;
-
-    // The energy line with the angle of the tile at (row, col). Without a tile, or where the angle
-    // is not strictly between 0 and 90 degrees (a nodata value, NaN, 0 or below), the cell has no
-    // reach angle: every energy is 0 and the mass stops there.
-    static Neighbourhood Energies(double energy, const Neighbourhood& distances, const Neighbourhood& heightDifferences,
-                                  const stkTileReachAngles* tile, int row, int col);
 };
 
 #endif

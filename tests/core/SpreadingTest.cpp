@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
-#include "WindowHelpers.h"
+#include "ModelTestHelpers.h"
 #include "stkNeighbourhoodMath.h"
 #include "stkSpreadingConefall.h"
 #include "stkSpreadingD8.h"
@@ -307,68 +307,48 @@ TEST(Spreading, NormalisingNothingGivesNoWeight) {
 }
 
 TEST(Spreading, SettersClampAndReport) {
-    struct Case {
-        const char* name;
-        double value;
-        bool accepted;
-        double stored;
-        const char* message;
-    };
-    const Case holmgrenExponent[] = {
+    using stktest::CheckSetter;
+    using stktest::SetterCase;
+    const SetterCase holmgrenExponent[] = {
         {"exponent 1", 1, true, 1, nullptr},
         {"exponent 100", 100, true, 100, nullptr},
         {"exponent 0.5", 0.5, false, 1, "Holmgren's exponent cannot be inferior to 1."},
         {"exponent 101", 101, false, 100, "Holmgren's exponent cannot be superior to 100."},
     };
-    const Case holmgrenDh[] = {
+    const SetterCase holmgrenDh[] = {
         {"dh 0", 0, true, 0, nullptr},
         {"dh 100", 100, true, 100, nullptr},
         {"dh -1", -1, false, 0, "Holmgren's dh cannot be inferior to 0."},
         {"dh 150", 150, false, 100, "Holmgren's dh cannot be superior to 100."},
     };
-    const Case gammaExponent[] = {
+    const SetterCase gammaExponent[] = {
         {"exponent 1", 1, true, 1, nullptr},
         {"exponent 100", 100, true, 100, nullptr},
         {"exponent 0", 0, false, 1, "Gamma's exponent cannot be inferior to 1."},
         {"exponent 200", 200, false, 100, "Gamma's exponent cannot be superior to 100."},
     };
-    const Case gammaThreshold[] = {
+    const SetterCase gammaThreshold[] = {
         {"threshold 0", 0, true, 0, nullptr},
+        {"threshold 45", 45, true, std::tan(45 * kPi / 180), nullptr},
         {"threshold 90", 90, true, 1.633123935319537e16, nullptr},
         {"threshold 91", 91, false, 1.633123935319537e16, "Gamma's threshold (degrees) cannot be superior to 90."},
         {"threshold -1", -1, false, 0, "Gamma's threshold (degrees) cannot be inferior to 0."},
     };
 
-    auto Check = [](const Case& c, auto set, auto get) {
-        SCOPED_TRACE(c.name);
-        stktest::LogCapture log;
-        EXPECT_EQ(set(c.value), c.accepted);
-        EXPECT_EQ(get(), c.stored);
-        const std::vector<std::string> errors = log.Texts(wxLOG_Error);
-        if (c.message) {
-            EXPECT_EQ(errors, std::vector<std::string>{c.message});
-        } else {
-            EXPECT_TRUE(errors.empty()) << log.Dump();
-        }
-    };
-    for (const Case& c : holmgrenExponent) {
+    for (const SetterCase& c : holmgrenExponent) {
         stkSpreadingHolmgren holmgren;
-        Check(c, [&](double v) { return holmgren.SetExponent(v); }, [&] { return holmgren.GetExponent(); });
+        CheckSetter(c, [&](double v) { return holmgren.SetExponent(v); }, [&] { return holmgren.GetExponent(); });
     }
-    for (const Case& c : holmgrenDh) {
+    for (const SetterCase& c : holmgrenDh) {
         stkSpreadingHolmgren holmgren;
-        Check(c, [&](double v) { return holmgren.SetDh(v); }, [&] { return holmgren.GetDh(); });
+        CheckSetter(c, [&](double v) { return holmgren.SetDh(v); }, [&] { return holmgren.GetDh(); });
     }
-    for (const Case& c : gammaExponent) {
+    for (const SetterCase& c : gammaExponent) {
         stkSpreadingGamma gamma;
-        Check(c, [&](double v) { return gamma.SetExponent(v); }, [&] { return gamma.GetExponent(); });
+        CheckSetter(c, [&](double v) { return gamma.SetExponent(v); }, [&] { return gamma.GetExponent(); });
     }
-    for (const Case& c : gammaThreshold) {
+    for (const SetterCase& c : gammaThreshold) {
         stkSpreadingGamma gamma;
-        Check(c, [&](double v) { return gamma.SetThreshold(v); }, [&] { return gamma.GetThresholdTangent(); });
+        CheckSetter(c, [&](double v) { return gamma.SetThreshold(v); }, [&] { return gamma.GetThresholdTangent(); });
     }
-
-    stkSpreadingGamma gamma;
-    EXPECT_TRUE(gamma.SetThreshold(45));
-    EXPECT_EQ(gamma.GetThresholdTangent(), std::tan(45 * kPi / 180));
 }

@@ -1,9 +1,13 @@
-#ifndef STK_TEST_WINDOW_HELPERS_H
-#define STK_TEST_WINDOW_HELPERS_H
+#ifndef STK_TEST_MODEL_TEST_HELPERS_H
+#define STK_TEST_MODEL_TEST_HELPERS_H
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include <gtest/gtest.h>
+
+#include "TestHelpers.h"
 #include "stkTypes.h"
 
 namespace stktest {
@@ -33,6 +37,30 @@ inline std::string Show(const Neighbourhood& n) {
         text += std::to_string(n(k)) + (k % 3 == 2 ? "\n" : " ");
     }
     return text;
+}
+
+// One call of a model's parameter setter: what it returns, what it stores, what it logs.
+struct SetterCase {
+    const char* name;
+    double value;
+    bool accepted;
+    double stored;
+    const char* message;  // the one error logged, or nullptr for none
+};
+
+// set(value) -> bool, get() -> double.
+template <class Set, class Get>
+void CheckSetter(const SetterCase& c, Set set, Get get) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    EXPECT_EQ(set(c.value), c.accepted);
+    EXPECT_EQ(get(), c.stored);
+    const std::vector<std::string> errors = log.Texts(wxLOG_Error);
+    if (c.message) {
+        EXPECT_EQ(errors, std::vector<std::string>{c.message});
+    } else {
+        EXPECT_TRUE(errors.empty()) << log.Dump();
+    }
 }
 
 }  // namespace stktest
