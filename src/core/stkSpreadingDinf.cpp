@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "stkCellFlow.h"
-#include "stkTileDem.h"
 
 namespace {
 
@@ -32,8 +31,10 @@ const int kRing[9] = {5, 2, 1, 0, 3, 6, 7, 8, 5};
 }  // namespace
 
 Neighbourhood stkSpreadingDinf::GetWeights(stkCellFlow* cell, double raise) const {
-    const double cellHeight = cell->GetDemTile(cell->tileIndex)->GetValue(cell->row, cell->col);
-    return Weights(cell->GetHeightsArray(), cellHeight, cell->GetCellDistances()(5));
+    // The window is read from the cell's DEM tile around its position: its centre is the cell's
+    // own height in that tile.
+    const Neighbourhood heights = cell->GetHeightsArray();
+    return Weights(heights, heights(4), cell->GetCellDistances()(5));
 }
 
 Neighbourhood stkSpreadingDinf::Weights(const Neighbourhood& heights, double cellHeight, double cellSize) {

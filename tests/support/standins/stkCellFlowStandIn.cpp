@@ -1,9 +1,22 @@
 // Stand-in for the moving cell while its source is not in the tree: the getters the models read,
-// so that the models link. No test creates a cell; calling any of these aborts.
+// and the functions that carry the cells' type information, so that the models link. No test
+// creates a cell; calling any of these aborts.
 
 #include <cstdlib>
 
 #include "stkCellFlow.h"
+
+void stkCellFlow::RecordMove(int, int) {
+    std::abort();
+}
+
+void stkCellFlowDirMemory::ResetMemory() {
+    std::abort();
+}
+
+void stkCellFlowDirMemory::RecordMove(int, int) {
+    std::abort();
+}
 
 Neighbourhood stkCellFlow::GetHeightsArray() const {
     std::abort();
@@ -18,10 +31,6 @@ Neighbourhood stkCellFlow::GetCellDistances() const {
 }
 
 Neighbourhood stkCellFlow::GetDistances() {
-    std::abort();
-}
-
-stkTileDem* stkCellFlow::GetDemTile(int) const {
     std::abort();
 }
 
