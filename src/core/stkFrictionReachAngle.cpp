@@ -1,0 +1,41 @@
+#include "stkFrictionReachAngle.h"
+
+#include <cmath>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "stkCellFlow.h"
+
+namespace {
+const double kPi = 3.141592653589793;
+const double kHalfPi = 1.5707963267948966;
+// 11 degrees in radians: the angle kept when a refused one is given.
+const double kFallbackAngle = 0.19198621771937624;
+}  // namespace
+
+Neighbourhood stkFrictionReachAngle::ComputeEnergies(stkCellFlow* cell) const {
+    const Neighbourhood distances = cell->GetDistances();
+    return EnergyLine(cell->energy, distances, cell->GetHeightDifferences(), m_angle);
+}
+
+Neighbourhood stkFrictionReachAngle::EnergyLine(double energy, const Neighbourhood& distances,
+                                                const Neighbourhood& heightDifferences, double angle) {
+    if (!(angle > 0.0) || angle >= kHalfPi) return Neighbourhood::Zero();
+    const double tangent = std::tan(angle);
+    Neighbourhood energies;
+    for (int k = 0; k < 9; ++k) {
+        energies(k) = energy - kGravity * (distances(k) * tangent + heightDifferences(k));
+    }
+    return energies;
+}
+
+bool stkFrictionReachAngle::SetAngleDegrees(double degrees) {
+    if (!(degrees > 0.0)) {
+        wxLogError(_("The reach angle cannot be inferior or equal to 0."));
+        m_angle = kFallbackAngle;
+        return false;
+    }
+    m_angle = degrees * kPi / 180.0;
+    return true;
+}

@@ -1,0 +1,11 @@
+#include "stkSpreadingConefall.h"
+
+#include "stkNeighbourhoodMath.h"
+
+Neighbourhood stkSpreadingConefall::GetWeights(stkCellFlow* cell, double raise) const {
+    return Weights();
+}
+
+Neighbourhood stkSpreadingConefall::Weights() {
+    return EightNeighbours();
+}
