@@ -13,6 +13,7 @@
 #include "stkDatasetRaster.h"
 
 using stktest::ExpectSameCells;
+using stktest::QuietGdal;
 using stktest::Rows;
 
 namespace {
@@ -28,13 +29,6 @@ RasterMatrix ThreeByFour() {
                  { 9, 10, 11, 12}});
     // clang-format on
 }
-
-// GDAL prints its own report of a failure expected by a test; keep the test output readable.
-class QuietGdal {
-  public:
-    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietGdal() { CPLPopErrorHandler(); }
-};
 
 }  // namespace
 

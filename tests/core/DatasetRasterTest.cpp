@@ -3,7 +3,6 @@
 #include <limits>
 #include <memory>
 
-#include <cpl_error.h>
 #include <gtest/gtest.h>
 
 #include "RasterTestTools.h"
@@ -130,9 +129,8 @@ TEST(Dataset, UnreadableInputWithAReference) {
     ASSERT_TRUE(dem.IsLoaded());
     const std::string path = dir.File("missing.tif");
     stktest::LogCapture log;
-    CPLPushErrorHandler(CPLQuietErrorHandler);
+    stktest::QuietGdal quiet;
     stkDatasetSources sources(path, &dem, nullptr);
-    CPLPopErrorHandler();
     EXPECT_FALSE(sources.IsLoaded());
     EXPECT_EQ(log.Texts(wxLOG_Error), (std::vector<std::string>{"The file " + path + " could not be opened.",
                                                                 "Could not get metadata of " + path}));

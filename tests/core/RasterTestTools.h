@@ -7,9 +7,13 @@
 #include <cmath>
 #include <string>
 
+#include <cpl_error.h>
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/memconf.h>
 
+#include "stkConfig.h"
 #include "stkTypes.h"
 
 namespace stktest {
@@ -57,6 +61,27 @@ inline bool ReadNodata(const std::string& path, double& nodata) {
     GDALClose(ds);
     return has != 0;
 }
+
+// A preferences store in memory for the time of a test; the previous store comes back after.
+class ConfigStore {
+  public:
+    ConfigStore() : m_previous(stkConfig::Set(new wxMemoryConfig())) {}
+    ~ConfigStore() { delete stkConfig::Set(m_previous); }
+    ConfigStore(const ConfigStore&) = delete;
+    ConfigStore& operator=(const ConfigStore&) = delete;
+
+  private:
+    wxConfigBase* m_previous;  // owned while replaced
+};
+
+// GDAL prints its own report of a failure that a test expects; this keeps the output readable.
+class QuietGdal {
+  public:
+    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~QuietGdal() { CPLPopErrorHandler(); }
+    QuietGdal(const QuietGdal&) = delete;
+    QuietGdal& operator=(const QuietGdal&) = delete;
+};
 
 }  // namespace stktest
 
