@@ -115,7 +115,9 @@ TEST_F(RasterFiles, CreatedFileLiesOnTheDemGrid) {
         EXPECT_EQ(info.projection, dem.projection);
         EXPECT_EQ(info.type, GDT_Float32);
         EXPECT_EQ(info.hasNodata, c.hasNodata);
-        if (c.hasNodata) EXPECT_EQ(info.nodata, 0.0);
+        if (c.hasNodata) {
+            EXPECT_EQ(info.nodata, 0.0);
+        }
         ExpectSameCells(stktest::ReadRaster(path), RasterMatrix::Zero(3, 5));
     }
 }
