@@ -312,3 +312,14 @@ TEST_F(GdalResultFile, SaveFailuresAreReported) {
     input.Close();
     ExpectSameCells(stktest::ReadRaster(m_dir.File("dem.tif")), RasterMatrix::Zero(2, 3));
 }
+
+TEST(GdalRaster, PathsReachGdalAsUtf8) {
+    stktest::TempDir dir;
+    const std::string path = dir.File("H\xC3\xB6he \xC3\xBC.tif");  // "Höhe ü.tif"
+    ASSERT_TRUE(stktest::WriteGeoTiff(path, ThreeByFour(), {50.0, 300.0, 10.0}));
+    stkDatasetDem dem(wxString::FromUTF8(path.c_str()));
+    ASSERT_TRUE(dem.IsLoaded());
+    RasterMatrix data;
+    ASSERT_TRUE(dem.LoadData(data, 50.0, 300.0, 4, 3));
+    ExpectSameCells(data, ThreeByFour());
+}

@@ -68,6 +68,9 @@ TEST_F(DatasetWindows, WindowsArePaddedWithNaN) {
                                                       {NaN, NaN,   5,   6,   7,   8, NaN},
                                                       {NaN, NaN,   9,  10, NaN,  12, NaN},
                                                       {NaN, NaN, NaN, NaN, NaN, NaN, NaN}})},
+        // Offsets of half a cell round away from zero.
+        {"half a cell right of column 1", 115, 200, 2, 1, Rows({{3, 4}})},
+        {"half a cell left of the raster", 95, 195, 2, 1, Rows({{NaN, 5}})},
         {"against the left edge", 80, 200, 2, 1, Rows({{NaN, NaN}})},
         {"against the right edge", 140, 200, 2, 1, Rows({{NaN, NaN}})},
         {"against the top edge", 100, 220, 1, 2, Rows({{NaN}, {NaN}})},
