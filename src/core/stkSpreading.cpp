@@ -10,6 +10,7 @@
 #include "stkCellFlow.h"
 #include "stkFriction.h"
 #include "stkListCells.h"
+#include "stkNeighbourhoodMath.h"
 #include "stkPersistence.h"
 #include "stkPropagation.h"
 
@@ -19,23 +20,11 @@ namespace {
 // the lowest reachable one.
 const double kUnreachableHeight = 99999.0;
 
-// Sums in index order, 0 to 8.
-double SumOf(const Neighbourhood& values) {
-    double sum = 0.0;
-    for (int k = 0; k < 9; ++k) sum += values(k);
-    return sum;
-}
-
 // w[k] / (w[0] + ... + w[8]) * proportion. A sum that is not a positive finite number gives no
 // weight at all (never NaN) and false.
 bool Normalise(Neighbourhood& weights, double proportion) {
-    const double sum = SumOf(weights);
-    if (!std::isfinite(sum) || !(sum > 0)) {
-        weights.setZero();
-        return false;
-    }
-    for (int k = 0; k < 9; ++k) weights(k) = weights(k) / sum * proportion;
-    return true;
+    weights = NormaliseWeights(weights) * proportion;
+    return (weights > 0).any();
 }
 
 // The first cell of the list at (row, col) that arrived there by the same move: the cell a share
@@ -197,7 +186,7 @@ bool stkSpreading::ProcessCell(stkCellFlow* cell) const {
             } else {
                 propagation->AddExcess(pruned);
             }
-            if (SumOf(weights) == 0) {
+            if (!(weights > 0).any()) {
                 cell->Store();
                 return true;
             }

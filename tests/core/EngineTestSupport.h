@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "ModelTestHelpers.h"
 #include "stkCellFlow.h"
 #include "stkDataInterfaceRaster.h"
 #include "stkDatasetRaster.h"
 #include "stkFriction.h"
+#include "stkNeighbourhoodMath.h"
 #include "stkNeighbourTileLoader.h"
 #include "stkPersistence.h"
 #include "stkPropagation.h"
@@ -171,21 +173,8 @@ class StubSpreading : public stkSpreading {
     WeightsFunction m_weights;
 };
 
-// A 3 x 3 neighbourhood written out as it lies on the map.
-inline Neighbourhood Window(double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7,
-                            double a8) {
-    Neighbourhood values;
-    values << a0, a1, a2, a3, a4, a5, a6, a7, a8;
-    return values;
-}
-
 inline Neighbourhood Constant(double value) {
     return Neighbourhood::Constant(value);
-}
-
-// Eight ones and a zero centre.
-inline Neighbourhood AllDirections() {
-    return Window(1, 1, 1, 1, 0, 1, 1, 1, 1);
 }
 
 // Weights proportional to the drop towards each neighbour, raised by raise: max(0, raise - dz).

@@ -9,9 +9,9 @@
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
 #include "stkListCells.h"
+#include "stkNeighbourhoodMath.h"
 #include "stkSpreading.h"
 
-using stktest::AllDirections;
 using stktest::CellFunction;
 using stktest::Constant;
 using stktest::MemoryDem;
@@ -105,7 +105,7 @@ TEST(SpreadingStep, ThresholdAcceptsItsRangeOnly) {
 }
 
 TEST(SpreadingStep, ShareBelowThresholdGoesToTheExcess) {
-    StepFixture fixture(kFlat, Fixed(Constant(1)), Fixed(AllDirections()), FixedWeights(AllDirections()));
+    StepFixture fixture(kFlat, Fixed(Constant(1)), Fixed(EightNeighbours()), FixedWeights(EightNeighbours()));
     // An excess waiting above its threshold reaches the queued cells first, not the cell.
     stkCellFlow* waiting = fixture.Queued(7, 7, 0, 1, 0.5, 1.0);
     fixture.propagation.AddExcess(0.0002);
@@ -131,15 +131,15 @@ TEST(SpreadingStep, EarlyEndsStoreTheCellWithoutSpreading) {
         Neighbourhood persistence;
     };
     const Case cases[] = {
-        {"missing height in the window", withHole, Constant(1), AllDirections()},
-        {"no energy anywhere", kFlat, Constant(0), AllDirections()},
+        {"missing height in the window", withHole, Constant(1), EightNeighbours()},
+        {"no energy anywhere", kFlat, Constant(0), EightNeighbours()},
         {"energy only where persistence forbids", kFlat, Window(0, 0, 0, 0, 5, 3, 0, 0, 0),
          Window(1, 1, 1, 1, 0, 0, 1, 1, 1)},
-        {"negative energies", kFlat, Constant(-2), AllDirections()},
+        {"negative energies", kFlat, Constant(-2), EightNeighbours()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StepFixture fixture(c.heights, Fixed(c.energies), Fixed(c.persistence), FixedWeights(AllDirections()));
+        StepFixture fixture(c.heights, Fixed(c.energies), Fixed(c.persistence), FixedWeights(EightNeighbours()));
         stkCellFlow* cell = fixture.Cell(4, 4, 0.7);
         EXPECT_TRUE(fixture.spreading.ProcessCell(cell));
         EXPECT_EQ(fixture.Stored(), std::vector<stkCellFlow*>{cell});
@@ -152,7 +152,7 @@ TEST(SpreadingStep, EarlyEndsStoreTheCellWithoutSpreading) {
 }
 
 TEST(SpreadingStep, SharesSumToTheCellsProportion) {
-    StepFixture fixture(kFlat, Fixed(Window(1, 1, 1, 1, 1, 2, 3, 1, 1)), Fixed(AllDirections()),
+    StepFixture fixture(kFlat, Fixed(Window(1, 1, 1, 1, 1, 2, 3, 1, 1)), Fixed(EightNeighbours()),
                         FixedWeights(Window(0, 1, 0, 0, 0, 2, 0, 0, 5)));
     stkCellFlow* cell = fixture.Cell(4, 4, 0.8);
     fixture.spreading.ProcessCell(cell);
@@ -185,7 +185,7 @@ TEST(SpreadingStep, CentreShareIsNeverMoved) {
 }
 
 TEST(SpreadingStep, PruningWithTwoKeptDirectionsRenormalises) {
-    StepFixture fixture(kFlat, Fixed(Constant(1)), Fixed(AllDirections()),
+    StepFixture fixture(kFlat, Fixed(Constant(1)), Fixed(EightNeighbours()),
                         FixedWeights(Window(0, 0.6, 0, 0, 0, 0.395, 0, 0, 0.005)));
     ASSERT_TRUE(fixture.spreading.SetSusceptibilityThreshold(0.01));
     fixture.Queued(3, 3, 0, 1, 0.2, 1.0);
@@ -216,7 +216,7 @@ TEST(SpreadingStep, PruningWithOneKeptDirectionGivesThePrunedShareAway) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StepFixture fixture(kFlat, Fixed(Constant(1)), Fixed(AllDirections()), FixedWeights(weights),
+        StepFixture fixture(kFlat, Fixed(Constant(1)), Fixed(EightNeighbours()), FixedWeights(weights),
                             c.avoidStraightPatterns);
         ASSERT_TRUE(fixture.spreading.SetSusceptibilityThreshold(0.01));
         const int rows[] = {4, 3};
@@ -240,7 +240,7 @@ TEST(SpreadingStep, PruningWithOneKeptDirectionGivesThePrunedShareAway) {
 }
 
 TEST(SpreadingStep, EverythingPrunedStoresTheCell) {
-    StepFixture fixture(kFlat, Fixed(Constant(1)), Fixed(AllDirections()), FixedWeights(AllDirections()));
+    StepFixture fixture(kFlat, Fixed(Constant(1)), Fixed(EightNeighbours()), FixedWeights(EightNeighbours()));
     ASSERT_TRUE(fixture.spreading.SetSusceptibilityThreshold(0.01));
     stkCellFlow* cell = fixture.Cell(4, 4, 0.05);  // 0.00625 per direction
     fixture.spreading.ProcessCell(cell);
@@ -268,7 +268,7 @@ TEST(SpreadingStep, ShareMergesIntoAQueuedCellThatArrivedTheSameWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StepFixture fixture(kFlat, Fixed(Constant(c.incomingEnergy)), Fixed(AllDirections()),
+        StepFixture fixture(kFlat, Fixed(Constant(c.incomingEnergy)), Fixed(EightNeighbours()),
                             FixedWeights(rightOnly));
         stkCellFlow* other = fixture.Queued(4, 5, 1, 1, 0.1, 9.0);  // same place, another move
         stkCellFlow* target = fixture.Queued(4, 5, 0, 1, 0.3, 3.0);
@@ -298,7 +298,7 @@ TEST(SpreadingStep, ShareMergesIntoAQueuedCellThatArrivedTheSameWay) {
 }
 
 TEST(SpreadingStep, AnotherLastMoveMakesASecondCell) {
-    StepFixture fixture(kFlat, Fixed(Constant(4)), Fixed(AllDirections()),
+    StepFixture fixture(kFlat, Fixed(Constant(4)), Fixed(EightNeighbours()),
                         FixedWeights(Window(0, 0, 0, 0, 0, 1, 0, 0, 0)));
     stkCellFlow* other = fixture.Queued(4, 5, 1, 1, 0.1, 9.0);
     fixture.spreading.ProcessCell(fixture.Cell(4, 4, 0.6));
@@ -314,7 +314,7 @@ TEST(SpreadingStep, AnotherLastMoveMakesASecondCell) {
 
 TEST(SpreadingStep, ZigzagStepClearsTheMoveHistory) {
     // After two steps to the left, the up-left and down-left distances are shortened.
-    StepFixture fixture(kFlat, Fixed(Constant(5)), Fixed(AllDirections()),
+    StepFixture fixture(kFlat, Fixed(Constant(5)), Fixed(EightNeighbours()),
                         FixedWeights(Window(1, 0, 0, 1, 0, 0, 0, 0, 0)));
     stkCellFlow* cell = fixture.Cell(4, 4);
     cell->RecordMove(0, -1);
@@ -339,7 +339,7 @@ TEST(SpreadingStep, ZigzagStepClearsTheMoveHistory) {
 TEST(SpreadingStep, ZigzagMergeClearsTheHistoryOnlyForTheFasterMass) {
     for (double queuedEnergy : {1.0, 9.0}) {
         SCOPED_TRACE(queuedEnergy);
-        StepFixture fixture(kFlat, Fixed(Constant(5)), Fixed(AllDirections()),
+        StepFixture fixture(kFlat, Fixed(Constant(5)), Fixed(EightNeighbours()),
                             FixedWeights(Window(1, 0, 0, 0, 0, 0, 0, 0, 0)));
         stkCellFlow* target = fixture.Queued(3, 3, 0, 1, 0.2, queuedEnergy);
         target->RecordMove(-1, -1);
@@ -369,7 +369,7 @@ TEST(SpreadingStep, PitRaisesTheCellAboveTheLowestReachableHeight) {
         {0, 106, 107, 108, 0},
         {0, 0, 0, 0, 0},
     });
-    StepFixture fixture(heights, Fixed(Window(0, 0, 0, 0, 1, 1, 1, 1, 1)), Fixed(AllDirections()),
+    StepFixture fixture(heights, Fixed(Window(0, 0, 0, 0, 1, 1, 1, 1, 1)), Fixed(EightNeighbours()),
                         &stktest::DropWeights);
     fixture.spreading.ProcessCell(fixture.Cell(2, 2));
     // The raise is the absolute height 105 plus 1.0, not its difference to the cell.
@@ -389,7 +389,7 @@ TEST(SpreadingStep, PitRaisesTheCellAboveTheLowestReachableHeight) {
 TEST(SpreadingStep, WeightsThatCannotBeNormalisedGiveNoShare) {
     const double inf = std::numeric_limits<double>::infinity();
     for (const Neighbourhood& weights : {Window(0, inf, 0, 0, 0, 1, 0, 0, 0), Window(0, 1e308, 0, 0, 0, 1e308, 0, 0, 0)}) {
-        StepFixture fixture(kFlat, Fixed(Constant(1)), Fixed(AllDirections()), FixedWeights(weights));
+        StepFixture fixture(kFlat, Fixed(Constant(1)), Fixed(EightNeighbours()), FixedWeights(weights));
         stkCellFlow* cell = fixture.Cell(4, 4, 0.5);
         fixture.spreading.ProcessCell(cell);
         EXPECT_FALSE(fixture.propagation.GetQueue()->HasCells());
@@ -406,7 +406,7 @@ TEST(SpreadingStep, QueueIsReSortedAtTheTwentyFirstStep) {
         for (int col = 0; col < 30; ++col) heights(row, col) = col;
     }
     heights(9, 2) = 1000.0;
-    StepFixture fixture(heights, Fixed(Constant(1)), Fixed(AllDirections()),
+    StepFixture fixture(heights, Fixed(Constant(1)), Fixed(EightNeighbours()),
                         FixedWeights(Window(0, 0, 0, 0, 0, 1, 0, 0, 0)));
     stkCellFlow* low = fixture.Queued(9, 3, 0, 1, 0.5, 1.0);
     stkCellFlow* high = fixture.Queued(9, 2, 0, 1, 0.5, 1.0);
@@ -446,7 +446,7 @@ TEST(SpreadingStep, RunOutFollowsTheEnergyLine) {
         const Neighbourhood distances = cell->GetDistances();
         return Neighbourhood(cell->energy - kGravity * (distances * 0.2 + cell->GetHeightDifferences()));
     };
-    StepFixture fixture(heights, energyLine, Fixed(AllDirections()),
+    StepFixture fixture(heights, energyLine, Fixed(EightNeighbours()),
                         FixedWeights(Window(0, 0, 0, 0, 0, 1, 0, 0, 0)));
     fixture.propagation.GetQueue()->Push(fixture.Cell(3, 2));
     fixture.propagation.Propagate();
@@ -467,7 +467,7 @@ TEST(SpreadingStep, RunOutFollowsTheEnergyLine) {
 }
 
 TEST(SpreadingStep, SourceWithNowhereToGoIsStoredAlone) {
-    StepFixture fixture(kFlat, Fixed(Constant(0)), Fixed(AllDirections()), FixedWeights(AllDirections()));
+    StepFixture fixture(kFlat, Fixed(Constant(0)), Fixed(EightNeighbours()), FixedWeights(EightNeighbours()));
     fixture.propagation.GetQueue()->Push(fixture.Cell(4, 4));
     fixture.propagation.Propagate();
     ASSERT_EQ(fixture.propagation.GetTilesNb(), 1);
@@ -476,7 +476,7 @@ TEST(SpreadingStep, SourceWithNowhereToGoIsStoredAlone) {
 }
 
 TEST(SpreadingStep, DirectionMemoryMergeTakesTheMemoryOfTheFasterMass) {
-    StepFixture fixture(kFlat, Fixed(Constant(5)), Fixed(AllDirections()),
+    StepFixture fixture(kFlat, Fixed(Constant(5)), Fixed(EightNeighbours()),
                         FixedWeights(Window(0, 1, 0, 0, 0, 0, 0, 0, 0)), false, true);
     stkCellFlowDirMemory* target = fixture.MemoryCell(3, 4, 5);
     target->RecordMove(-1, 0);
@@ -514,7 +514,7 @@ TEST(SpreadingStep, DirectionMemoryChildMovesIntoTheNextTileAsItIsMade) {
     propagation.AddTile(0, 1, grid.Tile(0, 1), nullptr);
     StubSpreading spreading(FixedWeights(Window(0, 1, 0, 0, 0, 0, 0, 0, 0)));
     spreading.SetFriction(new StubFriction(Fixed(Constant(3))));
-    spreading.SetPersistence(new StubPersistence(Fixed(AllDirections()), true));
+    spreading.SetPersistence(new StubPersistence(Fixed(EightNeighbours()), true));
 
     stkCellFlowDirMemory* cell = new stkCellFlowDirMemory(&propagation, &spreading);
     cell->SetMemoryLength(3);

@@ -6,6 +6,7 @@
 
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
+#include "stkDatasetRaster.h"
 #include "stkTileDem.h"
 #include "stkTileReachAngles.h"
 #include "stkTilesManager.h"
@@ -190,4 +191,44 @@ TEST(TileCache, ConcurrentRequestsShareOneTile) {
     for (stkTileDem* tile : got) EXPECT_EQ(tile, got[0]);
     EXPECT_NE(got[0], nullptr);
     EXPECT_EQ(manager.GetCachedTilesNb(), 1);
+}
+
+TEST(TileCache, TilesOfAGeoTiffDemFollowTheGrid) {
+    stktest::TempDir dir;
+    // 1030 x 8 cells: tile columns 0 (1024 wide) and 1 (10 wide, from DEM column 1020).
+    RasterMatrix heights(8, 1030);
+    for (int row = 0; row < 8; ++row) {
+        for (int col = 0; col < 1030; ++col) heights(row, col) = 10000.0 * row + col;
+    }
+    stktest::RasterSpec spec;
+    spec.originX = 2600000.0;
+    spec.originY = 1200000.0;
+    spec.cellSize = 2.0;
+    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), heights, spec));
+    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("angles.tif"), RasterMatrix::Constant(8, 1030, 45.0), spec));
+
+    stktest::LogCapture log;
+    stkDatasetDem* demDataset = new stkDatasetDem(dir.File("dem.tif"));
+    stkDatasetReachAngles* anglesDataset = new stkDatasetReachAngles(dir.File("angles.tif"), nullptr, nullptr);
+    ASSERT_TRUE(demDataset->IsLoaded());
+    ASSERT_TRUE(anglesDataset->IsLoaded());
+    stkTilesManager manager(demDataset, nullptr, anglesDataset);
+    ASSERT_EQ(manager.GetTilesNbX(), 2);
+    ASSERT_EQ(manager.GetTilesNbY(), 1);
+
+    stkTileDem* tiles[2] = {nullptr, nullptr};
+    stkTileReachAngles* angles = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        const std::pair<double, double> origin = manager.GetTileOrigin(i, 0);
+        ASSERT_TRUE(manager.GetDemTile(i, 0, origin.first, origin.second, manager.GetTileNbCols(i),
+                                       manager.GetTileNbRows(0), tiles[i], angles));
+    }
+    ASSERT_EQ(tiles[1]->GetNbCols(), 10);
+    ASSERT_EQ(tiles[1]->GetNbRows(), 8);
+    for (int col = 0; col < 10; ++col) EXPECT_EQ(tiles[1]->GetValue(3, col), 30000.0 + 1020 + col);
+    // The overlap: column 1021 of tile 0 is column 1 of tile 1.
+    EXPECT_EQ(tiles[0]->GetValue(5, 1021), tiles[1]->GetValue(5, 1));
+    ASSERT_NE(angles, nullptr);
+    EXPECT_DOUBLE_EQ(angles->GetValueRadians(2, 9), 3.141592653589793 / 4);
+    EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
 }
