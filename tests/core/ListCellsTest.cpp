@@ -1,6 +1,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -68,8 +69,12 @@ TEST(ListCells, ReSortMatchesTheWrittenAlgorithmWithTies) {
     for (int round = 0; round < 3000; ++round) {
         const int n = 2 + static_cast<int>(random() % 60);
         const int distinct = 1 + static_cast<int>(random() % 4);  // few values: many ties
+        const bool withNaN = round % 5 == 0;                          // NaN stops both scans
         std::vector<double> heights(n);
-        for (double& height : heights) height = 100.0 + static_cast<double>(random() % distinct);
+        for (double& height : heights) {
+            const int value = static_cast<int>(random() % (distinct + (withNaN ? 1 : 0)));
+            height = value == distinct ? std::nan("") : 100.0 + value;
+        }
 
         std::vector<double> literalHeights = heights;
         std::vector<int> literalItems = Iota(n);
@@ -79,8 +84,10 @@ TEST(ListCells, ReSortMatchesTheWrittenAlgorithmWithTies) {
         std::vector<int> items = Iota(n);
         stkListCells::QuickSortByHeight(heights, items, 0, n - 1);
         ASSERT_EQ(items, literalItems) << "round " << round;
-        ASSERT_EQ(heights, literalHeights);
-        ASSERT_TRUE(std::is_sorted(heights.rbegin(), heights.rend()));
+        if (!withNaN) {
+            ASSERT_EQ(heights, literalHeights);
+            ASSERT_TRUE(std::is_sorted(heights.rbegin(), heights.rend()));
+        }
     }
 }
 
