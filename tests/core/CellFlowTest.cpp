@@ -276,3 +276,14 @@ TEST(CellFlowDirMemory, SlopeOfAPlaneRisingEastwards) {
     EXPECT_EQ(cell.GetMemoryCount(), 1);
     EXPECT_EQ(cell.GetMeanSlopeX(), 1.0);
 }
+
+TEST(CellFlowDirMemory, CellWithoutMemoryLengthRecordsNoSlope) {
+    // Rings that were never sized: the move is recorded, no slope is written past their end.
+    CellFixture fixture(RasterMatrix::Zero(8, 8));
+    stkCellFlowDirMemory cell(&fixture.propagation, nullptr);
+    cell.SetPosition(0, 3, 3);
+    cell.RecordMove(0, 1);
+    EXPECT_EQ(cell.lastMove, (stkMove{0, 1}));
+    EXPECT_EQ(cell.GetMemoryCount(), 0);
+    EXPECT_TRUE(cell.slopesX.empty());
+}
