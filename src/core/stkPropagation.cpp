@@ -1,0 +1,298 @@
+#include "stkPropagation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "stkCellFlow.h"
+#include "stkListCells.h"
+#include "stkNeighbourTileLoader.h"
+#include "stkTileDem.h"
+
+stkPropagation::stkPropagation(stkNeighbourTileLoader* manager)
+    : m_manager(manager),
+      m_queue(new stkListCells()),
+      m_excess(0.0),
+      m_excessThreshold(0.0001),
+      m_sortCounter(0),
+      m_sortPeriod(20),
+      m_stop(false) {}
+
+stkPropagation::~stkPropagation() {
+    for (stkPropagationTile& tile : m_tiles) {
+        for (stkCellFlow* cell : tile.cells) {
+            delete cell;
+        }
+        tile.cells.clear();
+    }
+    delete m_queue;
+}
+
+int stkPropagation::AppendTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles) {
+    stkPropagationTile tile;
+    tile.tileX = tileX;
+    tile.tileY = tileY;
+    tile.dem = dem;
+    tile.reachAngles = reachAngles;
+    m_tiles.push_back(std::move(tile));
+    return static_cast<int>(m_tiles.size()) - 1;
+}
+
+int stkPropagation::AddTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles) {
+    return AppendTile(tileX, tileY, dem, reachAngles);
+}
+
+int stkPropagation::FindTile(int tileX, int tileY) const {
+    for (size_t index = 0; index < m_tiles.size(); ++index) {
+        if (m_tiles[index].tileX == tileX && m_tiles[index].tileY == tileY) return static_cast<int>(index);
+    }
+    return -1;
+}
+
+int stkPropagation::FindOrAppendTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles) {
+    const int found = FindTile(tileX, tileY);
+    if (found >= 0) return found;
+    return AppendTile(tileX, tileY, dem, reachAngles);
+}
+
+void stkPropagation::LinkTile(int index, Side side, int tileX, int tileY, stkTileDem* dem,
+                              stkTileReachAngles* reachAngles) {
+    // Appending may move the records: index them, hold no reference across it.
+    const int neighbour = FindOrAppendTile(tileX, tileY, dem, reachAngles);
+    Link(m_tiles[neighbour], Opposite(side)) = index;
+    Link(m_tiles[index], side) = neighbour;
+}
+
+void stkPropagation::LinkTileUp(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles) {
+    LinkTile(index, SideUp, tileX, tileY, dem, reachAngles);
+}
+
+void stkPropagation::LinkTileDown(int index, int tileX, int tileY, stkTileDem* dem,
+                                  stkTileReachAngles* reachAngles) {
+    LinkTile(index, SideDown, tileX, tileY, dem, reachAngles);
+}
+
+void stkPropagation::LinkTileLeft(int index, int tileX, int tileY, stkTileDem* dem,
+                                  stkTileReachAngles* reachAngles) {
+    LinkTile(index, SideLeft, tileX, tileY, dem, reachAngles);
+}
+
+void stkPropagation::LinkTileRight(int index, int tileX, int tileY, stkTileDem* dem,
+                                   stkTileReachAngles* reachAngles) {
+    LinkTile(index, SideRight, tileX, tileY, dem, reachAngles);
+}
+
+stkPropagation::Side stkPropagation::Opposite(Side side) {
+    switch (side) {
+        case SideUp:
+            return SideDown;
+        case SideDown:
+            return SideUp;
+        case SideLeft:
+            return SideRight;
+        case SideRight:
+        default:
+            return SideLeft;
+    }
+}
+
+int& stkPropagation::Link(stkPropagationTile& tile, Side side) {
+    switch (side) {
+        case SideUp:
+            return tile.linkUp;
+        case SideDown:
+            return tile.linkDown;
+        case SideLeft:
+            return tile.linkLeft;
+        case SideRight:
+        default:
+            return tile.linkRight;
+    }
+}
+
+int stkPropagation::GetNeighbourTile(int index, Side side) {
+    const int link = Link(m_tiles[index], side);
+    if (link == stkPropagationTile::kLinkNone) return -1;
+    if (link >= 0) return link;
+
+    bool loaded = false;
+    if (m_manager) {
+        switch (side) {
+            case SideUp:
+                loaded = m_manager->LoadNeighbourTileUp(this, index);
+                break;
+            case SideDown:
+                loaded = m_manager->LoadNeighbourTileDown(this, index);
+                break;
+            case SideLeft:
+                loaded = m_manager->LoadNeighbourTileLeft(this, index);
+                break;
+            case SideRight:
+                loaded = m_manager->LoadNeighbourTileRight(this, index);
+                break;
+        }
+    }
+    // The loader may have appended a record: look the link up again rather than through a
+    // reference taken before.
+    int& linked = Link(m_tiles[index], side);
+    if (!loaded || linked < 0) {
+        linked = stkPropagationTile::kLinkNone;
+        return -1;
+    }
+    return linked;
+}
+
+bool stkPropagation::MoveToNeighbourTile(stkCellFlow* cell) {
+    // Each test works on the record and position left by the tests before it, so a cell in a
+    // corner moves twice. The margin rows and columns 1 and size - 2 are the rows and columns
+    // size - 3 and 2 of the neighbour (the tiles above and to the left are full tiles).
+    if (cell->row < 2) {
+        const int up = GetNeighbourTile(cell->tileIndex, SideUp);
+        if (up < 0) return false;
+        cell->SetPosition(up, m_tiles[up].dem->GetNbRows() - 3, cell->col);
+    }
+    if (cell->row > m_tiles[cell->tileIndex].dem->GetNbRows() - 3) {
+        const int down = GetNeighbourTile(cell->tileIndex, SideDown);
+        if (down < 0) return false;
+        cell->SetPosition(down, 2, cell->col);
+    }
+    if (cell->col < 2) {
+        const int left = GetNeighbourTile(cell->tileIndex, SideLeft);
+        if (left < 0) return false;
+        cell->SetPosition(left, cell->row, m_tiles[left].dem->GetNbCols() - 3);
+    }
+    if (cell->col > m_tiles[cell->tileIndex].dem->GetNbCols() - 3) {
+        const int right = GetNeighbourTile(cell->tileIndex, SideRight);
+        if (right < 0) return false;
+        cell->SetPosition(right, cell->row, 2);
+    }
+    return true;
+}
+
+void stkPropagation::Propagate() {
+    while (m_queue->HasCells() && !m_stop) {
+        stkCellFlow* cell = m_queue->Front();
+        m_queue->Pop();
+
+        if (cell->onTileMargin && !MoveToNeighbourTile(cell)) {
+            StoreCell(cell);
+            continue;
+        }
+        // The step stores the cell.
+        if (!cell->Process()) {
+            wxLogError(_("Propagation failed."));
+        }
+    }
+}
+
+int stkPropagation::FindStoredCell(int index, PackedCellPosition position) const {
+    // From the newest: a cell usually stops close to the cells stored just before it.
+    const std::vector<PackedCellPosition>& positions = m_tiles[index].positions;
+    for (size_t k = positions.size(); k > 0; --k) {
+        if (positions[k - 1] == position) return static_cast<int>(k - 1);
+    }
+    return -1;
+}
+
+void stkPropagation::StoreCell(stkCellFlow* cell) {
+    const int index = cell->tileIndex;
+    const PackedCellPosition position = PackCellPosition(cell->row, cell->col);
+    const int found = FindStoredCell(index, position);
+    if (found >= 0) {
+        stkCellFlow* stored = m_tiles[index].cells[found];
+        stored->energy = std::max(stored->energy, cell->energy);
+        stored->proportion = std::min(stored->proportion + cell->proportion, stored->proportionCap);
+        delete cell;
+        return;
+    }
+    m_tiles[index].cells.push_back(cell);
+    m_tiles[index].positions.push_back(position);
+}
+
+void stkPropagation::RedistributeExcess() {
+    const int count = m_queue->GetCount();
+    if (count > 0) {
+        const double share = m_excess / count;
+        for (stkCellFlow* cell : m_queue->GetCells()) {
+            cell->proportion = std::min(cell->proportion + share, cell->proportionCap);
+        }
+    }
+    m_excess = 0.0;
+}
+
+stkDatasetDem* stkPropagation::GetDemDataset() const {
+    if (m_tiles.empty() || !m_tiles[0].dem) return nullptr;
+    return m_tiles[0].dem->GetDataset();
+}
+
+int stkPropagation::GetTileSpan(bool columns, bool largest) const {
+    if (m_tiles.empty()) return 0;
+    int value = columns ? m_tiles[0].tileX : m_tiles[0].tileY;
+    for (const stkPropagationTile& tile : m_tiles) {
+        const int coordinate = columns ? tile.tileX : tile.tileY;
+        value = largest ? std::max(value, coordinate) : std::min(value, coordinate);
+    }
+    return value;
+}
+
+bool stkPropagation::IsRowInTileMargin(int index, int row) const {
+    return !(1 < row && row < m_tiles[index].dem->GetNbRows() - 2);
+}
+
+bool stkPropagation::IsColInTileMargin(int index, int col) const {
+    return !(1 < col && col < m_tiles[index].dem->GetNbCols() - 2);
+}
+
+template <typename Apply>
+void stkPropagation::ForEachStoredCell(int tileX, int tileY, Apply apply) const {
+    const int index = FindTile(tileX, tileY);
+    if (index < 0) return;
+    const stkPropagationTile& tile = m_tiles[index];
+    for (size_t k = 0; k < tile.cells.size(); ++k) {
+        apply(UnpackRow(tile.positions[k]), UnpackCol(tile.positions[k]), *tile.cells[k]);
+    }
+}
+
+void stkPropagation::AggregateSusceptibilityMax(int tileX, int tileY, RasterMatrix& matrix) const {
+    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkCellFlow& cell) {
+        matrix(row, col) = std::max(matrix(row, col), cell.proportion);
+    });
+}
+
+void stkPropagation::AggregateSusceptibilitySum(int tileX, int tileY, RasterMatrix& matrix) const {
+    ForEachStoredCell(tileX, tileY,
+                      [&matrix](int row, int col, const stkCellFlow& cell) { matrix(row, col) += cell.proportion; });
+}
+
+void stkPropagation::AggregateExtentMax(int tileX, int tileY, RasterMatrix& matrix) const {
+    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkCellFlow& cell) {
+        if (cell.proportion > 0) matrix(row, col) = 1;
+    });
+}
+
+void stkPropagation::AggregateExtentSum(int tileX, int tileY, RasterMatrix& matrix) const {
+    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkCellFlow& cell) {
+        if (cell.proportion > 0) matrix(row, col) += 1;
+    });
+}
+
+void stkPropagation::AggregateVelocity(int tileX, int tileY, RasterMatrix& matrix) const {
+    // The energy is per unit mass: E = v^2 / 2.
+    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkCellFlow& cell) {
+        matrix(row, col) = std::max(matrix(row, col), std::sqrt(2 * cell.energy));
+    });
+}
+
+void stkPropagation::AggregateEnergy(int tileX, int tileY, RasterMatrix& matrix) const {
+    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkCellFlow& cell) {
+        matrix(row, col) = std::max(matrix(row, col), cell.energy);
+    });
+}
+
+void stkPropagation::FillExtentMask(int tileX, int tileY, RasterMatrixInt& mask) const {
+    ForEachStoredCell(tileX, tileY, [&mask](int row, int col, const stkCellFlow& cell) {
+        if (cell.proportion > 0) mask(row, col) = 1;
+    });
+}

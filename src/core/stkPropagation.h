@@ -1,0 +1,156 @@
+#ifndef STK_PROPAGATION_H
+#define STK_PROPAGATION_H
+
+#include <atomic>
+#include <vector>
+
+#include <wx/object.h>
+
+#include "stkTypes.h"
+
+class stkCellFlow;
+class stkDatasetDem;
+class stkListCells;
+class stkNeighbourTileLoader;
+class stkTileDem;
+class stkTileReachAngles;
+
+// A tile reached by a propagation, with the cells that stopped in it.
+struct stkPropagationTile {
+    // Links to the records of the four neighbour tiles.
+    static constexpr int kLinkUnknown = -1;  // not looked up yet
+    static constexpr int kLinkNone = -2;     // edge of the grid, or the tile could not be loaded
+
+    int tileX = 0;                                // tile column of the grid
+    int tileY = 0;                                // tile row of the grid
+    stkTileDem* dem = nullptr;                    // borrowed from the tile cache
+    stkTileReachAngles* reachAngles = nullptr;    // borrowed from the tile cache; may be null
+    std::vector<stkCellFlow*> cells;              // owned, in storing order
+    std::vector<PackedCellPosition> positions;    // parallel to cells
+    int linkUp = kLinkUnknown;
+    int linkDown = kLinkUnknown;
+    int linkLeft = kLinkUnknown;
+    int linkRight = kLinkUnknown;
+};
+
+// The travel of the mass released by one source area: the queue of cells still moving, the tiles
+// reached (a cell's tileIndex indexes them; record 0 is the source tile) and, per tile, the cells
+// that stopped there. A cell reaching the 2-cell margin of its tile is moved into the overlapping
+// neighbour tile, fetched through the tile loader on first use.
+//
+// One thread handles a propagation at a time; only the stop flag is set from another thread.
+// The tile records grow while cells move across tiles: hold no reference to a record across a
+// call that may link a tile (MoveToNeighbourTile, the Link operations, a direction-memory cell's
+// RecordMove); keep indices instead.
+class stkPropagation : public wxObject {
+  public:
+    explicit stkPropagation(stkNeighbourTileLoader* manager);  // borrowed
+    // Deletes every stored cell, then the queue with the cells it still holds.
+    ~stkPropagation() override;
+
+    stkPropagation(const stkPropagation&) = delete;
+    stkPropagation& operator=(const stkPropagation&) = delete;
+
+    // The source tile: called once, before the source cells are created (a cell takes its cell
+    // size from the first record's DEM). Returns the record index.
+    int AddTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+
+    // Links tile (tileX, tileY) as the neighbour above (below, ...) record index, reusing the
+    // record of that tile when the propagation holds one already. Called by the tile loader.
+    void LinkTileUp(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+    void LinkTileDown(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+    void LinkTileLeft(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+    void LinkTileRight(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+
+    // Moves a cell standing on its tile margin into the neighbour tile(s); a corner cell moves
+    // twice. False when a side has no usable tile: the cell then stays where it is.
+    bool MoveToNeighbourTile(stkCellFlow* cell);
+
+    // Processes queued cells until the queue is empty or the stop flag is raised.
+    void Propagate();
+
+    // Takes ownership of a cell that has stopped; merges it into the cell stored at the same
+    // position of the same record, if any (larger energy, summed proportion up to the cap).
+    void StoreCell(stkCellFlow* cell);
+
+    void AddExcess(double amount) { m_excess += amount; }
+    bool HasExcess() const { return m_excess > m_excessThreshold; }
+    // Shares the excess equally among the queued cells, each capped by its proportionCap; the
+    // excess is then 0, also when no cell is queued (it is dropped).
+    void RedistributeExcess();
+    double GetExcess() const { return m_excess; }
+
+    stkListCells* GetQueue() const { return m_queue; }
+    int GetSortCounter() const { return m_sortCounter; }
+    void SetSortCounter(int counter) { m_sortCounter = counter; }
+    int GetSortPeriod() const { return m_sortPeriod; }
+
+    // Any thread: ends Propagate after the cell being processed.
+    void Stop() { m_stop = true; }
+    bool IsStopped() const { return m_stop; }
+
+    stkNeighbourTileLoader* GetManager() const { return m_manager; }
+
+    // Tile records by index.
+    int GetTilesNb() const { return static_cast<int>(m_tiles.size()); }
+    const stkPropagationTile& GetTile(int index) const { return m_tiles[index]; }
+    stkTileDem* GetDemTile(int index) const { return m_tiles[index].dem; }
+    stkTileReachAngles* GetReachAnglesTile(int index) const { return m_tiles[index].reachAngles; }
+    int GetTileX(int index) const { return m_tiles[index].tileX; }
+    int GetTileY(int index) const { return m_tiles[index].tileY; }
+    // The record of tile (tileX, tileY), or -1.
+    int FindTile(int tileX, int tileY) const;
+    // The dataset of the first record's DEM tile; null before AddTile.
+    stkDatasetDem* GetDemDataset() const;
+
+    // Span of the tiles reached; 0 without records.
+    int GetMinTileX() const { return GetTileSpan(true, false); }
+    int GetMaxTileX() const { return GetTileSpan(true, true); }
+    int GetMinTileY() const { return GetTileSpan(false, false); }
+    int GetMaxTileY() const { return GetTileSpan(false, true); }
+
+    // True unless 1 < row < rows - 2 of that record's tile (columns likewise).
+    bool IsRowInTileMargin(int index, int row) const;
+    bool IsColInTileMargin(int index, int col) const;
+
+    // Accumulators of the outputs over the cells stored in tile (tileX, tileY), into a matrix of
+    // that tile's size. A tile the propagation never reached leaves the matrix unchanged.
+    void AggregateSusceptibilityMax(int tileX, int tileY, RasterMatrix& matrix) const;
+    void AggregateSusceptibilitySum(int tileX, int tileY, RasterMatrix& matrix) const;
+    void AggregateExtentMax(int tileX, int tileY, RasterMatrix& matrix) const;
+    void AggregateExtentSum(int tileX, int tileY, RasterMatrix& matrix) const;
+    void AggregateVelocity(int tileX, int tileY, RasterMatrix& matrix) const;
+    void AggregateEnergy(int tileX, int tileY, RasterMatrix& matrix) const;
+    void FillExtentMask(int tileX, int tileY, RasterMatrixInt& mask) const;
+
+  private:
+    // The smallest or largest tile column (or row) over the records; 0 without records.
+    int GetTileSpan(bool columns, bool largest) const;
+    int AppendTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+    // The record of the tile, appended when absent.
+    int FindOrAppendTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+    // The index of the cell stored at the position in record index, or -1.
+    int FindStoredCell(int index, PackedCellPosition position) const;
+
+    enum Side { SideUp, SideDown, SideLeft, SideRight };
+    // The record on that side of record index: loads and links it on first use; -1 when there
+    // is none (the link then records it).
+    int GetNeighbourTile(int index, Side side);
+    static int& Link(stkPropagationTile& tile, Side side);
+    static Side Opposite(Side side);
+    void LinkTile(int index, Side side, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+
+    template <typename Apply>
+    void ForEachStoredCell(int tileX, int tileY, Apply apply) const;
+
+    stkNeighbourTileLoader* m_manager;  // borrowed
+    std::vector<stkPropagationTile> m_tiles;
+    stkListCells* m_queue;  // owned
+    double m_excess;
+    double m_excessThreshold;
+    int m_sortCounter;
+    int m_sortPeriod;
+    std::atomic<bool> m_stop;
+};
+
+#endif

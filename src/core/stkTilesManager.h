@@ -1,0 +1,94 @@
+#ifndef STK_TILES_MANAGER_H
+#define STK_TILES_MANAGER_H
+
+#include <utility>
+#include <vector>
+
+#include <wx/object.h>
+#include <wx/thread.h>
+
+class stkDatasetDem;
+class stkDatasetReachAngles;
+class stkDatasetSources;
+class stkPropagationsManager;
+class stkTileDem;
+class stkTileReachAngles;
+
+// The tile grid laid over the DEM, the run's input datasets and the cache of DEM tiles.
+//
+// Tiles are tileSize (1024) cells square; consecutive tiles overlap by 4 cells, so tile (i, j)
+// starts at DEM column 1020 * i and DEM row 1020 * j. The 2 outermost rows and columns of a tile
+// are its margin; the inner areas of neighbouring tiles abut with neither gap nor overlap, and a
+// cell in the margin of one tile lies in the inner area of its neighbour. i is the tile column
+// (growing eastwards), j the tile row (growing southwards); tile (i, j) has the index
+// j + i * tilesNbY. The last tile column (row) is narrower: from 5 to 1024 cells.
+//
+// The cache hands out the DEM tile (with its reach-angle tile) of a grid position, loading each
+// tile once per run; tiles stay cached until the manager is destroyed, so the pointers it hands
+// out stay valid for the whole run. Tiles are never written after loading.
+class stkTilesManager : public wxObject {
+  public:
+    // Takes ownership of the three datasets (reachAngles may be null).
+    stkTilesManager(stkDatasetDem* dem, stkDatasetSources* sources, stkDatasetReachAngles* reachAngles);
+    // Deletes the datasets and every cached tile.
+    ~stkTilesManager() override;
+
+    stkTilesManager(const stkTilesManager&) = delete;
+    stkTilesManager& operator=(const stkTilesManager&) = delete;
+
+    // The grid arithmetic, on DEM sizes alone.
+    // Number of tiles along an axis of demCells cells; 0 for 4 cells or fewer.
+    static int ComputeTilesNb(int demCells, int tileSize);
+    // Width (height) of tile column (row) index along an axis of demCells cells split in tilesNb.
+    static int ComputeTileExtent(int index, int tilesNb, int demCells, int tileSize);
+
+    // Map coordinates (x, y) of the top-left corner of tile (i, j).
+    std::pair<double, double> GetTileOrigin(int i, int j) const;
+    int GetTileNbCols(int i) const;
+    int GetTileNbRows(int j) const;
+    int GetTilesNbX() const { return m_tilesNbX; }
+    int GetTilesNbY() const { return m_tilesNbY; }
+    int GetTileSize() const { return m_tileSize; }
+    int GetTileIndex(int i, int j) const { return j + i * m_tilesNbY; }
+
+    // The cached tiles of tile (i, j), loaded on first request with the window (x, y, width,
+    // height) that the caller computed with the three operations above. On failure both out
+    // values are null, the failure is logged and nothing is cached, so a later request tries
+    // again. reachAngles is null when the run has no reach-angle dataset.
+    // Any thread; the lookup and a load run under the cache lock.
+    bool GetDemTile(int i, int j, double x, double y, int width, int height, stkTileDem*& dem,
+                    stkTileReachAngles*& reachAngles);
+    // The number of cached tiles, read under the cache lock.
+    int GetCachedTilesNb();
+
+    // The cache lock, also held by the propagations manager while it reads tile sizes for the
+    // output aggregation.
+    wxCriticalSection& GetCacheLock() { return m_cacheLock; }
+
+    stkDatasetDem* GetDemDataset() const { return m_dem; }
+    stkDatasetSources* GetSourcesDataset() const { return m_sources; }
+    stkDatasetReachAngles* GetReachAnglesDataset() const { return m_reachAngles; }
+
+    void SetManager(stkPropagationsManager* manager) { m_manager = manager; }
+    stkPropagationsManager* GetManager() const { return m_manager; }
+
+  private:
+    struct DemTileCacheEntry {
+        int i;
+        int j;
+        stkTileDem* dem;                  // owned by the tiles manager
+        stkTileReachAngles* reachAngles;  // owned by the tiles manager; null without a dataset
+    };
+
+    int m_tileSize;
+    int m_tilesNbX;
+    int m_tilesNbY;
+    stkPropagationsManager* m_manager;    // borrowed: the manager that embeds this object
+    stkDatasetDem* m_dem;                 // owned
+    stkDatasetSources* m_sources;         // owned
+    stkDatasetReachAngles* m_reachAngles;  // owned; null without variable reach angles
+    std::vector<DemTileCacheEntry> m_cache;
+    wxCriticalSection m_cacheLock;
+};
+
+#endif

@@ -1,0 +1,189 @@
+#ifndef STK_ENGINE_TEST_SUPPORT_H
+#define STK_ENGINE_TEST_SUPPORT_H
+
+// Small grids, tiles and stand-in models made in memory for the engine tests.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "ModelTestHelpers.h"
+#include "stkCellFlow.h"
+#include "stkDataInterfaceRaster.h"
+#include "stkDatasetRaster.h"
+#include "stkFriction.h"
+#include "stkNeighbourhoodMath.h"
+#include "stkNeighbourTileLoader.h"
+#include "stkPersistence.h"
+#include "stkPropagation.h"
+#include "stkSpreading.h"
+#include "stkTileDem.h"
+#include "stkTilesManager.h"
+
+namespace stktest {
+
+// An input dataset without a file: its geometry only, over the in-memory raster interface. With
+// withData the raster holds zeros, so that windows can be read from it.
+template <typename Dataset>
+class MemoryDataset : public Dataset {
+  public:
+    template <typename... DatasetArguments>
+    MemoryDataset(double cellSize, int nbCols, int nbRows, double originX, double originY, bool withData,
+                  DatasetArguments... arguments)
+        : Dataset(wxEmptyString, arguments...) {
+        this->m_cellSize = cellSize;
+        this->m_cellDiagonal = cellSize * 1.4142135623730951;
+        this->m_nbCols = nbCols;
+        this->m_nbRows = nbRows;
+        this->m_originX = originX;
+        this->m_originY = originY;
+        if (withData) this->m_dataInterface->Create(this, wxEmptyString);
+    }
+};
+
+class MemoryDem : public MemoryDataset<stkDatasetDem> {
+  public:
+    explicit MemoryDem(double cellSize, int nbCols = 0, int nbRows = 0, double originX = 0.0, double originY = 0.0,
+                       bool withData = false)
+        : MemoryDataset<stkDatasetDem>(cellSize, nbCols, nbRows, originX, originY, withData) {}
+};
+
+class MemoryReachAngles : public MemoryDataset<stkDatasetReachAngles> {
+  public:
+    MemoryReachAngles(double cellSize, int nbCols, int nbRows, double originX, double originY)
+        : MemoryDataset<stkDatasetReachAngles>(cellSize, nbCols, nbRows, originX, originY, true,
+                                               static_cast<stkDatasetRaster*>(nullptr),
+                                               static_cast<const stkParameters*>(nullptr)) {}
+};
+
+// A DEM held whole in memory and cut into tiles by the tile grid's arithmetic (tiles of tileSize
+// cells overlapping by 4), with a neighbour loader that links them like the propagations manager
+// does: no tile beyond the grid, and tiles listed in failing cannot be loaded.
+class MemoryTileGrid : public stkNeighbourTileLoader {
+  public:
+    struct Load {
+        char side;  // 'U', 'D', 'L', 'R'
+        int tileIndex;
+    };
+
+    MemoryTileGrid(const RasterMatrix& heights, double cellSize, int tileSize = 1024)
+        : m_dem(cellSize, static_cast<int>(heights.cols()), static_cast<int>(heights.rows())), m_tileSize(tileSize) {
+        nbX = stkTilesManager::ComputeTilesNb(static_cast<int>(heights.cols()), tileSize);
+        nbY = stkTilesManager::ComputeTilesNb(static_cast<int>(heights.rows()), tileSize);
+        for (int i = 0; i < nbX; ++i) {
+            for (int j = 0; j < nbY; ++j) {
+                const int width = stkTilesManager::ComputeTileExtent(i, nbX, static_cast<int>(heights.cols()), tileSize);
+                const int height = stkTilesManager::ComputeTileExtent(j, nbY, static_cast<int>(heights.rows()), tileSize);
+                std::unique_ptr<stkTileDem> tile(new stkTileDem(&m_dem));
+                tile->SetData(heights.block((tileSize - 4) * j, (tileSize - 4) * i, height, width));
+                m_tiles[std::make_pair(i, j)] = std::move(tile);
+            }
+        }
+    }
+
+    stkTileDem* Tile(int i, int j) { return m_tiles.at(std::make_pair(i, j)).get(); }
+    stkDatasetDem* Dem() { return &m_dem; }
+
+    bool LoadNeighbourTileUp(stkPropagation* propagation, int t) override {
+        loads.push_back({'U', t});
+        const int x = propagation->GetTileX(t), y = propagation->GetTileY(t);
+        if (y == 0 || !Usable(x, y - 1)) return false;
+        propagation->LinkTileUp(t, x, y - 1, Tile(x, y - 1), nullptr);
+        return true;
+    }
+    bool LoadNeighbourTileDown(stkPropagation* propagation, int t) override {
+        loads.push_back({'D', t});
+        const int x = propagation->GetTileX(t), y = propagation->GetTileY(t);
+        if (y >= nbY - 1 || !Usable(x, y + 1)) return false;
+        propagation->LinkTileDown(t, x, y + 1, Tile(x, y + 1), nullptr);
+        return true;
+    }
+    bool LoadNeighbourTileLeft(stkPropagation* propagation, int t) override {
+        loads.push_back({'L', t});
+        const int x = propagation->GetTileX(t), y = propagation->GetTileY(t);
+        if (x == 0 || !Usable(x - 1, y)) return false;
+        propagation->LinkTileLeft(t, x - 1, y, Tile(x - 1, y), nullptr);
+        return true;
+    }
+    bool LoadNeighbourTileRight(stkPropagation* propagation, int t) override {
+        loads.push_back({'R', t});
+        const int x = propagation->GetTileX(t), y = propagation->GetTileY(t);
+        if (x >= nbX - 1 || !Usable(x + 1, y)) return false;
+        propagation->LinkTileRight(t, x + 1, y, Tile(x + 1, y), nullptr);
+        return true;
+    }
+
+    int nbX = 0;
+    int nbY = 0;
+    std::set<std::pair<int, int>> failing;
+    std::vector<Load> loads;
+
+  private:
+    bool Usable(int i, int j) const { return failing.count(std::make_pair(i, j)) == 0; }
+
+    MemoryDem m_dem;
+    int m_tileSize;
+    std::map<std::pair<int, int>, std::unique_ptr<stkTileDem>> m_tiles;
+};
+
+// Stand-in models driven by functions of the cell. Like the real friction models, the friction
+// refreshes the cell's zigzag flags through GetDistances.
+typedef std::function<Neighbourhood(stkCellFlow*)> CellFunction;
+
+class StubFriction : public stkFriction {
+  public:
+    explicit StubFriction(CellFunction energies) : m_energies(std::move(energies)) {}
+    Neighbourhood ComputeEnergies(stkCellFlow* cell) const override {
+        cell->GetDistances();
+        return m_energies(cell);
+    }
+
+  private:
+    CellFunction m_energies;
+};
+
+class StubPersistence : public stkPersistence {
+  public:
+    explicit StubPersistence(CellFunction weights, bool usesDirMemory = false)
+        : stkPersistence(usesDirMemory), m_weights(std::move(weights)) {}
+    Neighbourhood GetPersistenceMatrix(stkCellFlow* cell) const override { return m_weights(cell); }
+
+  private:
+    CellFunction m_weights;
+};
+
+// Records the raise of every GetWeights call (the tests are single-threaded).
+class StubSpreading : public stkSpreading {
+  public:
+    typedef std::function<Neighbourhood(stkCellFlow*, double)> WeightsFunction;
+
+    explicit StubSpreading(WeightsFunction weights, bool avoidStraightPatterns = false)
+        : stkSpreading(avoidStraightPatterns), m_weights(std::move(weights)) {}
+    Neighbourhood GetWeights(stkCellFlow* cell, double raise) const override {
+        raises.push_back(raise);
+        return m_weights(cell, raise);
+    }
+
+    mutable std::vector<double> raises;
+
+  private:
+    WeightsFunction m_weights;
+};
+
+inline Neighbourhood Constant(double value) {
+    return Neighbourhood::Constant(value);
+}
+
+// Weights proportional to the drop towards each neighbour, raised by raise: max(0, raise - dz).
+inline Neighbourhood DropWeights(stkCellFlow* cell, double raise) {
+    Neighbourhood weights = (raise - cell->GetHeightDifferences()).max(0.0);
+    weights(4) = 0.0;
+    return weights;
+}
+
+}  // namespace stktest
+
+#endif

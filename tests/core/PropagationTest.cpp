@@ -1,0 +1,332 @@
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "TestHelpers.h"
+#include "stkListCells.h"
+#include "stkPropagation.h"
+
+using stktest::MemoryDem;
+using stktest::MemoryTileGrid;
+
+namespace {
+
+// A DEM of 1030 x 1030 cells whose height tells the DEM position: 10000 * row + col. Its tile grid
+// has two tile columns and two tile rows: (0, 0) is 1024 x 1024, the others 10 cells wide or high.
+const RasterMatrix& PositionDem() {
+    static const RasterMatrix dem = [] {
+        RasterMatrix heights(1030, 1030);
+        for (int row = 0; row < 1030; ++row) {
+            for (int col = 0; col < 1030; ++col) heights(row, col) = 10000.0 * row + col;
+        }
+        return heights;
+    }();
+    return dem;
+}
+
+struct GridFixture {
+    GridFixture() : grid(PositionDem(), 5.0) {}
+    // A propagation starting in tile (i, j).
+    std::unique_ptr<stkPropagation> Start(int i, int j) {
+        std::unique_ptr<stkPropagation> propagation(new stkPropagation(&grid));
+        propagation->AddTile(i, j, grid.Tile(i, j), nullptr);
+        return propagation;
+    }
+    static stkCellFlow* Cell(stkPropagation* propagation, int tileIndex, int row, int col) {
+        stkCellFlow* cell = new stkCellFlow(propagation, nullptr);
+        cell->SetPosition(tileIndex, row, col);
+        return cell;
+    }
+    static double Height(stkPropagation* propagation, const stkCellFlow& cell) {
+        return propagation->GetDemTile(cell.tileIndex)->GetValue(cell.row, cell.col);
+    }
+    MemoryTileGrid grid;
+};
+
+std::string Loads(const MemoryTileGrid& grid) {
+    std::string text;
+    for (const MemoryTileGrid::Load& load : grid.loads) text += std::string(1, load.side) + std::to_string(load.tileIndex) + " ";
+    return text;
+}
+
+}  // namespace
+
+TEST(Propagation, CellCrossesATileEdge) {
+    struct Case {
+        const char* name;
+        int i, j, row, col;      // start: source tile and local position
+        int toI, toJ, toRow, toCol;
+        const char* loads;
+    };
+    const Case cases[] = {
+        {"up", 0, 1, 1, 500, 0, 0, 1021, 500, "U0 "},
+        {"down", 0, 0, 1022, 500, 0, 1, 2, 500, "D0 "},
+        {"left", 1, 0, 300, 1, 0, 0, 300, 1021, "L0 "},
+        {"right", 0, 0, 300, 1022, 1, 0, 300, 2, "R0 "},
+        {"down into the narrow corner tile", 1, 0, 1022, 4, 1, 1, 2, 4, "D0 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridFixture fixture;
+        std::unique_ptr<stkPropagation> propagation = fixture.Start(c.i, c.j);
+        std::unique_ptr<stkCellFlow> cell(GridFixture::Cell(propagation.get(), 0, c.row, c.col));
+        ASSERT_TRUE(cell->onTileMargin);
+        const double before = GridFixture::Height(propagation.get(), *cell);
+
+        ASSERT_TRUE(propagation->MoveToNeighbourTile(cell.get()));
+        EXPECT_EQ(propagation->GetTilesNb(), 2);
+        EXPECT_EQ(cell->tileIndex, 1);
+        EXPECT_EQ(propagation->GetTileX(1), c.toI);
+        EXPECT_EQ(propagation->GetTileY(1), c.toJ);
+        EXPECT_EQ(cell->row, c.toRow);
+        EXPECT_EQ(cell->col, c.toCol);
+        EXPECT_FALSE(cell->onTileMargin);
+        // The same DEM cell, seen from the other tile.
+        EXPECT_EQ(GridFixture::Height(propagation.get(), *cell), before);
+        EXPECT_EQ(Loads(fixture.grid), c.loads);
+
+        // The link is kept: the next cell crossing that edge loads nothing.
+        std::unique_ptr<stkCellFlow> next(GridFixture::Cell(propagation.get(), 0, c.row, c.col));
+        ASSERT_TRUE(propagation->MoveToNeighbourTile(next.get()));
+        EXPECT_EQ(next->tileIndex, 1);
+        EXPECT_EQ(fixture.grid.loads.size(), 1u);
+        EXPECT_EQ(propagation->GetTilesNb(), 2);
+    }
+}
+
+TEST(Propagation, LinksAreMadeOnBothSides) {
+    GridFixture fixture;
+    std::unique_ptr<stkPropagation> propagation = fixture.Start(0, 1);
+    std::unique_ptr<stkCellFlow> cell(GridFixture::Cell(propagation.get(), 0, 1, 500));
+    ASSERT_TRUE(propagation->MoveToNeighbourTile(cell.get()));
+    const stkPropagationTile& source = propagation->GetTile(0);
+    EXPECT_EQ(source.linkUp, 1);
+    EXPECT_EQ(source.linkDown, stkPropagationTile::kLinkUnknown);
+    EXPECT_EQ(source.linkLeft, stkPropagationTile::kLinkUnknown);
+    EXPECT_EQ(source.linkRight, stkPropagationTile::kLinkUnknown);
+    const stkPropagationTile& above = propagation->GetTile(1);
+    EXPECT_EQ(above.linkDown, 0);
+    EXPECT_EQ(above.linkUp, stkPropagationTile::kLinkUnknown);
+    EXPECT_EQ(above.dem, fixture.grid.Tile(0, 0));
+}
+
+TEST(Propagation, CellCrossesATileCorner) {
+    GridFixture fixture;
+    std::unique_ptr<stkPropagation> propagation = fixture.Start(1, 1);
+    std::unique_ptr<stkCellFlow> cell(GridFixture::Cell(propagation.get(), 0, 1, 1));
+    const double before = GridFixture::Height(propagation.get(), *cell);
+
+    // Up into tile (1, 0), then left into tile (0, 0).
+    ASSERT_TRUE(propagation->MoveToNeighbourTile(cell.get()));
+    EXPECT_EQ(Loads(fixture.grid), "U0 L1 ");
+    ASSERT_EQ(propagation->GetTilesNb(), 3);
+    EXPECT_EQ(propagation->GetTileX(1), 1);
+    EXPECT_EQ(propagation->GetTileY(1), 0);
+    EXPECT_EQ(propagation->GetTileX(2), 0);
+    EXPECT_EQ(propagation->GetTileY(2), 0);
+    EXPECT_EQ(cell->tileIndex, 2);
+    EXPECT_EQ(cell->row, 1021);
+    EXPECT_EQ(cell->col, 1021);
+    EXPECT_EQ(GridFixture::Height(propagation.get(), *cell), before);
+    EXPECT_EQ(before, 10000.0 * 1021 + 1021);
+
+    EXPECT_EQ(propagation->GetTile(0).linkUp, 1);
+    EXPECT_EQ(propagation->GetTile(1).linkDown, 0);
+    EXPECT_EQ(propagation->GetTile(1).linkLeft, 2);
+    EXPECT_EQ(propagation->GetTile(2).linkRight, 1);
+    // The diagonal tile is not linked to the source tile directly.
+    EXPECT_EQ(propagation->GetTile(0).linkLeft, stkPropagationTile::kLinkUnknown);
+
+    // The same corner again: no load, no new record.
+    std::unique_ptr<stkCellFlow> next(GridFixture::Cell(propagation.get(), 0, 1, 1));
+    ASSERT_TRUE(propagation->MoveToNeighbourTile(next.get()));
+    EXPECT_EQ(next->tileIndex, 2);
+    EXPECT_EQ(propagation->GetTilesNb(), 3);
+    EXPECT_EQ(fixture.grid.loads.size(), 2u);
+
+    // Entering tile (0, 0) from below, through tile (0, 1), reuses its record.
+    std::unique_ptr<stkCellFlow> around(GridFixture::Cell(propagation.get(), 0, 5, 1));
+    ASSERT_TRUE(propagation->MoveToNeighbourTile(around.get()));
+    ASSERT_EQ(propagation->GetTilesNb(), 4);
+    EXPECT_EQ(propagation->GetTileX(3), 0);
+    EXPECT_EQ(propagation->GetTileY(3), 1);
+    std::unique_ptr<stkCellFlow> up(GridFixture::Cell(propagation.get(), 3, 1, 600));
+    ASSERT_TRUE(propagation->MoveToNeighbourTile(up.get()));
+    EXPECT_EQ(up->tileIndex, 2);
+    EXPECT_EQ(propagation->GetTilesNb(), 4);
+    EXPECT_EQ(propagation->GetTile(3).linkUp, 2);
+    EXPECT_EQ(propagation->GetTile(2).linkDown, 3);
+    EXPECT_EQ(GridFixture::Height(propagation.get(), *up), 10000.0 * 1021 + 600);
+}
+
+TEST(Propagation, EdgeOfTheGridStoresTheCellOnTheMargin) {
+    GridFixture fixture;
+    std::unique_ptr<stkPropagation> propagation = fixture.Start(0, 0);
+    stkCellFlow* first = GridFixture::Cell(propagation.get(), 0, 1, 400);
+    stkCellFlow* second = GridFixture::Cell(propagation.get(), 0, 1, 401);
+    first->proportion = 0.5;
+    propagation->GetQueue()->Push(first);
+    propagation->GetQueue()->Push(second);
+
+    propagation->Propagate();
+    EXPECT_FALSE(propagation->GetQueue()->HasCells());
+    // Looked up once; the second cell finds the side closed.
+    EXPECT_EQ(Loads(fixture.grid), "U0 ");
+    EXPECT_EQ(propagation->GetTile(0).linkUp, stkPropagationTile::kLinkNone);
+    ASSERT_EQ(propagation->GetTile(0).cells.size(), 2u);
+    EXPECT_EQ(propagation->GetTile(0).positions[0], PackCellPosition(1, 400));
+    EXPECT_EQ(propagation->GetTile(0).positions[1], PackCellPosition(1, 401));
+    EXPECT_EQ(propagation->GetTile(0).cells[0]->proportion, 0.5);
+}
+
+TEST(Propagation, UnloadableTileClosesTheSide) {
+    GridFixture fixture;
+    fixture.grid.failing.insert(std::make_pair(1, 0));
+    std::unique_ptr<stkPropagation> propagation = fixture.Start(0, 0);
+    std::unique_ptr<stkCellFlow> cell(GridFixture::Cell(propagation.get(), 0, 300, 1022));
+    EXPECT_FALSE(propagation->MoveToNeighbourTile(cell.get()));
+    EXPECT_EQ(cell->tileIndex, 0);
+    EXPECT_EQ(cell->col, 1022);
+    EXPECT_EQ(propagation->GetTile(0).linkRight, stkPropagationTile::kLinkNone);
+    EXPECT_FALSE(propagation->MoveToNeighbourTile(cell.get()));
+    EXPECT_EQ(fixture.grid.loads.size(), 1u);
+    EXPECT_EQ(propagation->GetTilesNb(), 1);
+}
+
+namespace {
+struct SingleTile {
+    SingleTile() : dem(10.0), tile(&dem), propagation(nullptr) {
+        tile.SetData(RasterMatrix::Zero(8, 8));
+        propagation.AddTile(0, 0, &tile, nullptr);
+    }
+    stkCellFlow* Cell(int row, int col, double proportion, double energy, double cap = 1.0) {
+        stkCellFlow* cell = new stkCellFlow(&propagation, nullptr);
+        cell->SetPosition(0, row, col);
+        cell->proportion = proportion;
+        cell->proportionCap = cap;
+        cell->energy = energy;
+        return cell;
+    }
+    MemoryDem dem;
+    stkTileDem tile;
+    stkPropagation propagation;
+};
+}  // namespace
+
+TEST(Propagation, StoreCellMergesCellsAtTheSamePosition) {
+    struct Case {
+        double storedProportion, storedCap, storedEnergy;
+        double incomingProportion, incomingCap, incomingEnergy;
+        double proportion, energy;
+    };
+    const Case cases[] = {
+        {0.3, 1.0, 2.0, 0.5, 1.0, 5.0, 0.8, 5.0},
+        {0.7, 1.0, 6.0, 0.6, 1.0, 1.0, 1.0, 6.0},  // capped
+        {0.7, 0.9, 1.0, 0.6, 5.0, 1.0, 0.9, 1.0},  // the stored cell's cap counts
+    };
+    for (const Case& c : cases) {
+        SingleTile fixture;
+        fixture.propagation.StoreCell(fixture.Cell(3, 4, c.storedProportion, c.storedEnergy, c.storedCap));
+        fixture.propagation.StoreCell(fixture.Cell(3, 5, 0.1, 0.0));
+        fixture.propagation.StoreCell(fixture.Cell(3, 4, c.incomingProportion, c.incomingEnergy, c.incomingCap));
+        const stkPropagationTile& tile = fixture.propagation.GetTile(0);
+        ASSERT_EQ(tile.cells.size(), 2u);
+        EXPECT_DOUBLE_EQ(tile.cells[0]->proportion, c.proportion);
+        EXPECT_EQ(tile.cells[0]->energy, c.energy);
+        EXPECT_EQ(tile.cells[1]->proportion, 0.1);
+    }
+}
+
+TEST(Propagation, ExcessAboveItsThresholdGoesToTheQueuedCells) {
+    SingleTile fixture;
+    fixture.propagation.AddExcess(0.0001);
+    EXPECT_FALSE(fixture.propagation.HasExcess());
+
+    fixture.propagation.AddExcess(0.00001);
+    EXPECT_TRUE(fixture.propagation.HasExcess());
+    stkCellFlow* a = fixture.Cell(3, 3, 0.2, 0.0);
+    stkCellFlow* b = fixture.Cell(3, 4, 0.99999, 0.0);
+    fixture.propagation.GetQueue()->Push(a);
+    fixture.propagation.GetQueue()->Push(b);
+    fixture.propagation.RedistributeExcess();
+    EXPECT_EQ(fixture.propagation.GetExcess(), 0.0);
+    EXPECT_DOUBLE_EQ(a->proportion, 0.2 + 0.00011 / 2);
+    EXPECT_EQ(b->proportion, 1.0);  // capped
+
+    // With no queued cell the excess is dropped.
+    SingleTile empty;
+    empty.propagation.AddExcess(0.5);
+    empty.propagation.RedistributeExcess();
+    EXPECT_EQ(empty.propagation.GetExcess(), 0.0);
+}
+
+TEST(Propagation, StopBeforePropagateProcessesNothing) {
+    SingleTile fixture;
+    fixture.propagation.GetQueue()->Push(fixture.Cell(1, 3, 1.0, 0.0));
+    fixture.propagation.GetQueue()->Push(fixture.Cell(3, 3, 1.0, 0.0));
+    fixture.propagation.Stop();
+    fixture.propagation.Propagate();
+    EXPECT_EQ(fixture.propagation.GetQueue()->GetCount(), 2);
+    EXPECT_TRUE(fixture.propagation.GetTile(0).cells.empty());
+    // The queued cells go with the propagation.
+}
+
+TEST(Propagation, OutputsOfTheStoredCells) {
+    SingleTile fixture;
+    fixture.propagation.StoreCell(fixture.Cell(2, 3, 0.25, 8.0));
+    fixture.propagation.StoreCell(fixture.Cell(4, 5, 0.0, 2.0));
+
+    RasterMatrix matrix = RasterMatrix::Zero(8, 8);
+    matrix(2, 3) = 3.0;
+    fixture.propagation.AggregateVelocity(0, 0, matrix);
+    EXPECT_EQ(matrix(2, 3), 4.0);  // sqrt(2 * 8)
+    EXPECT_EQ(matrix(4, 5), 2.0);
+
+    matrix.setConstant(0.5);
+    fixture.propagation.AggregateSusceptibilityMax(0, 0, matrix);
+    EXPECT_EQ(matrix(2, 3), 0.5);
+    fixture.propagation.AggregateSusceptibilitySum(0, 0, matrix);
+    EXPECT_EQ(matrix(2, 3), 0.75);
+    EXPECT_EQ(matrix(4, 5), 0.5);
+
+    matrix.setZero();
+    fixture.propagation.AggregateExtentSum(0, 0, matrix);
+    fixture.propagation.AggregateExtentSum(0, 0, matrix);
+    EXPECT_EQ(matrix(2, 3), 2.0);
+    EXPECT_EQ(matrix(4, 5), 0.0);  // a proportion of 0 is no extent
+    fixture.propagation.AggregateExtentMax(0, 0, matrix);
+    EXPECT_EQ(matrix(2, 3), 1.0);
+    matrix.setZero();
+    fixture.propagation.AggregateEnergy(0, 0, matrix);
+    EXPECT_EQ(matrix(2, 3), 8.0);
+    EXPECT_EQ(matrix(4, 5), 2.0);
+
+    RasterMatrixInt mask = RasterMatrixInt::Zero(8, 8);
+    fixture.propagation.FillExtentMask(0, 0, mask);
+    EXPECT_EQ(mask.sum(), 1);
+    EXPECT_EQ(mask(2, 3), 1);
+
+    // A tile the propagation never reached leaves the matrix as it is.
+    matrix.setConstant(7.0);
+    fixture.propagation.AggregateEnergy(1, 0, matrix);
+    EXPECT_TRUE((matrix.array() == 7.0).all());
+}
+
+TEST(Propagation, TileSpan) {
+    stkPropagation none(nullptr);
+    EXPECT_EQ(none.GetMinTileX(), 0);
+    EXPECT_EQ(none.GetMaxTileY(), 0);
+
+    GridFixture fixture;
+    std::unique_ptr<stkPropagation> propagation = fixture.Start(1, 1);
+    std::unique_ptr<stkCellFlow> cell(GridFixture::Cell(propagation.get(), 0, 1, 1));
+    ASSERT_TRUE(propagation->MoveToNeighbourTile(cell.get()));
+    EXPECT_EQ(propagation->GetMinTileX(), 0);
+    EXPECT_EQ(propagation->GetMaxTileX(), 1);
+    EXPECT_EQ(propagation->GetMinTileY(), 0);
+    EXPECT_EQ(propagation->GetMaxTileY(), 1);
+    EXPECT_EQ(propagation->GetDemDataset(), fixture.grid.Dem());
+}

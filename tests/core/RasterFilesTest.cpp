@@ -1,0 +1,319 @@
+#include <csignal>
+#include <memory>
+#include <random>
+
+#include <sys/resource.h>
+
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+#include <ogr_spatialref.h>
+#include <wx/filename.h>
+
+#include "RasterTestTools.h"
+#include "TestHelpers.h"
+#include "stkConfig.h"
+#include "stkDataInterfaceRasterGdal.h"
+#include "stkDatasetRaster.h"
+#include "stkResultRaster.h"
+
+using stktest::ConfigStore;
+using stktest::ExpectSameCells;
+using stktest::QuietGdal;
+using stktest::Rows;
+
+namespace {
+
+struct FileInfo {
+    int cols = 0;
+    int rows = 0;
+    double gt[6] = {0, 0, 0, 0, 0, 0};
+    std::string projection;
+    GDALDataType type = GDT_Unknown;
+    std::string compression;
+    bool hasNodata = false;
+    double nodata = 0;
+};
+
+FileInfo Inspect(const std::string& path) {
+    FileInfo info;
+    GDALDataset* ds = static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly));
+    if (!ds) return info;
+    info.cols = ds->GetRasterXSize();
+    info.rows = ds->GetRasterYSize();
+    ds->GetGeoTransform(info.gt);
+    info.projection = ds->GetProjectionRef();
+    GDALRasterBand* band = ds->GetRasterBand(1);
+    info.type = band->GetRasterDataType();
+    const char* compression = ds->GetMetadataItem("COMPRESSION", "IMAGE_STRUCTURE");
+    info.compression = compression ? compression : "";
+    int has = 0;
+    info.nodata = band->GetNoDataValue(&has);
+    info.hasNodata = has != 0;
+    GDALClose(ds);
+    return info;
+}
+
+// Whether every block of band 1 is written in the file: a sparse file leaves blocks of zeros out.
+bool AllBlocksWritten(const std::string& path) {
+    GDALDataset* ds = static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly));
+    if (!ds) return false;
+    GDALRasterBand* band = ds->GetRasterBand(1);
+    int blockCols = 0, blockRows = 0;
+    band->GetBlockSize(&blockCols, &blockRows);
+    bool all = true;
+    for (int by = 0; by * blockRows < ds->GetRasterYSize(); ++by) {
+        for (int bx = 0; bx * blockCols < ds->GetRasterXSize(); ++bx) {
+            const char* offset = band->GetMetadataItem(CPLSPrintf("BLOCK_OFFSET_%d_%d", bx, by), "TIFF");
+            if (!offset || std::string(offset) == "0") all = false;
+        }
+    }
+    GDALClose(ds);
+    return all;
+}
+
+// A DEM of 3 rows by 5 columns in a projection, origin (2600000, 1200000), cell size 25.
+class RasterFiles : public testing::Test {
+  protected:
+    void SetUp() override {
+        stktest::RasterSpec spec{2600000.0, 1200000.0, 25.0};
+        spec.projectionEpsg = "EPSG:2056";
+        ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("dem.tif"), RasterMatrix::Constant(3, 5, 800.0), spec));
+        m_dem = std::make_unique<stkDatasetDem>(m_dir.File("dem.tif"));
+        ASSERT_TRUE(m_dem->IsLoaded());
+    }
+
+    stktest::TempDir m_dir;
+    std::unique_ptr<stkDatasetDem> m_dem;
+};
+
+}  // namespace
+
+TEST_F(RasterFiles, CreatedFileLiesOnTheDemGrid) {
+    struct Case {
+        const char* name;
+        int nodataPreference;  // -1 absent, else the value written
+        bool hasNodata;
+    };
+    const Case cases[] = {{"absent", -1, false}, {"false", 0, false}, {"true", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigStore config;
+        if (c.nodataPreference >= 0) stkConfig::WriteBool("/Output/nodata", c.nodataPreference == 1);
+        const std::string path = m_dir.File(std::string("result-") + c.name + ".tif");
+        GDALDataset* created = nullptr;
+        ASSERT_TRUE(stkDataInterfaceRasterGdal::CreateFile(m_dem.get(), path, &created, RasterFloat32));
+        ASSERT_NE(created, nullptr);
+        EXPECT_EQ(created->GetAccess(), GA_Update);
+        GDALClose(created);
+
+        const FileInfo info = Inspect(path);
+        const FileInfo dem = Inspect(m_dir.File("dem.tif"));
+        EXPECT_EQ(info.cols, 5);
+        EXPECT_EQ(info.rows, 3);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(info.gt[i], dem.gt[i]) << i;
+        EXPECT_FALSE(dem.projection.empty());
+        EXPECT_EQ(info.projection, dem.projection);
+        EXPECT_EQ(info.type, GDT_Float32);
+        EXPECT_EQ(info.hasNodata, c.hasNodata);
+        if (c.hasNodata) {
+            EXPECT_EQ(info.nodata, 0.0);
+        }
+        ExpectSameCells(stktest::ReadRaster(path), RasterMatrix::Zero(3, 5));
+    }
+}
+
+TEST_F(RasterFiles, CellTypesOfCreatedFiles) {
+    const std::pair<int, GDALDataType> cases[] = {{RasterByte, GDT_Byte},       {RasterUInt32, GDT_UInt32},
+                                                  {RasterInt32, GDT_Int32},     {RasterFloat32, GDT_Float32},
+                                                  {RasterFloat64, GDT_Float64}, {17, GDT_Float64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const std::string path = m_dir.File("type-" + std::to_string(c.first) + ".tif");
+        stkDataInterfaceRasterGdal raster(path, c.first);
+        ASSERT_TRUE(raster.Create(m_dem.get(), path));
+        raster.Close();
+        EXPECT_EQ(Inspect(path).type, c.second);
+    }
+}
+
+TEST_F(RasterFiles, NoCreationOverwritesAFile) {
+    const std::string path = m_dir.File("taken.tif");
+    const std::string content = "not a raster, and it must stay so";
+    ASSERT_TRUE(stktest::WriteFileBytes(path, content));
+    const std::string message = "The file " + path + " already exists.";
+
+    {
+        stktest::LogCapture log;
+        GDALDataset* slot = reinterpret_cast<GDALDataset*>(0x1);
+        EXPECT_FALSE(stkDataInterfaceRasterGdal::CreateFile(m_dem.get(), path, &slot, RasterFloat32));
+        EXPECT_EQ(slot, nullptr);
+        EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{message});
+    }
+    {
+        stktest::LogCapture log;
+        stkResultRaster result(path, RasterFloat32);
+        EXPECT_FALSE(result.Create(m_dem.get()));
+        EXPECT_EQ(result.GetNbCols(), 0);
+        EXPECT_EQ(result.GetCellSize(), 0.0);
+        EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{message});
+    }
+    {
+        stkResultRaster temporary(m_dir.File("run-tmp.tif"), RasterFloat32);
+        ASSERT_TRUE(temporary.Create(m_dem.get()));
+        ASSERT_TRUE(temporary.CombineDataSum(RasterMatrix::Constant(3, 5, 4.0), 2600000.0, 1200000.0));
+        stkResultRaster final(path, RasterFloat32);
+        stktest::LogCapture log;
+        EXPECT_FALSE(final.CopyFinalRaster(&temporary));
+        EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{message});
+        RasterMatrix kept;
+        ASSERT_TRUE(temporary.GetDataInterface()->LoadData(kept, 0, 0, 0, 0));
+        ExpectSameCells(kept, RasterMatrix::Constant(3, 5, 4.0));
+    }
+    EXPECT_EQ(stktest::ReadFileBytes(path), content);
+}
+
+TEST_F(RasterFiles, ReferenceWithoutGeotransformLeavesNoFileOpen) {
+    // A reference whose file is closed has no geotransform to give.
+    m_dem->GetDataInterface()->Close();
+    stktest::LogCapture log;
+    GDALDataset* slot = nullptr;
+    EXPECT_FALSE(stkDataInterfaceRasterGdal::CreateFile(m_dem.get(), m_dir.File("orphan.tif"), &slot, RasterFloat32));
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(log.Texts(wxLOG_Error),
+              std::vector<std::string>{"Cannot get the geotransform of file " + m_dir.File("dem.tif") + "."});
+}
+
+TEST_F(RasterFiles, FinalCopyOptions) {
+    struct Case {
+        const char* name;
+        int sparse;    // -1 absent, else the value written
+        int compress;  // -1 absent, else the value written
+        bool compressed;
+        bool sparseFile;
+    };
+    const Case cases[] = {
+        {"defaults", -1, -1, true, true},
+        {"both off", 0, 0, false, false},
+        {"sparse only", 1, 0, false, true},
+        {"compress only", 0, 1, true, false},
+    };
+    // 64 by 64 cells of which only the top row holds values: the lower blocks are all zeros.
+    stktest::RasterSpec spec{0.0, 640.0, 10.0};
+    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("big-dem.tif"), RasterMatrix::Zero(64, 64), spec));
+    stkDatasetDem dem(m_dir.File("big-dem.tif"));
+    ASSERT_TRUE(dem.IsLoaded());
+    RasterMatrix topRow(1, 64);
+    for (int c = 0; c < 64; ++c) topRow(0, c) = c + 0.5;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigStore config;
+        stkConfig::WriteBool("/Output/nodata", true);
+        if (c.sparse >= 0) stkConfig::WriteBool("/Output/sparse", c.sparse == 1);
+        if (c.compress >= 0) stkConfig::WriteBool("/Output/compress", c.compress == 1);
+
+        const std::string name = c.name;
+        stkResultRaster temporary(m_dir.File(name + "-tmp.tif"), RasterFloat32);
+        ASSERT_TRUE(temporary.Create(&dem));
+        ASSERT_TRUE(temporary.CombineDataMax(topRow, 0.0, 640.0));
+        stkResultRaster final(m_dir.File(name + ".tif"), RasterFloat32);
+        stktest::LogCapture log;
+        ASSERT_TRUE(final.CopyFinalRaster(&temporary)) << log.Dump();
+        EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+
+        const FileInfo info = Inspect(m_dir.File(name + ".tif"));
+        EXPECT_EQ(info.compression, c.compressed ? "ZSTD" : "");
+        EXPECT_EQ(AllBlocksWritten(m_dir.File(name + ".tif")), !c.sparseFile);
+        // Size, cell type, georeferencing and nodata come from the temporary file.
+        EXPECT_EQ(info.type, GDT_Float32);
+        EXPECT_TRUE(info.hasNodata);
+        EXPECT_EQ(info.gt[0], 0.0);
+        EXPECT_EQ(info.gt[3], 640.0);
+        RasterMatrix expected = RasterMatrix::Zero(64, 64);
+        expected.row(0) = topRow;
+        ExpectSameCells(stktest::ReadRaster(m_dir.File(name + ".tif")), expected);
+    }
+}
+
+TEST_F(RasterFiles, FinalCopyIntoAMissingFolderFails) {
+    stkResultRaster temporary(m_dir.File("run-tmp.tif"), RasterFloat32);
+    ASSERT_TRUE(temporary.Create(m_dem.get()));
+    const std::string path = m_dir.File("no-such-folder/run.tif");
+    stkResultRaster final(path, RasterFloat32);
+    stktest::LogCapture log;
+    QuietGdal quiet;
+    EXPECT_FALSE(final.CopyFinalRaster(&temporary));
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"The raster " + path + " could not be written."});
+    EXPECT_TRUE(wxFileName::FileExists(m_dir.File("run-tmp.tif")));
+}
+
+TEST_F(RasterFiles, FinalCopyFailingWhenClosedIsReported) {
+    // A full disk: GDAL accepts the copy and only fails to write its blocks when the copy is
+    // closed. The copy must then report false, so that the temporary file is kept.
+    const int size = 512;
+    stktest::RasterSpec spec{0.0, size * 10.0, 10.0};
+    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("big-dem.tif"), RasterMatrix::Zero(size, size), spec));
+    stkDatasetDem dem(m_dir.File("big-dem.tif"));
+    ASSERT_TRUE(dem.IsLoaded());
+    stkResultRaster temporary(m_dir.File("run-tmp.tif"), RasterFloat64);
+    ASSERT_TRUE(temporary.Create(&dem));
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> values(1.0, 2.0);
+    const RasterMatrix data = RasterMatrix::NullaryExpr(size, size, [&]() { return values(random); });
+    ASSERT_TRUE(temporary.CombineDataSum(data, 0.0, size * 10.0));
+    temporary.Close();
+    ASSERT_TRUE(temporary.GetDataInterface()->Open());
+    const std::string before = stktest::ReadFileBytes(m_dir.File("run-tmp.tif"));
+
+    ConfigStore config;
+    stkConfig::WriteBool("/Output/compress", false);
+    stkConfig::WriteBool("/Output/sparse", false);
+    const std::string path = m_dir.File("run.tif");
+    stkResultRaster final(path, RasterFloat64);
+
+    // Files may grow to 1 MB only, a little less than half the copy.
+    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previousLimit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+    rlimit limit = previousLimit;
+    limit.rlim_cur = 1000000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool copied;
+    stktest::LogCapture log;
+    {
+        QuietGdal quiet;
+        copied = final.CopyFinalRaster(&temporary);
+    }
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"The raster " + path + " could not be written."});
+    // The broken copy is gone, the temporary file is whole.
+    EXPECT_FALSE(wxFileName::Exists(path));
+    temporary.Close();
+    EXPECT_EQ(stktest::ReadFileBytes(m_dir.File("run-tmp.tif")), before);
+}
+
+TEST(RasterResampling, NamesAreReadWithoutRegardToCase) {
+    struct Case {
+        const char* name;
+        GDALResampleAlg code;
+    };
+    const Case cases[] = {
+        {"near", GRA_NearestNeighbour}, {"bilinear", GRA_Bilinear}, {"cubic", GRA_Cubic},
+        {"cubicspline", GRA_CubicSpline}, {"lanczos", GRA_Lanczos}, {"average", GRA_Average}, {"mode", GRA_Mode},
+        {"max", GRA_Max}, {"MAX", GRA_Max}, {"mAx", GRA_Max}, {"min", GRA_Min}, {"med", GRA_Med}, {"q1", GRA_Q1},
+        {"Q3", GRA_Q3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stktest::LogCapture log;
+        EXPECT_EQ(stkDataInterfaceRasterGdal::GetResampleAlg(c.name), c.code);
+        EXPECT_TRUE(log.Entries().empty()) << log.Dump();
+    }
+    EXPECT_EQ(GRA_Max, 8);
+    stktest::LogCapture log;
+    EXPECT_EQ(stkDataInterfaceRasterGdal::GetResampleAlg("gauss"), GRA_NearestNeighbour);
+    EXPECT_EQ(log.Texts(wxLOG_Warning), std::vector<std::string>{"Resampling algorithm not found: gauss"});
+}
