@@ -1,5 +1,6 @@
 #include "stkHelpers.h"
 
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -32,4 +33,13 @@ bool ToDouble(const wxString& text, double& value) {
     }
 
     return copy.ToCDouble(&value);
+}
+
+bool PathExists(const wxString& path) {
+    // With a trailing separator the test would fail for anything but a folder.
+    wxString bare = path;
+    while (bare.length() > 1 && wxFileName::IsPathSeparator(bare.Last())) {
+        bare.RemoveLast();
+    }
+    return wxFileName::Exists(bare, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
 }

@@ -9,6 +9,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "stkLog.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 
@@ -22,7 +24,8 @@ int main(int argc, char** argv) {
 
     int result = RUN_ALL_TESTS();
 
-    wxLog::FlushActive();
+    // As at the application's clean-up: the log with its run-log file goes before the framework.
+    stkLog::DeleteInstance();
     GDALDestroyDriverManager();
     return result;
 }

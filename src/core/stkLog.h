@@ -1,0 +1,70 @@
+#ifndef STK_LOG_H
+#define STK_LOG_H
+
+#include <wx/object.h>
+#include <wx/string.h>
+
+class wxLogChain;
+class wxStopWatch;
+class stkLogFile;
+
+// The run log: once a run log file is attached, every message let through by the log level goes
+// both to the target that was active before (the window log target) and to the file of the most
+// recently started run.
+//
+// The program uses the one instance of GetInstance, made during static initialisation; other
+// instances serve tests. The first SetLogFile makes the chain the active log target.
+class stkLog : public wxObject {
+  public:
+    stkLog();
+    // Closes the file and deletes the chain, which makes the target it forwarded to active again.
+    ~stkLog() override;
+
+    // Null only when its creation failed.
+    static stkLog* GetInstance();
+    // At the application's clean-up, on the window thread: flushes the log, deletes the instance,
+    // then takes the active log target away and deletes it.
+    static void DeleteInstance();
+
+    // Opens the file at the path in "w" mode (created, or emptied) and makes it the run log in
+    // place of the current one, which is closed. False when the file cannot be opened: no file is
+    // attached then. Any thread; two calls must not overlap (one run thread at a time).
+    bool SetLogFile(const wxString& path);
+    // Detaches and closes the current file, if any. Any thread.
+    void CloseFile();
+    // On the window thread: flushes every target of the chain. On any other thread: flushes the
+    // run log file only, never the window log target (which would show message boxes from that
+    // thread). Does nothing while no file was ever attached.
+    void Flush();
+
+    // Applies a user log level: 1 errors only; 3 verbose messages too; any other value errors,
+    // warnings and normal messages. Window thread.
+    static void SetLogLevel(int userLevel);
+
+  private:
+    wxLogChain* m_logChain;    // owned; the active log target from its creation on
+    stkLogFile* m_fileTarget;  // borrowed: owned by m_logChain
+
+    static stkLog* ms_instance;  // owned; deleted by DeleteInstance
+};
+
+// Opens the run log "Stavik.log" ("Stavik-chunk-%d.log" with the chunk number when the run is split
+// into chunks) in the run folder, which is created with its parents when missing. The folder is
+// expected to end with a path separator. False when the folder cannot be created (the previous file
+// then stays attached) or the file cannot be opened.
+bool InitLog(const wxString& folder, int chunksNb, int chunk);
+
+// A run's duration split into a value and a unit ("h", "min", "s" or "ms"), as it is logged.
+struct ProcessingTime {
+    float value;
+    wxString unit;
+};
+ProcessingTime SplitProcessingTime(long long milliseconds);
+
+// Logs "Processing time: %.2f %s." for the time elapsed on the stopwatch, whole milliseconds.
+void DisplayProcessingTime(const wxStopWatch& stopwatch);
+
+// Flushes the standard output stream, after a console progress line.
+void FlushConsole();
+
+#endif

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/sstream.h>
+
+#include "stkConfig.h"
+
+TEST(Config, WithoutAStoreReadsGiveDefaultsAndWritesAreDropped) {
+    wxConfigBase* previous = stkConfig::Set(nullptr);  // owned while detached
+
+    stkConfig::WriteLong("/Processing/ThreadsNb", 12);
+    stkConfig::WriteString("/LastOpened", "params.ini");
+    EXPECT_EQ(stkConfig::ReadLong("/Processing/ThreadsNb", 4), 4);
+    EXPECT_EQ(stkConfig::ReadString("/LastOpened", "none"), "none");
+    EXPECT_EQ(stkConfig::ReadBool("/Output/sparse", true), true);
+    EXPECT_EQ(stkConfig::ReadDouble("/Processing/Precision", 0.001), 0.001);
+    EXPECT_TRUE(stkConfig::Flush());
+    // Reading created no store behind our back.
+    EXPECT_EQ(wxConfigBase::Get(false), nullptr);
+
+    delete stkConfig::Set(previous);
+}
+
+TEST(Config, NumbersInTheCForm) {
+    wxStringInputStream empty("");
+    wxConfigBase* previous = stkConfig::Set(new wxFileConfig(empty));
+
+    stkConfig::WriteDouble("/Processing/Precision", 1234567.125);
+    EXPECT_EQ(stkConfig::ReadDouble("/Processing/Precision", 0), 1234567.125);
+    stkConfig::WriteString("/Processing/Precision", "0,5");  // not a number in the C form
+    EXPECT_EQ(stkConfig::ReadDouble("/Processing/Precision", 0.25), 0.25);
+    stkConfig::WriteString("/LogLevel", " 3 ");
+    EXPECT_EQ(stkConfig::ReadLong("/LogLevel", 2), 3);
+    stkConfig::WriteString("/LogLevel", "verbose");
+    EXPECT_EQ(stkConfig::ReadLong("/LogLevel", 2), 2);
+
+    delete stkConfig::Set(previous);
+}

@@ -1,0 +1,338 @@
+// Parameter files. CTest runs these under de_DE.UTF-8, whose decimal separator is a comma: numbers
+// must still be written and read in the C form.
+
+#include <gtest/gtest.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/regex.h>
+
+#include "TestHelpers.h"
+#include "stkParameters.h"
+
+namespace {
+
+stkParameters HolmgrenRecord() {
+    stkParameters p;
+    p.runName = "avalanche_2024";
+    p.demPath = "/data/dem.tif";
+    p.sourcesPath = "/data/sources.tif";
+    p.sourceCondition = EQ;
+    p.sourceValue = 1234567;  // "%g" would write 1.23457e+06: no cell would equal it any more
+    p.useSourceValue = true;
+    p.outputDir = "/data/results/";
+    p.outputParameters.susceptibilityMax = false;
+    p.outputParameters.susceptibilitySum = true;
+    p.outputParameters.extentMax = false;
+    p.outputParameters.extentSum = true;
+    p.outputParameters.velocity = true;
+    p.outputParameters.energy = true;
+    p.outputParameters.polygonsEachPropagation = true;
+    p.spreadingParameters.algorithm = "holmgren";
+    p.spreadingParameters.holmgrenExponent = 4;
+    p.spreadingParameters.holmgrenDh = 0.5;
+    p.persistenceParameters.algorithm = "weights";
+    p.persistenceParameters.weightsOption = "default";
+    p.frictionParameters.algorithm = "reach-angle";
+    p.frictionParameters.reachAngle = 22.5;
+    p.frictionParameters.maxVelocity = 0.0003;
+    return p;
+}
+
+void ExpectSameCommonFields(const stkParameters& a, const stkParameters& b) {
+    EXPECT_EQ(a.runName, b.runName);
+    EXPECT_EQ(a.demPath, b.demPath);
+    EXPECT_EQ(a.sourcesPath, b.sourcesPath);
+    EXPECT_EQ(a.sourceCondition, b.sourceCondition);
+    EXPECT_EQ(a.sourceValue, b.sourceValue);
+    EXPECT_EQ(a.useSourceValue, b.useSourceValue);
+    EXPECT_EQ(a.outputDir, b.outputDir);
+    for (int type = 0; type < 7; ++type) {
+        EXPECT_EQ(a.outputParameters.IsSelected(type), b.outputParameters.IsSelected(type)) << type;
+    }
+    EXPECT_EQ(a.spreadingParameters.algorithm, b.spreadingParameters.algorithm);
+    EXPECT_EQ(a.persistenceParameters.algorithm, b.persistenceParameters.algorithm);
+    EXPECT_EQ(a.frictionParameters.algorithm, b.frictionParameters.algorithm);
+    EXPECT_EQ(a.frictionParameters.maxVelocity, b.frictionParameters.maxVelocity);
+}
+
+// Restores the working directory when it goes.
+class WorkingDirectory {
+  public:
+    explicit WorkingDirectory(const wxString& dir) : m_previous(wxGetCwd()) { wxSetWorkingDirectory(dir); }
+    ~WorkingDirectory() { wxSetWorkingDirectory(m_previous); }
+
+  private:
+    wxString m_previous;
+};
+
+}  // namespace
+
+TEST(ParameterFile, WritesEveryKeyInOrderInTheCForm) {
+    stktest::TempDir dir;
+    const std::string path = dir.File("params.ini");
+    ASSERT_TRUE(HolmgrenRecord().SaveToFile(path));
+
+    const std::string expected =
+        "RunName=avalanche_2024\n"
+        "DEM=/data/dem.tif\n"
+        "[Sources]\n"
+        "path=/data/sources.tif\n"
+        "condition=EQ\n"
+        "value=1234567\n"
+        "useValue=1\n"
+        "[Output]\n"
+        "dir=/data/results/\n"
+        "susceptibilityMax=0\n"
+        "susceptibilitySum=1\n"
+        "extentMax=0\n"
+        "extentSum=1\n"
+        "velocity=1\n"
+        "energy=1\n"
+        "polygonsEachPropagation=1\n"
+        "[Spreading]\n"
+        "algorithm=holmgren\n"
+        "x=4\n"
+        "dh=0.5\n"
+        "[Persistence]\n"
+        "algorithm=weights\n"
+        "option=default\n"
+        "[Friction]\n"
+        "algorithm=reach-angle\n"
+        "limit=0.0003\n"
+        "angle=22.5\n";
+    EXPECT_EQ(stktest::ReadFileBytes(path), expected);
+}
+
+TEST(ParameterFile, RoundTripKeepsWrittenFieldsAndTheOthers) {
+    struct Case {
+        const char* spreading;
+        const char* persistence;
+        const char* friction;
+    };
+    const Case cases[] = {
+        {"holmgren", "weights", "reach-angle"},
+        {"Gamma", "memory", "perla"},
+        {"d8", "MEMORY", "variable-reach-angle"},
+        {"conefall", "weights", "perla"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.spreading) + " " + c.persistence + " " + c.friction);
+        stktest::TempDir dir;
+        stkParameters saved = HolmgrenRecord();
+        saved.spreadingParameters = {c.spreading, 1.5, 0.25, 0.123456789, 30};
+        saved.persistenceParameters = {c.persistence, "custom", 7, 1.0 / 3.0};
+        saved.frictionParameters = {c.friction, 11, 0.123456789, 1e-7, 25};
+        saved.reachAnglesPath = "/data/angles.tif";
+        saved.chunksNb = 4;
+        saved.chunk = 3;
+        stktest::LogCapture log;
+        ASSERT_TRUE(saved.SaveToFile(dir.File("p.ini"))) << log.Dump();
+
+        // Fields whose keys are not read keep this record's values.
+        stkParameters loaded;
+        loaded.spreadingParameters = {"", -1, -2, -3, -4};
+        loaded.persistenceParameters = {"", "untouched", -5, -6};
+        loaded.frictionParameters = {"", -7, -8, -9, -10};
+        loaded.reachAnglesPath = "untouched.tif";
+        ASSERT_TRUE(loaded.LoadFromFile(dir.File("p.ini"))) << log.Dump();
+
+        ExpectSameCommonFields(saved, loaded);
+        const wxString spreading = c.spreading;
+        const SpreadingParameters& s = loaded.spreadingParameters;
+        EXPECT_EQ(s.holmgrenExponent, spreading.IsSameAs("holmgren", false) ? 1.5 : -1);
+        EXPECT_EQ(s.holmgrenDh, spreading.IsSameAs("holmgren", false) ? 0.25 : -2);
+        // Doubles come back exactly, not rounded to six digits.
+        EXPECT_EQ(s.gammaExponent, spreading.IsSameAs("gamma", false) ? 0.123456789 : -3);
+        EXPECT_EQ(s.gammaThreshold, spreading.IsSameAs("gamma", false) ? 30 : -4);
+
+        const bool memory = wxString(c.persistence).IsSameAs("memory", false);
+        EXPECT_EQ(loaded.persistenceParameters.weightsOption, memory ? "untouched" : "custom");
+        EXPECT_EQ(loaded.persistenceParameters.memoryLength, memory ? 7 : -5);
+        EXPECT_EQ(loaded.persistenceParameters.memoryOpening, memory ? 1.0 / 3.0 : -6);
+
+        const wxString friction = c.friction;
+        const FrictionParameters& f = loaded.frictionParameters;
+        EXPECT_EQ(f.reachAngle, friction == "reach-angle" ? 11 : -7);
+        EXPECT_EQ(f.perlaMu, friction == "perla" ? 0.123456789 : -8);
+        EXPECT_EQ(f.perlaMd, friction == "perla" ? 1e-7 : -9);
+        EXPECT_EQ(loaded.reachAnglesPath, friction == "variable-reach-angle" ? "/data/angles.tif" : "untouched.tif");
+
+        // The chunk count and chunk number are not in the file.
+        EXPECT_EQ(loaded.chunksNb, 1);
+        EXPECT_EQ(loaded.chunk, 1);
+    }
+}
+
+TEST(ParameterFile, SourceValueThatPercentGWouldRoundComesBackExactly) {
+    stktest::TempDir dir;
+    stkParameters saved = HolmgrenRecord();
+    const double values[] = {1234567, 0.1, 2.0 / 3.0, -1e-300, 123456789012345.0};
+    for (double value : values) {
+        SCOPED_TRACE(value);
+        saved.sourceValue = value;
+        ASSERT_TRUE(saved.SaveToFile(dir.File("p.ini")));
+        stkParameters loaded;
+        ASSERT_TRUE(loaded.LoadFromFile(dir.File("p.ini")));
+        EXPECT_EQ(loaded.sourceValue, value);
+    }
+}
+
+TEST(ParameterFile, TextsComeBackAsWritten) {
+    stktest::TempDir dir;
+    stkParameters saved = HolmgrenRecord();
+    saved.runName = " leading and trailing ";
+    saved.demPath = "$HOME/dem.tif";
+    saved.sourcesPath = "C:\\data\\sources.tif";
+    saved.outputDir = "${TMPDIR}/%TEMP%/\\$HOME/";
+    saved.persistenceParameters.weightsOption = "\"quoted\" # ; = tab\there";
+    ASSERT_TRUE(saved.SaveToFile(dir.File("p.ini")));
+
+    // Backslashes are doubled in the file.
+    EXPECT_NE(stktest::ReadFileBytes(dir.File("p.ini")).find("path=C:\\\\data\\\\sources.tif\n"), std::string::npos);
+
+    stkParameters loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(dir.File("p.ini")));
+    EXPECT_EQ(loaded.runName, saved.runName);
+    EXPECT_EQ(loaded.demPath, saved.demPath);
+    EXPECT_EQ(loaded.sourcesPath, saved.sourcesPath);
+    EXPECT_EQ(loaded.outputDir, saved.outputDir);
+    EXPECT_EQ(loaded.persistenceParameters.weightsOption, saved.persistenceParameters.weightsOption);
+}
+
+TEST(ParameterFile, RelativePathIsResolvedAgainstTheWorkingDirectory) {
+    stktest::TempDir dir;
+    WorkingDirectory cwd(dir.Path());
+    stkParameters saved = HolmgrenRecord();
+    ASSERT_TRUE(saved.SaveToFile("relative.ini"));
+    EXPECT_TRUE(wxFileName::FileExists(dir.File("relative.ini")));
+
+    stkParameters loaded;
+    ASSERT_TRUE(loaded.LoadFromFile("relative.ini"));
+    EXPECT_EQ(loaded.runName, saved.runName);
+}
+
+TEST(ParameterFile, SaveToFileReportsAFileThatCannotBeWritten) {
+    stktest::TempDir dir;
+    const std::string paths[] = {dir.File("missing") + "/p.ini", dir.Path()};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        stktest::LogCapture log;
+        EXPECT_FALSE(HolmgrenRecord().SaveToFile(path));
+        EXPECT_TRUE(log.Contains("could not be written.")) << log.Dump();
+    }
+}
+
+TEST(ParameterFile, RefusedSaveLeavesTheFileUnchanged) {
+    struct Case {
+        const char* spreading;
+        const char* persistence;
+        const char* friction;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"holmgren2", "weights", "perla", "Unknown spreading algorithm : holmgren2"},
+        {"d8", "", "perla", "Unknown persistence algorithm : "},
+        {"d8", "weights", "voellmy", "Unknown friction algorithm : voellmy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        stktest::TempDir dir;
+        const std::string existing = dir.File("existing.ini");
+        const std::string before = "; kept as it is\nRunName=earlier\n[Friction]\nalgorithm=perla\n";
+        ASSERT_TRUE(stktest::WriteFileBytes(existing, before));
+
+        stkParameters p = HolmgrenRecord();
+        p.spreadingParameters.algorithm = c.spreading;
+        p.persistenceParameters.algorithm = c.persistence;
+        p.frictionParameters.algorithm = c.friction;
+        stktest::LogCapture log;
+        EXPECT_FALSE(p.SaveToFile(existing));
+        EXPECT_FALSE(p.SaveToFile(dir.File("new.ini")));
+        EXPECT_EQ(log.Texts(wxLOG_Error), (std::vector<std::string>{c.message, c.message}));
+
+        EXPECT_EQ(stktest::ReadFileBytes(existing), before);
+        EXPECT_FALSE(wxFileName::Exists(dir.File("new.ini")));
+    }
+}
+
+TEST(ParameterFile, KeysOfAnEarlierSaveStay) {
+    stktest::TempDir dir;
+    const std::string path = dir.File("p.ini");
+    stkParameters p = HolmgrenRecord();
+    ASSERT_TRUE(p.SaveToFile(path));
+    p.spreadingParameters.algorithm = "gamma";
+    p.spreadingParameters.gammaExponent = 3;
+    p.spreadingParameters.gammaThreshold = 45;
+    ASSERT_TRUE(p.SaveToFile(path));
+
+    const std::string text = stktest::ReadFileBytes(path);
+    EXPECT_NE(text.find("[Spreading]\nalgorithm=gamma\nx=3\ndh=0.5\nthreshold=45\n"), std::string::npos) << text;
+}
+
+TEST(ParameterFile, SharedExponentKeyGoesToTheChosenAlgorithm) {
+    stktest::TempDir dir;
+    const std::string path = dir.File("p.ini");
+    ASSERT_TRUE(stktest::WriteFileBytes(path,
+                                        "[Spreading]\nalgorithm=gamma\nx=3\n"
+                                        "[Persistence]\nalgorithm=weights\n[Friction]\nalgorithm=perla\n"));
+    stkParameters p;
+    p.spreadingParameters.holmgrenExponent = 1.5;
+    ASSERT_TRUE(p.LoadFromFile(path));
+    EXPECT_EQ(p.spreadingParameters.gammaExponent, 3);
+    EXPECT_EQ(p.spreadingParameters.holmgrenExponent, 1.5);
+}
+
+TEST(ParameterFile, MissingFileGivesTheReadersDefaults) {
+    stktest::TempDir dir;
+    stkParameters p;
+    stktest::LogCapture log;
+    EXPECT_FALSE(p.LoadFromFile(dir.File("none.ini")));
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"Unknown spreading algorithm : "});
+    EXPECT_FALSE(wxFileName::Exists(dir.File("none.ini")));
+
+    // Unlike a default record's name, the reader's default has a space and colons.
+    EXPECT_TRUE(wxRegEx("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$").Matches(p.runName)) << p.runName;
+    EXPECT_EQ(p.sourceCondition, GT);
+    EXPECT_TRUE(p.outputParameters.susceptibilityMax);
+    EXPECT_TRUE(p.outputParameters.extentMax);
+    EXPECT_FALSE(p.outputParameters.velocity);
+}
+
+TEST(ParameterFile, RefusedLoadKeepsWhatWasRead) {
+    stktest::TempDir dir;
+    const std::string path = dir.File("p.ini");
+    ASSERT_TRUE(stktest::WriteFileBytes(path,
+                                        "RunName=loaded\n[Spreading]\nalgorithm=D8\n"
+                                        "[Persistence]\nalgorithm=bogus\n[Friction]\nalgorithm=perla\nlimit=9\n"));
+    stkParameters p;
+    p.frictionParameters.algorithm = "reach-angle";
+    p.frictionParameters.maxVelocity = 1;
+    stktest::LogCapture log;
+    EXPECT_FALSE(p.LoadFromFile(path));
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"Unknown persistence algorithm : bogus"});
+    EXPECT_EQ(p.runName, "loaded");
+    EXPECT_EQ(p.spreadingParameters.algorithm, "D8");  // letter case kept
+    EXPECT_EQ(p.persistenceParameters.algorithm, "bogus");
+    EXPECT_EQ(p.frictionParameters.algorithm, "reach-angle");
+    EXPECT_EQ(p.frictionParameters.maxVelocity, 1);
+}
+
+TEST(ParameterFile, ConditionTexts) {
+    for (int code = 0; code <= 4; ++code) {
+        EXPECT_EQ(ParseCondition(ConditionToString(code)), code);
+        EXPECT_EQ(ParseCondition(ConditionToString(code).Lower()), code);
+    }
+    EXPECT_EQ(ConditionToString(7), "??");
+    EXPECT_EQ(ParseCondition("??"), EQ);
+    EXPECT_EQ(ParseCondition("greater"), EQ);
+
+    // An unknown code is saved as "??" and reads back as EQ.
+    stktest::TempDir dir;
+    stkParameters p = HolmgrenRecord();
+    p.sourceCondition = 7;
+    ASSERT_TRUE(p.SaveToFile(dir.File("p.ini")));
+    EXPECT_NE(stktest::ReadFileBytes(dir.File("p.ini")).find("condition=??\n"), std::string::npos);
+    stkParameters loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(dir.File("p.ini")));
+    EXPECT_EQ(loaded.sourceCondition, EQ);
+}

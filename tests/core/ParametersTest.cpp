@@ -1,0 +1,271 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/regex.h>
+
+#include "TestHelpers.h"
+#include "stkParameters.h"
+
+namespace {
+
+const wxString kSep = wxString(wxFileName::GetPathSeparators()[0]);
+
+// A record that passes every check, over real files in a temporary folder.
+stkParameters ValidRecord(const stktest::TempDir& dir) {
+    stktest::WriteFileBytes(dir.File("dem.tif"), "dem");
+    stktest::WriteFileBytes(dir.File("sources.tif"), "sources");
+    stktest::WriteFileBytes(dir.File("angles.tif"), "angles");
+    stkParameters p;
+    p.demPath = dir.File("dem.tif");
+    p.sourcesPath = dir.File("sources.tif");
+    p.SetOutputDir(dir.File("out"));
+    p.runName = "run";
+    p.outputParameters.susceptibilityMax = true;
+    p.spreadingParameters.algorithm = "holmgren";
+    p.persistenceParameters.algorithm = "weights";
+    p.frictionParameters.algorithm = "reach-angle";
+    return p;
+}
+
+}  // namespace
+
+TEST(Parameters, DefaultRecord) {
+    stkParameters p;
+    // Local date and time, no character that a folder name may not hold.
+    EXPECT_TRUE(wxRegEx("^[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}$").Matches(p.runName)) << p.runName;
+    EXPECT_EQ(p.chunksNb, 1);
+    EXPECT_EQ(p.chunk, 1);
+    EXPECT_EQ(p.sourceCondition, GT);
+    EXPECT_FALSE(p.outputParameters.Any());
+    EXPECT_TRUE(p.outputDir.empty());
+}
+
+TEST(Parameters, SetOutputDirEndsWithOneSeparator) {
+    stkParameters p;
+    p.SetOutputDir("results");
+    EXPECT_EQ(p.outputDir, "results" + kSep);
+    p.SetOutputDir("results" + kSep);
+    EXPECT_EQ(p.outputDir, "results" + kSep);
+    p.SetOutputDir("");
+    EXPECT_EQ(p.outputDir, "");
+}
+
+TEST(Parameters, RunFolderGluesRunNameToOutputDir) {
+    stkParameters p;
+    p.runName = "test";
+    p.SetOutputDir("results");
+    EXPECT_EQ(p.GetRunOutputDir(), "results" + kSep + "test" + kSep);
+    // Set directly, without the final separator: the run name is glued to the folder's last name.
+    p.outputDir = "results";
+    EXPECT_EQ(p.GetRunOutputDir(), "resultstest" + kSep);
+}
+
+TEST(Parameters, CopiesAreIndependent) {
+    stkParameters a;
+    a.frictionParameters.algorithm = "perla";
+    a.persistenceParameters.weightsOption = "default";
+    stkParameters b = a;
+    b.frictionParameters.algorithm = "reach-angle";
+    b.persistenceParameters.weightsOption = "other";
+    EXPECT_EQ(a.frictionParameters.algorithm, "perla");
+    EXPECT_EQ(a.persistenceParameters.weightsOption, "default");
+}
+
+TEST(Parameters, SetFrictionReplacesTheWholeBlock) {
+    stkParameters p;
+    p.frictionParameters.perlaMu = 0.3;
+    FrictionParameters friction;
+    friction.algorithm = "reach-angle";
+    friction.reachAngle = 22;
+    friction.maxVelocity = 40;
+    p.SetFriction(friction);
+    EXPECT_EQ(p.frictionParameters.algorithm, "reach-angle");
+    EXPECT_EQ(p.frictionParameters.reachAngle, 22);
+    EXPECT_EQ(p.frictionParameters.maxVelocity, 40);
+    EXPECT_EQ(p.frictionParameters.perlaMu, 0);
+    p.SetFrictionPath("angles.tif");
+    EXPECT_EQ(p.reachAnglesPath, "angles.tif");
+}
+
+TEST(Parameters, OutputSwitchesFollowOutputTypes) {
+    bool OutputParameters::*const switches[] = {
+        &OutputParameters::susceptibilityMax, &OutputParameters::susceptibilitySum,
+        &OutputParameters::extentMax,         &OutputParameters::extentSum,
+        &OutputParameters::velocity,          &OutputParameters::energy,
+        &OutputParameters::polygonsEachPropagation,
+    };
+    for (int type = 0; type < 7; ++type) {
+        SCOPED_TRACE(type);
+        OutputParameters outputs;
+        outputs.*switches[type] = true;
+        EXPECT_TRUE(outputs.Any());
+        for (int other = -1; other <= 7; ++other) {
+            EXPECT_EQ(outputs.IsSelected(other), other == type) << other;
+        }
+    }
+}
+
+TEST(Parameters, IsOkChecksInOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(stkParameters&, const stktest::TempDir&)> change;
+        // Empty: the record passes. "%R" stands for the run folder.
+        std::string message;
+        // The framework reports a folder it cannot make before our own message does.
+        bool frameworkMessageFirst = false;
+    };
+    const Case cases[] = {
+        {"valid", [](stkParameters&, const stktest::TempDir&) {}, ""},
+        {"names in other letter cases",
+         [](stkParameters& p, const stktest::TempDir&) {
+             p.spreadingParameters.algorithm = "HolmGren";
+             p.persistenceParameters.algorithm = "MEMORY";
+             p.frictionParameters.algorithm = "Perla";
+         },
+         ""},
+        {"dem missing", [](stkParameters& p, const stktest::TempDir& d) { p.demPath = d.File("none.tif"); },
+         "DEM file not found (%D)."},
+        {"dem is a folder", [](stkParameters& p, const stktest::TempDir& d) { p.demPath = d.Path(); },
+         "DEM file not found (%D)."},
+        {"sources missing", [](stkParameters& p, const stktest::TempDir& d) { p.sourcesPath = d.File("none.tif"); },
+         "Source file not found (%S)."},
+        {"no output dir", [](stkParameters& p, const stktest::TempDir&) { p.SetOutputDir(""); },
+         "No output path has been provided."},
+        {"run folder exists",
+         [](stkParameters& p, const stktest::TempDir&) { wxFileName::Mkdir(p.GetRunOutputDir(), 0777, wxPATH_MKDIR_FULL); },
+         "The path %R already exists"},
+        {"a file holds the run folder's name",
+         [](stkParameters& p, const stktest::TempDir& d) {
+             wxFileName::Mkdir(p.outputDir, 0777, wxPATH_MKDIR_FULL);
+             stktest::WriteFileBytes((p.outputDir + p.runName).ToStdString(), "x");
+         },
+         "The path %R already exists"},
+        {"run folder exists, chunk 2 of 3",
+         [](stkParameters& p, const stktest::TempDir&) {
+             wxFileName::Mkdir(p.GetRunOutputDir(), 0777, wxPATH_MKDIR_FULL);
+             p.chunksNb = 3;
+             p.chunk = 2;
+         },
+         ""},
+        {"run folder under a file",
+         [](stkParameters& p, const stktest::TempDir& d) { p.SetOutputDir(d.File("dem.tif")); },
+         "The path %R could not be created.", true},
+        {"no output", [](stkParameters& p, const stktest::TempDir&) { p.outputParameters = OutputParameters(); },
+         "No output has been provided."},
+        {"no spreading", [](stkParameters& p, const stktest::TempDir&) { p.spreadingParameters.algorithm = ""; },
+         "Spreading algorithm undefined."},
+        {"no persistence nor friction",
+         [](stkParameters& p, const stktest::TempDir&) {
+             p.persistenceParameters.algorithm = "";
+             p.frictionParameters.algorithm = "";
+         },
+         "Persistence algorithm undefined."},
+        {"no friction", [](stkParameters& p, const stktest::TempDir&) { p.frictionParameters.algorithm = ""; },
+         "Friction algorithm undefined."},
+        {"unknown spreading", [](stkParameters& p, const stktest::TempDir&) { p.spreadingParameters.algorithm = "holmgren2"; },
+         "Unknown spreading algorithm : holmgren2"},
+        {"unknown persistence", [](stkParameters& p, const stktest::TempDir&) { p.persistenceParameters.algorithm = "none"; },
+         "Unknown persistence algorithm : none"},
+        {"unknown friction", [](stkParameters& p, const stktest::TempDir&) { p.frictionParameters.algorithm = "voellmy"; },
+         "Unknown friction algorithm : voellmy"},
+        {"variable reach angles without file",
+         [](stkParameters& p, const stktest::TempDir&) { p.frictionParameters.algorithm = "Variable-Reach-Angle"; },
+         "Variable reach angle file not provided."},
+        {"variable reach angles, file missing",
+         [](stkParameters& p, const stktest::TempDir& d) {
+             p.frictionParameters.algorithm = "variable-reach-angle";
+             p.reachAnglesPath = d.File("none.tif");
+         },
+         "Variable reach angle file not found (%A)."},
+        {"variable reach angles, file present",
+         [](stkParameters& p, const stktest::TempDir& d) {
+             p.frictionParameters.algorithm = "variable-reach-angle";
+             p.reachAnglesPath = d.File("angles.tif");
+         },
+         ""},
+        {"chunk 0 of 0",
+         [](stkParameters& p, const stktest::TempDir&) {
+             p.chunk = 0;
+             p.chunksNb = 0;
+         },
+         "The given chunk (0) is inferior to 1."},
+        {"chunk 1 of 0", [](stkParameters& p, const stktest::TempDir&) { p.chunksNb = 0; },
+         "The given chunks number (0) is inferior to 1."},
+        {"chunk 3 of 2",
+         [](stkParameters& p, const stktest::TempDir&) {
+             p.chunk = 3;
+             p.chunksNb = 2;
+         },
+         "The given chunk (3) is higher than the provided number of chunks (chunks-nb = 2)."},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stktest::TempDir dir;
+        stkParameters p = ValidRecord(dir);
+        c.change(p, dir);
+        wxString expected = c.message;
+        expected.Replace("%R", p.GetRunOutputDir());
+        expected.Replace("%D", p.demPath);
+        expected.Replace("%S", p.sourcesPath);
+        expected.Replace("%A", p.reachAnglesPath);
+
+        stktest::LogCapture log;
+        EXPECT_EQ(p.IsOk(), c.message.empty());
+        std::vector<std::string> errors = log.Texts(wxLOG_Error);
+        if (c.message.empty()) {
+            EXPECT_TRUE(errors.empty()) << log.Dump();
+        } else {
+            ASSERT_EQ(errors.size(), c.frameworkMessageFirst ? 2u : 1u) << log.Dump();
+            EXPECT_EQ(errors.back(), expected);
+        }
+    }
+}
+
+TEST(Parameters, IsOkCreatesTheRunFolderWithItsParents) {
+    stktest::TempDir dir;
+    stkParameters p = ValidRecord(dir);
+    p.SetOutputDir(dir.File("a") + kSep + "b");
+    ASSERT_FALSE(wxFileName::DirExists(p.GetRunOutputDir()));
+    stktest::LogCapture log;
+    EXPECT_TRUE(p.IsOk());
+    EXPECT_TRUE(wxFileName::DirExists(p.GetRunOutputDir()));
+}
+
+TEST(Parameters, FolderCreatedBeforeALaterFailureMakesTheNextCheckFail) {
+    stktest::TempDir dir;
+    stkParameters p = ValidRecord(dir);
+    p.outputParameters = OutputParameters();
+    stktest::LogCapture log;
+    EXPECT_FALSE(p.IsOk());
+    EXPECT_TRUE(log.Has(wxLOG_Error, "No output has been provided."));
+    EXPECT_TRUE(wxFileName::DirExists(p.GetRunOutputDir()));
+
+    log.Clear();
+    p.outputParameters.extentMax = true;
+    EXPECT_FALSE(p.IsOk());
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{("The path " + p.GetRunOutputDir() + " already exists").ToStdString()});
+}
+
+TEST(Parameters, SkipFileChecksLooksAtNoFile) {
+    stktest::TempDir dir;
+    stkParameters p;
+    p.demPath = dir.File("none.tif");
+    p.sourcesPath = "";
+    p.SetOutputDir(dir.File("out"));
+    p.runName = "run";
+    p.outputParameters.energy = true;
+    p.spreadingParameters.algorithm = "d8";
+    p.persistenceParameters.algorithm = "weights";
+    p.frictionParameters.algorithm = "variable-reach-angle";
+
+    stktest::LogCapture log;
+    EXPECT_TRUE(p.IsOk(true)) << log.Dump();
+    EXPECT_FALSE(wxFileName::Exists(dir.File("out")));
+
+    // The checks that do not look at files still run.
+    p.chunk = 2;
+    EXPECT_FALSE(p.IsOk(true));
+    EXPECT_TRUE(log.Has(wxLOG_Error, "The given chunk (2) is higher than the provided number of chunks (chunks-nb = 1)."));
+}
