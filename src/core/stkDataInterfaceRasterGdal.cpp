@@ -454,8 +454,7 @@ bool stkDataInterfaceRasterGdal::CopyFinalRaster(const wxString& path, stkResult
 
 bool stkDataInterfaceRasterGdal::GenerateNewDataset(stkDatasetRaster* reference, const stkParameters& parameters,
                                                     const wxString& resampling) {
-    // The run folder, as the parameters name it: output folder, run name, separator.
-    const wxString runDir = parameters.outputDir + parameters.runName + wxFileName::GetPathSeparator();
+    const wxString runDir = parameters.GetRunOutputDir();
     const wxString regriddedPath = runDir + m_fileName.GetName() + "-regridded.tif";
     if (!wxFileName::DirExists(runDir)) {
         wxFileName::Mkdir(runDir);
