@@ -18,7 +18,8 @@ stkPropagation::stkPropagation(stkNeighbourTileLoader* manager)
       m_excessThreshold(0.0001),
       m_sortCounter(0),
       m_sortPeriod(20),
-      m_stop(false) {}
+      m_stop(false),
+      m_id(0) {}
 
 stkPropagation::~stkPropagation() {
     for (stkPropagationTile& tile : m_tiles) {

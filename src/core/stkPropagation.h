@@ -91,6 +91,11 @@ class stkPropagation : public wxObject {
 
     stkNeighbourTileLoader* GetManager() const { return m_manager; }
 
+    // The propagation's number in its run (1 for the first source area visited), written into
+    // the "id" field of its extent polygons.
+    void SetId(long id) { m_id = id; }
+    long GetId() const { return m_id; }
+
     // Tile records by index.
     int GetTilesNb() const { return static_cast<int>(m_tiles.size()); }
     const stkPropagationTile& GetTile(int index) const { return m_tiles[index]; }
@@ -151,6 +156,7 @@ class stkPropagation : public wxObject {
     int m_sortCounter;
     int m_sortPeriod;
     std::atomic<bool> m_stop;
+    long m_id;
 };
 
 #endif

@@ -30,6 +30,7 @@ stkTilesManager::stkTilesManager(stkDatasetDem* dem, stkDatasetSources* sources,
 }
 
 stkTilesManager::~stkTilesManager() {
+    DeleteResults();
     for (DemTileCacheEntry& entry : m_cache) {
         delete entry.dem;
         delete entry.reachAngles;

@@ -5,9 +5,14 @@
 #include <vector>
 
 #include <wx/object.h>
+#include <wx/string.h>
 #include <wx/thread.h>
 
 class stkDatasetDem;
+class stkPropagation;
+class stkPropagationOutput;
+class stkResult;
+struct OutputParameters;
 class stkDatasetReachAngles;
 class stkDatasetSources;
 class stkPropagationsManager;
@@ -69,6 +74,25 @@ class stkTilesManager : public wxObject {
     stkDatasetSources* GetSourcesDataset() const { return m_sources; }
     stkDatasetReachAngles* GetReachAnglesDataset() const { return m_reachAngles; }
 
+    // The output side: one result per selected output, created on the DEM's grid.
+    // Creates the temporary result rasters "<basePath>_<output>-tmp.tif" of the selected outputs
+    // and the polygon file "<basePath>_all_extents.shp" with its integer field "id". Run thread.
+    bool CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs);
+    // Merges the kept tiles of an aggregated output into its temporary raster, by maximum or by
+    // sum, each merge under the output's own lock. False when a merge could not be written.
+    bool WriteOutput(const stkPropagationOutput& output);
+    // Appends the extent polygons of each propagation to the polygon file: one feature per
+    // connected region that the propagation reached, with the propagation's id in "id".
+    bool ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations);
+    // Copies each temporary raster to its final file "<basePath>_<output>.tif" and deletes the
+    // temporary file; closes the polygon file. A copy that fails keeps its temporary file and
+    // every later one, and the result is false. Run thread, no worker running.
+    bool ExportFinalResults(const wxString& basePath, const OutputParameters& outputs);
+    // The result of an OutputType, or null when that output is not selected.
+    stkResult* GetResult(int type) const {
+        return type >= 0 && static_cast<size_t>(type) < m_results.size() ? m_results[type] : nullptr;
+    }
+
     void SetManager(stkPropagationsManager* manager) { m_manager = manager; }
     stkPropagationsManager* GetManager() const { return m_manager; }
 
@@ -89,6 +113,10 @@ class stkTilesManager : public wxObject {
     stkDatasetReachAngles* m_reachAngles;  // owned; null without variable reach angles
     std::vector<DemTileCacheEntry> m_cache;
     wxCriticalSection m_cacheLock;
+    std::vector<stkResult*> m_results;    // owned, indexed by OutputType; null when not selected
+    wxCriticalSection m_outputLocks[6];   // one per raster output, OutputType 0 to 5
+
+    void DeleteResults();
 };
 
 #endif

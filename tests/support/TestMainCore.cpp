@@ -6,6 +6,8 @@
 
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -21,6 +23,16 @@ int main(int argc, char** argv) {
     }
     std::setlocale(LC_ALL, "");
     GDALAllRegister();
+
+    // The run log's chain is made once, over the default target, before any test installs a log
+    // capture: runs started by tests then only switch its file and never chain over a capture
+    // that is gone when the test ends.
+    if (stkLog* log = stkLog::GetInstance()) {
+        const wxString path = wxFileName::CreateTempFileName("stavik-test-log");
+        log->SetLogFile(path);
+        log->CloseFile();
+        wxRemoveFile(path);
+    }
 
     int result = RUN_ALL_TESTS();
 

@@ -1,0 +1,375 @@
+#include "stkPropagationsManager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "stkCellFlow.h"
+#include "stkDatasetRaster.h"
+#include "stkEvents.h"
+#include "stkFactory.h"
+#include "stkListCells.h"
+#include "stkLog.h"
+#include "stkPropagation.h"
+#include "stkPropagationOutput.h"
+#include "stkSpreading.h"
+#include "stkThreadPropagation.h"
+#include "stkThreadsManager.h"
+#include "stkTileSources.h"
+
+stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager, const stkParameters& parameters,
+                                               stkDatasetDem* dem, stkDatasetSources* sources,
+                                               stkDatasetReachAngles* reachAngles)
+    : m_tilesManager(dem, sources, reachAngles),
+      m_threadsManager(threadsManager),
+      m_progressTarget(nullptr),
+      m_parameters(parameters),
+      m_outputsCreated(false),
+      m_cancel(false),
+      m_cancelled(false),
+      m_exportFailed(false),
+      m_spreading(nullptr),
+      m_sourceCellsNb(0),
+      m_propagationsNb(0) {
+    m_tilesManager.SetManager(this);
+}
+
+stkPropagationsManager::~stkPropagationsManager() {
+    // No worker may outlive the manager whose propagations and tiles it uses.
+    if (m_threadsManager && m_threadsManager->GetRunningNb() > 0) m_threadsManager->CancelAll();
+    delete m_spreading;
+    DeleteFinished();
+}
+
+void stkPropagationsManager::DeleteFinished() {
+    for (stkPropagation* propagation : m_finished) delete propagation;
+    m_finished.clear();
+}
+
+wxString stkPropagationsManager::GetBasePath(const stkParameters& parameters) {
+    wxString base = parameters.GetRunOutputDir() + parameters.runName;
+    if (parameters.chunksNb > 1) base += wxString::Format("-chunk-%d", parameters.chunk);
+    return base;
+}
+
+bool stkPropagationsManager::GetChunkRange(int tilesNb, int chunksNb, int chunk, int& first, int& last) {
+    if (chunksNb <= 1) {
+        first = 0;
+        last = tilesNb - 1;
+        return true;
+    }
+    if (chunksNb > tilesNb) {
+        wxLogError(_("Too many chunks (%d) relatively to the number of tiles (%d)"), chunksNb, tilesNb);
+        return false;
+    }
+    // Exact integer arithmetic: the chunks cover every tile once, also on grids of millions of tiles.
+    const int64_t n = tilesNb;
+    first = static_cast<int>((static_cast<int64_t>(chunk) - 1) * n / chunksNb);
+    last = static_cast<int>(n * chunk / chunksNb - 1);
+    return true;
+}
+
+int stkPropagationsManager::GetBatchSize(int areasNb) {
+    if (areasNb <= 100) return 10;
+    if (areasNb <= 500) return 20;
+    if (areasNb <= 1000) return 100;
+    return 200;
+}
+
+size_t stkPropagationsManager::GetFinishedNb() {
+    std::lock_guard<std::mutex> guard(m_finishedLock);
+    return m_finished.size();
+}
+
+bool stkPropagationsManager::Init() {
+    m_parameters.SaveToFile(m_parameters.GetRunOutputDir() + "Stavik parameters.ini");
+
+    wxLogMessage(_("Simulation starting."));
+    FlushConsole();
+
+    bool ok = true;
+    stkSpreading* spreading = stkFactory::MakeSpreadingAlgorithm(m_parameters, ok);
+    if (!ok) {
+        wxLogError(_("Failed at initiating the spreading algorithm."));
+        delete spreading;
+        return false;
+    }
+    delete m_spreading;
+    m_spreading = spreading;
+    return m_spreading->Init(m_tilesManager.GetDemDataset());
+}
+
+bool stkPropagationsManager::CreateOutputFiles(const wxString& basePath) {
+    bool ok = m_tilesManager.CreateTemporaryOutputs(basePath, m_parameters.outputParameters);
+    if (ok) m_outputsCreated = true;
+    return ok;
+}
+
+void stkPropagationsManager::Cancel() {
+    m_cancel.store(true);
+    if (m_threadsManager) m_threadsManager->Cancel();
+}
+
+void stkPropagationsManager::PostProgress(int tileIndex, int tilesNb, int& lastPosted) {
+    const int percent = static_cast<int>((tileIndex + 1.0) * 100.0 / tilesNb);
+    if (!m_progressTarget || percent <= lastPosted) return;
+    lastPosted = percent;
+    wxThreadEvent event(stkEVT_RUN_PROGRESS, wxID_ANY);
+    event.SetInt(percent);
+    wxQueueEvent(m_progressTarget, event.Clone());
+}
+
+bool stkPropagationsManager::LaunchBatch(std::vector<stkPropagation*>& batch) {
+    stkThreadPropagation* worker = new stkThreadPropagation(this, batch);
+    batch.clear();
+    return m_threadsManager->AddThread(worker);
+}
+
+bool stkPropagationsManager::TriggerSources() {
+    m_cancelled = false;
+    try {
+        return RunTiles();
+    } catch (...) {
+        // No worker may go on with this run's propagations once the run has given up.
+        m_threadsManager->CancelAll();
+        throw;
+    }
+}
+
+bool stkPropagationsManager::RunTiles() {
+    const int tilesNbX = m_tilesManager.GetTilesNbX();
+    const int tilesNbY = m_tilesManager.GetTilesNbY();
+    const int tilesNb = tilesNbX * tilesNbY;
+
+    int first = 0;
+    int last = -1;
+    if (!GetChunkRange(tilesNb, m_parameters.chunksNb, m_parameters.chunk, first, last)) return false;
+    if (m_parameters.chunksNb > 1) {
+        std::printf("Processing tiles %d - %d (included)\n", first + 1, last + 1);
+    }
+
+    int lastPosted = 0;
+    std::vector<stkPropagation*> batch;
+
+    for (int i = 0; i < tilesNbX; ++i) {
+        for (int j = 0; j < tilesNbY; ++j) {
+            const int k = m_tilesManager.GetTileIndex(i, j);
+            if (k < first || k > last) continue;
+
+            std::printf("Processing tile %d/%d... ", k + 1, tilesNb);
+            FlushConsole();
+            PostProgress(k, tilesNb, lastPosted);
+
+            const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(i, j);
+            const int width = m_tilesManager.GetTileNbCols(i);
+            const int height = m_tilesManager.GetTileNbRows(j);
+            stkTileSources sources(m_tilesManager.GetSourcesDataset(), m_parameters.sourceCondition,
+                                   m_parameters.sourceValue);
+            if (!sources.LoadData(origin.first, origin.second, width, height)) {
+                std::printf("empty\n");
+                FlushConsole();
+                continue;
+            }
+
+            sources.ExtractSources();
+            m_sourceCellsNb += static_cast<uint64_t>(sources.GetCellsNb());
+            const int areasNb = sources.GetAreasNb();
+            if (areasNb == 0) {
+                std::printf("\n");
+            } else if (areasNb == 1) {
+                std::printf("%d source area\n", areasNb);
+            } else {
+                std::printf("%d source areas\n", areasNb);
+            }
+            FlushConsole();
+            if (areasNb == 0) continue;
+
+            const int batchSize = GetBatchSize(areasNb);
+            stkTileDem* dem = nullptr;
+            stkTileReachAngles* reachAngles = nullptr;
+            if (!m_tilesManager.GetDemTile(i, j, origin.first, origin.second, width, height, dem, reachAngles)) {
+                m_threadsManager->CancelAll();
+                return false;
+            }
+
+            for (int a = 0; a < areasNb; ++a) {
+                if (m_cancel.load()) {
+                    // The batch not yet handed to a worker goes with the cancelled run.
+                    for (stkPropagation* propagation : batch) delete propagation;
+                    batch.clear();
+                    m_threadsManager->CancelAll();
+                    m_threadsManager->ClearCancel();
+                    m_cancel.store(false);
+                    m_cancelled = true;
+                    wxLogMessage(_("The run was cancelled."));
+                    return true;
+                }
+                stkPropagation* propagation = new stkPropagation(this);
+                propagation->SetId(++m_propagationsNb);
+                propagation->AddTile(i, j, dem, reachAngles);
+                AddSourceCells(propagation, &sources, a);
+                batch.push_back(propagation);
+                if (static_cast<int>(batch.size()) == batchSize || a == areasNb - 1) {
+                    if (!LaunchBatch(batch)) {
+                        m_threadsManager->CancelAll();
+                        return false;
+                    }
+                }
+            }
+        }
+    }
+
+    // A cancel seen by the threads manager while it waited for the last workers, or one raised
+    // after the last source area: the results are incomplete and must not look like a complete run.
+    const bool waited = m_threadsManager->Wait();
+    if (!waited || m_cancel.load()) {
+        m_cancel.store(false);
+        m_threadsManager->ClearCancel();
+        m_cancelled = true;
+        wxLogMessage(_("The run was cancelled."));
+        return true;
+    }
+
+    ExportResults();
+    if (m_exportFailed) {
+        wxLogError(_("Some results could not be written: the final files are not made."));
+        return false;
+    }
+    return FinalizeOutputs();
+}
+
+void stkPropagationsManager::AddSourceCells(stkPropagation* propagation, const stkTileSources* sources, int area) {
+    const bool memory = m_parameters.persistenceParameters.algorithm.IsSameAs("memory", false);
+    for (PackedCellPosition position : sources->GetArea(area)) {
+        const int row = UnpackRow(position);
+        const int col = UnpackCol(position);
+        stkCellFlow* cell = nullptr;
+        if (memory) {
+            stkCellFlowDirMemory* memoryCell = new stkCellFlowDirMemory(propagation, m_spreading);
+            memoryCell->SetPosition(0, row, col);
+            memoryCell->SetMemoryLength(m_parameters.persistenceParameters.memoryLength);
+            memoryCell->ResetMemory();
+            cell = memoryCell;
+        } else {
+            cell = new stkCellFlow(propagation, m_spreading);
+            cell->SetPosition(0, row, col);
+        }
+        if (m_parameters.useSourceValue) {
+            cell->proportion = sources->GetValue(row, col);
+            cell->proportionCap = cell->proportion;
+        }
+        propagation->GetQueue()->Push(cell);
+    }
+}
+
+bool stkPropagationsManager::LoadNeighbourTile(stkPropagation* propagation, int tileIndex, Side side) {
+    const int x = propagation->GetTileX(tileIndex);
+    const int y = propagation->GetTileY(tileIndex);
+    int nx = x;
+    int ny = y;
+    switch (side) {
+        case SideUp:
+            if (y == 0) return false;
+            ny = y - 1;
+            break;
+        case SideDown:
+            if (y >= m_tilesManager.GetTilesNbY() - 1) return false;
+            ny = y + 1;
+            break;
+        case SideLeft:
+            if (x == 0) return false;
+            nx = x - 1;
+            break;
+        case SideRight:
+            if (x >= m_tilesManager.GetTilesNbX() - 1) return false;
+            nx = x + 1;
+            break;
+    }
+
+    const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(nx, ny);
+    stkTileDem* dem = nullptr;
+    stkTileReachAngles* reachAngles = nullptr;
+    if (!m_tilesManager.GetDemTile(nx, ny, origin.first, origin.second, m_tilesManager.GetTileNbCols(nx),
+                                   m_tilesManager.GetTileNbRows(ny), dem, reachAngles)) {
+        return false;
+    }
+    switch (side) {
+        case SideUp: propagation->LinkTileUp(tileIndex, nx, ny, dem, reachAngles); break;
+        case SideDown: propagation->LinkTileDown(tileIndex, nx, ny, dem, reachAngles); break;
+        case SideLeft: propagation->LinkTileLeft(tileIndex, nx, ny, dem, reachAngles); break;
+        case SideRight: propagation->LinkTileRight(tileIndex, nx, ny, dem, reachAngles); break;
+    }
+    return true;
+}
+
+bool stkPropagationsManager::LoadNeighbourTileUp(stkPropagation* propagation, int tileIndex) {
+    return LoadNeighbourTile(propagation, tileIndex, SideUp);
+}
+
+bool stkPropagationsManager::LoadNeighbourTileDown(stkPropagation* propagation, int tileIndex) {
+    return LoadNeighbourTile(propagation, tileIndex, SideDown);
+}
+
+bool stkPropagationsManager::LoadNeighbourTileLeft(stkPropagation* propagation, int tileIndex) {
+    return LoadNeighbourTile(propagation, tileIndex, SideLeft);
+}
+
+bool stkPropagationsManager::LoadNeighbourTileRight(stkPropagation* propagation, int tileIndex) {
+    return LoadNeighbourTile(propagation, tileIndex, SideRight);
+}
+
+void stkPropagationsManager::AddFinishedPropagations(std::vector<stkPropagation*>& batch) {
+    std::lock_guard<std::mutex> guard(m_finishedLock);
+    m_finished.insert(m_finished.end(), batch.begin(), batch.end());
+    batch.clear();
+    if (m_finished.size() > kExportThreshold) ExportResults();
+}
+
+void stkPropagationsManager::GetFinishedTileRange(std::vector<int>& tileHeights, std::vector<int>& tileWidths) {
+    if (m_finished.empty()) return;
+    int minX = m_finished.front()->GetMinTileX();
+    int maxX = m_finished.front()->GetMaxTileX();
+    int minY = m_finished.front()->GetMinTileY();
+    int maxY = m_finished.front()->GetMaxTileY();
+    for (const stkPropagation* propagation : m_finished) {
+        minX = std::min(minX, propagation->GetMinTileX());
+        maxX = std::max(maxX, propagation->GetMaxTileX());
+        minY = std::min(minY, propagation->GetMinTileY());
+        maxY = std::max(maxY, propagation->GetMaxTileY());
+    }
+    wxCriticalSectionLocker lock(m_tilesManager.GetCacheLock());
+    for (int x = minX; x <= maxX; ++x) tileWidths.push_back(m_tilesManager.GetTileNbCols(x));
+    for (int y = minY; y <= maxY; ++y) tileHeights.push_back(m_tilesManager.GetTileNbRows(y));
+}
+
+void stkPropagationsManager::ExportResults() {
+    if (!m_outputsCreated) return;
+    if (m_finished.empty()) {
+        wxLogWarning(_("No result to export."));
+        return;
+    }
+
+    std::vector<int> tileHeights;
+    std::vector<int> tileWidths;
+    GetFinishedTileRange(tileHeights, tileWidths);
+
+    const OutputParameters& outputs = m_parameters.outputParameters;
+    const int order[] = {SusceptibilityMax, SusceptibilitySum, Velocity, Energy, ExtentMax, ExtentSum};
+    for (int type : order) {
+        if (!outputs.IsSelected(type)) continue;
+        stkPropagationOutput output(this, type);
+        output.Aggregate(m_finished, tileHeights, tileWidths);
+        if (!m_tilesManager.WriteOutput(output)) m_exportFailed = true;
+    }
+    if (outputs.polygonsEachPropagation) {
+        if (!m_tilesManager.ExportIndividualPolygons(m_finished)) m_exportFailed = true;
+    }
+    DeleteFinished();
+}
+
+bool stkPropagationsManager::FinalizeOutputs() {
+    if (!m_outputsCreated) return true;
+    return m_tilesManager.ExportFinalResults(GetBasePath(m_parameters), m_parameters.outputParameters);
+}

@@ -1,0 +1,51 @@
+#ifndef STK_THREAD_PROPAGATION_H
+#define STK_THREAD_PROPAGATION_H
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include <wx/thread.h>
+
+class stkPropagation;
+class stkPropagationsManager;
+class stkThreadsManager;
+
+// A worker thread: propagates each propagation of its batch, then hands the whole batch to the
+// propagations manager. A joinable thread owned by its slot of the threads manager.
+//
+// A batch is handed back only when every propagation of it ran to its end. A worker asked to end
+// gives its batch up first (under its batch lock) and deletes it: a propagation stopped early
+// by a cancel must never reach the outputs, and a canceller never touches a propagation that has
+// already been handed back.
+class stkThreadPropagation : public wxThread {
+  public:
+    // Takes over the propagations of the batch.
+    stkThreadPropagation(stkPropagationsManager* manager, const std::vector<stkPropagation*>& batch);
+    // Deletes the propagations it still holds (never handed back).
+    ~stkThreadPropagation() override;
+
+    // Raises the stop flag of every propagation still in the batch and asks the thread to end
+    // before its next propagation. Any thread.
+    void Cancel();
+
+    void SetThreadsManager(stkThreadsManager* threadsManager) { m_threadsManager = threadsManager; }
+    // Number of propagations the worker still holds.
+    size_t GetBatchSize();
+
+  protected:
+    ExitCode Entry() override;
+    void OnExit() override;
+
+  private:
+    // Deletes the propagations of the batch. Batch lock not held.
+    void DropBatch();
+
+    stkPropagationsManager* m_manager;      // borrowed: outlives every worker of its run
+    stkThreadsManager* m_threadsManager;    // borrowed: the manager whose slot holds this worker
+    std::mutex m_batchLock;                 // guards m_batch against a canceller
+    std::vector<stkPropagation*> m_batch;   // owned until handed back
+    std::atomic<bool> m_endRequested;
+};
+
+#endif

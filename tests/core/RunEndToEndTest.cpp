@@ -1,0 +1,386 @@
+// Complete runs on DEMs written by the tests: from the parameter set to the final GeoTIFFs.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <thread>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include "TestHelpers.h"
+#include "stkFriction.h"
+#include "stkParameters.h"
+#include "stkPropagationsManager.h"
+#include "stkRunExecutor.h"
+#include "stkThreadsManager.h"
+
+using stktest::LogCapture;
+using stktest::ReadRaster;
+using stktest::RasterSpec;
+using stktest::TempDir;
+using stktest::WriteGeoTiff;
+
+namespace {
+
+const char* const kFinalSuffixes[6] = {"_susceptibility_max.tif", "_susceptibility_sum.tif", "_extent_tot.tif",
+                                       "_nb_propagations.tif",    "_velocity.tif",           "_energy.tif"};
+
+// Writes the DEM and the sources of a scene into the folder and returns a parameter set that
+// reads them and writes every raster output into the folder's "out" sub-folder.
+stkParameters MakeRun(const TempDir& dir, const RasterMatrix& dem, const RasterMatrix& sources, double cellSize,
+                      const wxString& runName) {
+    RasterSpec spec;
+    spec.originX = 2600000.0;
+    spec.originY = 1200000.0;
+    spec.cellSize = cellSize;
+    spec.projectionEpsg = "EPSG:2056";
+    if (!wxFileName::FileExists(dir.File("dem.tif"))) {
+        EXPECT_TRUE(WriteGeoTiff(dir.File("dem.tif"), dem, spec));
+        EXPECT_TRUE(WriteGeoTiff(dir.File("sources.tif"), sources, spec));
+    }
+    stkParameters p;
+    p.runName = runName;
+    p.demPath = dir.File("dem.tif");
+    p.sourcesPath = dir.File("sources.tif");
+    p.SetOutputDir(dir.File("out"));
+    p.sourceCondition = GT;
+    p.sourceValue = 0.0;
+    p.spreadingParameters.algorithm = "d8";
+    p.persistenceParameters.algorithm = "weights";
+    p.persistenceParameters.weightsOption = "default";
+    p.frictionParameters.algorithm = "reach-angle";
+    p.frictionParameters.reachAngle = 20.0;
+    OutputParameters& o = p.outputParameters;
+    o.susceptibilityMax = o.susceptibilitySum = o.extentMax = o.extentSum = o.velocity = o.energy = true;
+    return p;
+}
+
+// Checks the parameter set (creating its run folder) and runs it with the given number of workers.
+stkRunExecutor::Result Execute(const stkParameters& parameters, int threads) {
+    GetThreadsManager()->SetMaxThreadsNb(threads);
+    EXPECT_TRUE(parameters.IsOk(false));
+    stkRunExecutor executor(parameters, GetThreadsManager());
+    return executor.Execute();
+}
+
+wxString FinalPath(const stkParameters& p, int type) {
+    return stkPropagationsManager::GetBasePath(p) + kFinalSuffixes[type];
+}
+
+std::vector<wxString> FilesOf(const wxString& folder) {
+    wxArrayString files;
+    wxDir::GetAllFiles(folder, &files, wxEmptyString, wxDIR_FILES);
+    std::vector<wxString> names;
+    for (const wxString& f : files) names.push_back(wxFileName(f).GetFullName());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A plane falling towards the south-east (heights fall by `upper` per row and per column), that
+// flattens to a fall of `lower` beyond the diagonal row + col = kink.
+RasterMatrix DiagonalPlane(int size, double upper, double lower, int kink) {
+    RasterMatrix z(size, size);
+    for (int r = 0; r < size; ++r) {
+        for (int c = 0; c < size; ++c) {
+            const int k = r + c;
+            z(r, c) = k <= kink ? 20000.0 - upper * k : 20000.0 - upper * kink - lower * (k - kink);
+        }
+    }
+    return z;
+}
+
+}  // namespace
+
+// A D8 path on a plane falling diagonally: it runs down-right across the corner where four tiles
+// meet (local row and column 1020) and stops where the energy line from the source meets the
+// terrain. Each diagonal step of length d = cell size x sqrt 2 falling by dz changes the energy by
+// g (dz - d tan phi): it gains on the steep part and loses on the gentle one.
+TEST(RunEndToEnd, D8PathStopsWhereTheEnergyLineMeetsTheTerrain) {
+    LogCapture log;
+    TempDir dir;
+    const int size = 1500;
+    const double cellSize = 10.0;
+    const double upper = 5.0;  // per row and per column: 10 m per diagonal step
+    const double lower = 1.0;  // 2 m per diagonal step
+    const int kink = 2000;
+    const int source = 900;  // on the diagonal, 100 steps above the kink
+    RasterMatrix sources = RasterMatrix::Zero(size, size);
+    sources(source, source) = 1.0;
+    stkParameters p = MakeRun(dir, DiagonalPlane(size, upper, lower, kink), sources, cellSize, "d8");
+
+    ASSERT_EQ(Execute(p, 2), stkRunExecutor::Completed) << log.Dump();
+
+    const double d = cellSize * 1.4142135623730951;
+    const double tanPhi = std::tan(20.0 * M_PI / 180.0);
+    const double gainUpper = kGravity * (2 * upper - d * tanPhi);
+    const double gainLower = kGravity * (2 * lower - d * tanPhi);
+    ASSERT_GT(gainUpper, 0.0);
+    ASSERT_LT(gainLower, 0.0);
+
+    // The path by the physics: 100 steps gaining, then steps losing until the next would leave
+    // no energy.
+    std::vector<double> energies = {0.0};
+    for (int n = 1; n <= 100; ++n) energies.push_back(n * gainUpper);
+    while (energies.back() + gainLower > 0.0) energies.push_back(energies.back() + gainLower);
+    const int steps = static_cast<int>(energies.size()) - 1;
+    ASSERT_GT(source + steps, 1021) << "the path must cross the corner of the four tiles";
+
+    RasterMatrix energy = ReadRaster(FinalPath(p, Energy).ToStdString());
+    RasterMatrix velocity = ReadRaster(FinalPath(p, Velocity).ToStdString());
+    RasterMatrix extent = ReadRaster(FinalPath(p, ExtentMax).ToStdString());
+    RasterMatrix suscept = ReadRaster(FinalPath(p, SusceptibilityMax).ToStdString());
+    RasterMatrix count = ReadRaster(FinalPath(p, ExtentSum).ToStdString());
+    ASSERT_EQ(energy.rows(), size);
+
+    for (int n = 0; n <= steps; ++n) {
+        SCOPED_TRACE(n);
+        const int rc = source + n;
+        EXPECT_NEAR(energy(rc, rc), energies[n], 1e-6 * std::max(1.0, energies[n]));
+        EXPECT_NEAR(velocity(rc, rc), std::sqrt(2.0 * energies[n]), 1e-5 * std::max(1.0, velocity(rc, rc)));
+        EXPECT_EQ(extent(rc, rc), 1.0);
+        EXPECT_EQ(count(rc, rc), 1.0);
+        EXPECT_EQ(suscept(rc, rc), 1.0);
+    }
+    // Nothing else was reached: the path is exactly the cells above.
+    EXPECT_EQ(extent.sum(), steps + 1);
+    EXPECT_EQ(extent(source + steps + 1, source + steps + 1), 0.0);
+}
+
+TEST(RunEndToEnd, OutputsHaveTheDemGridAndTheirCellTypes) {
+    LogCapture log;
+    TempDir dir;
+    RasterMatrix dem = DiagonalPlane(40, 5.0, 1.0, 60);
+    RasterMatrix sources = RasterMatrix::Zero(40, 40);
+    sources(5, 5) = 1.0;
+    stkParameters p = MakeRun(dir, dem, sources, 10.0, "types");
+    ASSERT_EQ(Execute(p, 1), stkRunExecutor::Completed) << log.Dump();
+
+    GDALDataset* reference = static_cast<GDALDataset*>(GDALOpen(dir.File("dem.tif").c_str(), GA_ReadOnly));
+    ASSERT_NE(reference, nullptr);
+    double referenceTransform[6];
+    reference->GetGeoTransform(referenceTransform);
+    const GDALDataType types[6] = {GDT_Float32, GDT_Float64, GDT_Byte, GDT_UInt32, GDT_Float32, GDT_Float32};
+    for (int type = 0; type < 6; ++type) {
+        SCOPED_TRACE(kFinalSuffixes[type]);
+        GDALDataset* output = static_cast<GDALDataset*>(GDALOpen(FinalPath(p, type).utf8_str(), GA_ReadOnly));
+        ASSERT_NE(output, nullptr);
+        double transform[6];
+        output->GetGeoTransform(transform);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(transform[k], referenceTransform[k]);
+        EXPECT_EQ(output->GetRasterXSize(), 40);
+        EXPECT_EQ(output->GetRasterYSize(), 40);
+        EXPECT_TRUE(output->GetSpatialRef() && output->GetSpatialRef()->IsSame(reference->GetSpatialRef()));
+        EXPECT_EQ(output->GetRasterBand(1)->GetRasterDataType(), types[type]);
+        GDALClose(output);
+    }
+    GDALClose(reference);
+
+    // The run folder holds the final files, the parameters and the run log, and no temporary file.
+    std::vector<wxString> files = FilesOf(p.GetRunOutputDir());
+    for (const wxString& f : files) EXPECT_FALSE(f.Contains("-tmp")) << f;
+    EXPECT_NE(std::find(files.begin(), files.end(), "Stavik parameters.ini"), files.end());
+    EXPECT_NE(std::find(files.begin(), files.end(), "Stavik.log"), files.end());
+}
+
+namespace {
+
+// A valley running north to south over 3 x 2 tiles (2050 x 1030 cells): the floor falls by 6 m
+// per row down to row 1010, then by 1 m; the sides rise as a parabola, rippled. Two rows of source
+// cells above the border of the tile rows, in every tile column: the masses cross tile borders
+// both ways.
+struct ValleyScene {
+    RasterMatrix dem;
+    RasterMatrix sources;
+    explicit ValleyScene(int sourceStep = 97) {
+        const int cols = 2050;
+        const int rows = 1030;
+        dem.resize(rows, cols);
+        sources = RasterMatrix::Zero(rows, cols);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                const double across = (c - cols / 2.0) / 40.0;
+                const double floor = r < 1010 ? 8000.0 - 6.0 * r : 8000.0 - 6.0 * 1010 - 1.0 * (r - 1010);
+                dem(r, c) = floor + 0.5 * across * across + 8.0 * std::sin(c / 17.0);
+            }
+        }
+        for (int r : {960, 990}) {
+            for (int c = 10; c < cols - 10; c += sourceStep) sources(r, c) = 1.0;
+        }
+    }
+};
+
+stkParameters ValleyRun(const TempDir& dir, const ValleyScene& scene, const wxString& name) {
+    stkParameters p = MakeRun(dir, scene.dem, scene.sources, 10.0, name);
+    p.spreadingParameters.algorithm = "holmgren";
+    p.spreadingParameters.holmgrenExponent = 2.0;
+    p.spreadingParameters.holmgrenDh = 0.5;
+    p.frictionParameters.reachAngle = 24.0;
+    p.frictionParameters.maxVelocity = 40.0;
+    return p;
+}
+
+// Maxima bit for bit, counts exactly, sums to 1e-12 relative: sums are added in the order in
+// which workers hand back their propagations.
+void ExpectSameOutputs(const std::vector<RasterMatrix>& a, const std::vector<RasterMatrix>& b) {
+    for (int type = 0; type < 6; ++type) {
+        SCOPED_TRACE(kFinalSuffixes[type]);
+        ASSERT_EQ(a[type].rows(), b[type].rows());
+        ASSERT_EQ(a[type].cols(), b[type].cols());
+        if (type == SusceptibilitySum) {
+            const double scale = std::max(1.0, a[type].cwiseAbs().maxCoeff());
+            EXPECT_LE((a[type] - b[type]).cwiseAbs().maxCoeff(), 1e-12 * scale);
+        } else {
+            EXPECT_TRUE(a[type] == b[type]) << "cells differ: " << (a[type] - b[type]).cwiseAbs().maxCoeff();
+        }
+    }
+}
+
+std::vector<RasterMatrix> ReadOutputs(const stkParameters& p) {
+    std::vector<RasterMatrix> outputs;
+    for (int type = 0; type < 6; ++type) outputs.push_back(ReadRaster(FinalPath(p, type).ToStdString()));
+    return outputs;
+}
+
+}  // namespace
+
+TEST(RunEndToEnd, ThreadCountsAndChunksGiveTheSameRasters) {
+    LogCapture log;
+    TempDir dir;
+    ValleyScene scene;
+
+    stkParameters single = ValleyRun(dir, scene, "threads-1");
+    ASSERT_EQ(Execute(single, 1), stkRunExecutor::Completed) << log.Dump();
+    const std::vector<RasterMatrix> reference = ReadOutputs(single);
+    ASSERT_GT(reference[ExtentMax].sum(), 1000.0) << "the scene must spread over many cells";
+    ASSERT_GT(reference[ExtentSum].maxCoeff(), 1.0) << "propagations must overlap";
+    ASSERT_GT(reference[ExtentMax].bottomRows(1030 - 1022).sum(), 0.0) << "masses must cross into the lower tiles";
+
+    for (int threads : {3, 8}) {
+        SCOPED_TRACE(threads);
+        stkParameters p = ValleyRun(dir, scene, wxString::Format("threads-%d", threads));
+        ASSERT_EQ(Execute(p, threads), stkRunExecutor::Completed) << log.Dump();
+        ExpectSameOutputs(reference, ReadOutputs(p));
+    }
+
+    // The same run in 4 chunks, all in one run folder; the chunk rasters combine by the outputs'
+    // own rules into the single run's rasters.
+    std::vector<RasterMatrix> combined;
+    for (int chunk = 1; chunk <= 4; ++chunk) {
+        stkParameters p = ValleyRun(dir, scene, "chunks");
+        p.chunksNb = 4;
+        p.chunk = chunk;
+        ASSERT_EQ(Execute(p, 3), stkRunExecutor::Completed) << log.Dump();
+        std::vector<RasterMatrix> part = ReadOutputs(p);
+        if (combined.empty()) {
+            combined = part;
+            continue;
+        }
+        for (int type = 0; type < 6; ++type) {
+            if (type == SusceptibilitySum || type == ExtentSum) {
+                combined[type] += part[type];
+            } else {
+                combined[type] = combined[type].cwiseMax(part[type]);
+            }
+        }
+    }
+    ExpectSameOutputs(reference, combined);
+    EXPECT_TRUE(wxFileName::FileExists(single.GetRunOutputDir() + "Stavik.log"));
+    EXPECT_TRUE(wxFileName::FileExists(ValleyRun(dir, scene, "chunks").GetRunOutputDir() + "Stavik-chunk-4.log"));
+}
+
+// More than 10000 finished propagations: a worker exports them while the run goes on.
+TEST(RunEndToEnd, ManyPropagationsAreExportedWhileTheRunGoesOn) {
+    LogCapture log;
+    TempDir dir;
+    const int size = 130;
+    RasterMatrix dem = DiagonalPlane(size, 1.0, 1.0, 1000);
+    RasterMatrix sources = RasterMatrix::Zero(size, size);
+    // Every inner cell is a source (126 x 126 = 15876 propagations); a reach angle of 60 degrees
+    // keeps each mass where it starts.
+    sources.block(2, 2, size - 4, size - 4).setOnes();
+    stkParameters p = MakeRun(dir, dem, sources, 10.0, "many");
+    p.frictionParameters.reachAngle = 60.0;
+    ASSERT_EQ(Execute(p, 4), stkRunExecutor::Completed) << log.Dump();
+
+    RasterMatrix count = ReadRaster(FinalPath(p, ExtentSum).ToStdString());
+    RasterMatrix suscept = ReadRaster(FinalPath(p, SusceptibilitySum).ToStdString());
+    EXPECT_EQ(count.sum(), 126.0 * 126.0);
+    EXPECT_EQ(count.maxCoeff(), 1.0);
+    EXPECT_EQ(suscept.block(2, 2, size - 4, size - 4).minCoeff(), 1.0);
+    EXPECT_FALSE(log.Contains("No result to export.")) << log.Dump();
+}
+
+// A cancel in the middle of a run stops the workers and writes no final file; the temporary files
+// stay. The next run in the same process is complete and correct.
+TEST(RunEndToEnd, CancelLeavesOnlyTemporaryFilesAndTheNextRunIsCorrect) {
+    LogCapture log;
+    TempDir dir;
+    ValleyScene scene(41);
+
+    stkParameters cancelled = ValleyRun(dir, scene, "cancelled");
+    GetThreadsManager()->SetMaxThreadsNb(2);
+    ASSERT_TRUE(cancelled.IsOk(false));
+    stkRunExecutor executor(cancelled, GetThreadsManager());
+    std::atomic<bool> sawWorkers(false);
+    std::thread canceller([&]() {
+        // Cancel once workers run, as the window's cancel button would.
+        for (int i = 0; i < 20000 && GetThreadsManager()->GetRunningNb() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        sawWorkers = GetThreadsManager()->GetRunningNb() > 0;
+        executor.Cancel();
+    });
+    const stkRunExecutor::Result result = executor.Execute();
+    canceller.join();
+    ASSERT_TRUE(sawWorkers.load());
+    EXPECT_EQ(result, stkRunExecutor::Cancelled) << log.Dump();
+    EXPECT_EQ(GetThreadsManager()->GetRunningNb(), 0);
+    for (const wxString& f : FilesOf(cancelled.GetRunOutputDir())) {
+        EXPECT_TRUE(f.Contains("-tmp") || f.EndsWith(".ini") || f.EndsWith(".log")) << f;
+    }
+    for (int type = 0; type < 6; ++type) EXPECT_FALSE(wxFileName::FileExists(FinalPath(cancelled, type)));
+    EXPECT_FALSE(GetThreadsManager()->IsCancelRaised());
+
+    // The same scene again, completed, against a reference run on one worker.
+    stkParameters after = ValleyRun(dir, scene, "after");
+    ASSERT_EQ(Execute(after, 2), stkRunExecutor::Completed) << log.Dump();
+    stkParameters reference = ValleyRun(dir, scene, "reference");
+    ASSERT_EQ(Execute(reference, 1), stkRunExecutor::Completed) << log.Dump();
+    ExpectSameOutputs(ReadOutputs(reference), ReadOutputs(after));
+}
+
+// The polygon file holds one feature per region that a propagation reached, with the
+// propagation's number in "id", and nothing for the background.
+TEST(RunEndToEnd, ExtentPolygonsCarryThePropagationId) {
+    LogCapture log;
+    TempDir dir;
+    const int size = 60;
+    RasterMatrix sources = RasterMatrix::Zero(size, size);
+    sources(5, 5) = 1.0;
+    sources(5, 40) = 1.0;
+    stkParameters p = MakeRun(dir, DiagonalPlane(size, 5.0, 1.0, 60), sources, 10.0, "polygons");
+    p.outputParameters.polygonsEachPropagation = true;
+    ASSERT_EQ(Execute(p, 2), stkRunExecutor::Completed) << log.Dump();
+
+    GDALDataset* shp = static_cast<GDALDataset*>(
+        GDALOpenEx((stkPropagationsManager::GetBasePath(p) + "_all_extents.shp").utf8_str(), GDAL_OF_VECTOR, nullptr,
+                   nullptr, nullptr));
+    ASSERT_NE(shp, nullptr);
+    OGRLayer* layer = shp->GetLayer(0);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetFeatureCount(), 2);
+    std::set<int> ids;
+    for (auto& feature : *layer) {
+        ids.insert(feature->GetFieldAsInteger("id"));
+        // A D8 path of diagonal steps touches only by corners, which 8-connectedness joins.
+        EXPECT_GT(feature->GetGeometryRef()->toPolygon()->get_Area(), 100.0 * 10);
+    }
+    EXPECT_EQ(ids, (std::set<int>{1, 2}));
+    GDALClose(shp);
+}
