@@ -13,6 +13,7 @@ packages=(
   xvfb xauth
   fonts-roboto-unhinted
   locales
+  python3
 )
 
 SUDO=""

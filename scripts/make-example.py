@@ -2,8 +2,9 @@
 """Writes the bundled example scene: a DEM and a raster of source areas, as ESRI ASCII grids.
 
 The DEM (1600 x 1100 cells of 10 m, 2 x 2 tiles of the engine) is a mountainside that steepens
-towards a ridge in the north and flattens into a valley floor in the south, furrowed by gullies
-and crossed by a spur. Source cells lie in a few release zones on the steep upper slopes.
+towards a ridge in the north (about 42 degrees) and flattens into a valley floor in the south,
+furrowed by gullies and crossed by a spur. Source cells lie in three release zones on the steep
+upper slopes.
 The scene is deterministic: the same files every time.
 """
 import math
@@ -23,26 +24,36 @@ PRJ = (
 )
 
 
+def _profile():
+    """Height of the valley axis by row: the slope angle falls from 42 degrees under the ridge to 4
+    degrees on the valley floor."""
+    heights = [2800.0]
+    for row in range(1, ROWS):
+        t = row / ROWS
+        angle = 4.0 + 38.0 * max(0.0, 1.0 - t / 0.55) ** 1.4
+        heights.append(heights[-1] - CELL * math.tan(math.radians(angle)))
+    return heights
+
+
+PROFILE = _profile()
+
+
 def height(row, col):
-    y = row * CELL  # metres south of the northern edge
     x = col * CELL
-    # Profile: steep near the ridge, gentle on the valley floor (a smooth concave curve).
-    depth = 6000.0
-    z = 2600.0 - 1400.0 * (1.0 - math.exp(-y / depth * 2.2)) / (1.0 - math.exp(-2.2)) * (y / (ROWS * CELL)) ** 0.15
-    # Gullies running downslope, deeper higher up.
-    gully = 35.0 * (1.0 - y / (ROWS * CELL)) * math.cos(2.0 * math.pi * x / 1300.0)
-    # A spur crossing the slope diagonally.
-    spur = 60.0 * math.exp(-(((x - 0.6 * y) - 6000.0) / 900.0) ** 2)
-    return z + gully + spur
+    y = row * CELL
+    # Gullies running downslope, deeper higher up, and a spur crossing the slope diagonally.
+    gully = 25.0 * (1.0 - row / ROWS) * math.cos(2.0 * math.pi * x / 1300.0)
+    spur = 40.0 * math.exp(-(((x - 0.6 * y) - 6000.0) / 900.0) ** 2)
+    return PROFILE[row] + gully + spur
 
 
 def is_source(row, col):
-    # Release zones: three bands of cells near the ridge, thinned to one cell in three.
-    if not (40 <= row < 160):
+    # Release zones under the ridge, in three bands, thinned to about one cell in fifty.
+    if not (20 <= row < 140):
         return False
-    if (row * 7 + col * 3) % 23 != 0:
+    if (row * 7 + col * 3) % 53 != 0:
         return False
-    return any(c0 <= col < c0 + 180 for c0 in (150, 700, 1200))
+    return any(c0 <= col < c0 + 60 for c0 in (250, 780, 1300))
 
 
 def write_grid(path, value_of, fmt):

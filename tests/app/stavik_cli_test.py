@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""The stavik executable from the outside: usage, exit codes, a run without a display, Ctrl-C.
+
+Usage: stavik_cli_test.py <path of stavik> <scratch folder>
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+STAVIK = sys.argv[1]
+SCRATCH = sys.argv[2]
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAILED: " + message)
+
+
+def run(args, **kwargs):
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)  # a run must not need a display
+    env["XDG_CONFIG_HOME"] = os.path.join(SCRATCH, "config")
+    return subprocess.run([STAVIK] + args, capture_output=True, text=True, env=env, timeout=300, **kwargs)
+
+
+def write_grid(path, rows, cols, value_of):
+    with open(path, "w") as out:
+        out.write(f"ncols {cols}\nnrows {rows}\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n")
+        for r in range(rows):
+            out.write(" ".join(f"{value_of(r, c):.3f}" for c in range(cols)) + "\n")
+
+
+def run_args(name, dem, sources, extra=()):
+    return ["--dem", dem, "--sources", sources, "--run-name", name, "--output-path", os.path.join(SCRATCH, "out"),
+            "--spreading-algo", "holmgren", "--holmgren-x", "2", "--holmgren-dh", "1",
+            "--persistence-algo", "weights", "--weights", "default",
+            "--friction-algo", "reach-angle", "--reach-angle", "20", "--output", "1,3"] + list(extra)
+
+
+shutil.rmtree(SCRATCH, ignore_errors=True)
+os.makedirs(SCRATCH)
+
+# Usage and version.
+for args in (["--help"], ["-h"]):
+    result = run(args)
+    check(result.returncode == 0, f"{args}: exit code {result.returncode}")
+    usage = result.stdout + result.stderr
+    check("--spreading-algo" in usage and "_____" in usage, f"{args}: usage with logo expected")
+result = run(["--version"])
+check(result.returncode == 0 and "2.1.0" in result.stdout, "--version prints the version")
+for args in (["--dem"], ["--no-such-option"], ["stray"], ["--dem", "x", "--output", "9"]):
+    result = run(args)
+    check(result.returncode == 2, f"{args}: exit code {result.returncode}, expected 2")
+
+# A small plane falling south, with a line of sources under its top edge.
+small_dem = os.path.join(SCRATCH, "small-dem.asc")
+small_sources = os.path.join(SCRATCH, "small-sources.asc")
+write_grid(small_dem, 60, 50, lambda r, c: 2000.0 - 6.0 * r)
+write_grid(small_sources, 60, 50, lambda r, c: 1.0 if r == 5 and 10 <= c < 40 else 0.0)
+
+result = run(run_args("small", small_dem, small_sources))
+check(result.returncode == 0, f"small run: exit code {result.returncode}\n{result.stderr}")
+folder = os.path.join(SCRATCH, "out", "small")
+for name in ("small_susceptibility_max.tif", "small_extent_tot.tif", "Stavik parameters.ini", "Stavik.log"):
+    check(os.path.isfile(os.path.join(folder, name)), f"small run: {name} missing")
+check("Processing tile 1/1... 30 source areas" in result.stdout, "small run: tile line expected")
+
+# The same run folder again: refused by the checks, exit code 1.
+result = run(run_args("small", small_dem, small_sources))
+check(result.returncode == 1 and "already exists" in result.stderr, f"existing run folder: {result.returncode}")
+# A DEM that does not exist.
+result = run(run_args("missing", os.path.join(SCRATCH, "none.asc"), small_sources))
+check(result.returncode == 1 and "DEM file not found" in result.stderr, "missing DEM: exit code 1 expected")
+# A run option without a DEM.
+result = run(["--sources", small_sources])
+check(result.returncode == 2, "run options without a DEM: exit code 2 expected")
+
+# Ctrl-C in the middle of a longer run: the workers stop, no final file, exit code 130.
+big_dem = os.path.join(SCRATCH, "big-dem.asc")
+big_sources = os.path.join(SCRATCH, "big-sources.asc")
+write_grid(big_dem, 400, 300, lambda r, c: 5000.0 - 8.0 * r + 0.02 * (c - 150) ** 2)
+write_grid(big_sources, 400, 300, lambda r, c: 1.0 if r % 3 == 0 and r < 300 and c % 2 == 0 and 2 < c < 297 else 0.0)
+env = dict(os.environ)
+env.pop("DISPLAY", None)
+env["XDG_CONFIG_HOME"] = os.path.join(SCRATCH, "config")
+process = subprocess.Popen([STAVIK] + run_args("interrupted", big_dem, big_sources, ["--threads-nb", "2"]),
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+deadline = time.time() + 60
+line = ""
+while time.time() < deadline:
+    line = process.stdout.readline()
+    if "source areas" in line or line == "":
+        break
+time.sleep(0.5)
+process.send_signal(signal.SIGINT)
+out, err = process.communicate(timeout=120)
+check(process.returncode == 130, f"interrupted run: exit code {process.returncode}\n{err}")
+folder = os.path.join(SCRATCH, "out", "interrupted")
+finals = [f for f in os.listdir(folder) if f.endswith(".tif") and "-tmp" not in f] if os.path.isdir(folder) else []
+check(finals == [], f"interrupted run: final files written: {finals}")
+check("cancelled" in err, "interrupted run: the cancel is reported")
+
+if failures:
+    print(f"{len(failures)} check(s) failed")
+    sys.exit(1)
+print("All command-line checks passed.")
