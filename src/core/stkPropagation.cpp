@@ -19,7 +19,8 @@ stkPropagation::stkPropagation(stkNeighbourTileLoader* manager)
       m_sortCounter(0),
       m_sortPeriod(20),
       m_stop(false),
-      m_id(0) {}
+      m_id(0),
+      m_stepsNb(0) {}
 
 stkPropagation::~stkPropagation() {
     for (stkPropagationTile& tile : m_tiles) {
@@ -182,6 +183,7 @@ void stkPropagation::Propagate() {
             continue;
         }
         // The step stores the cell.
+        ++m_stepsNb;
         if (!cell->Process()) {
             wxLogError(_("Propagation failed."));
         }

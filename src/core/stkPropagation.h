@@ -88,6 +88,8 @@ class stkPropagation : public wxObject {
     // Any thread: ends Propagate after the cell being processed.
     void Stop() { m_stop = true; }
     bool IsStopped() const { return m_stop; }
+    // Cells processed by the per-cell step so far (for the run's statistics).
+    long long GetStepsNb() const { return m_stepsNb; }
 
     stkNeighbourTileLoader* GetManager() const { return m_manager; }
 
@@ -157,6 +159,7 @@ class stkPropagation : public wxObject {
     int m_sortPeriod;
     std::atomic<bool> m_stop;
     long m_id;
+    long long m_stepsNb;
 };
 
 #endif

@@ -32,7 +32,8 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
       m_exportFailed(false),
       m_spreading(nullptr),
       m_sourceCellsNb(0),
-      m_propagationsNb(0) {
+      m_propagationsNb(0),
+      m_cellStepsNb(0) {
     m_tilesManager.SetManager(this);
 }
 
@@ -322,6 +323,7 @@ bool stkPropagationsManager::LoadNeighbourTileRight(stkPropagation* propagation,
 
 void stkPropagationsManager::AddFinishedPropagations(std::vector<stkPropagation*>& batch) {
     std::lock_guard<std::mutex> guard(m_finishedLock);
+    for (const stkPropagation* propagation : batch) m_cellStepsNb += static_cast<uint64_t>(propagation->GetStepsNb());
     m_finished.insert(m_finished.end(), batch.begin(), batch.end());
     batch.clear();
     if (m_finished.size() > kExportThreshold) ExportResults();

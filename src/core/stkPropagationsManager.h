@@ -85,6 +85,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     static int GetBatchSize(int areasNb);
 
     uint64_t GetSourceCellsNb() const { return m_sourceCellsNb; }
+    // Calls of the per-cell step over the propagations handed back so far.
+    uint64_t GetCellStepsNb() const { return m_cellStepsNb; }
     stkTilesManager& GetTilesManager() { return m_tilesManager; }
     const stkParameters& GetParameters() const { return m_parameters; }
     stkSpreading* GetSpreading() const { return m_spreading; }
@@ -117,7 +119,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     stkSpreading* m_spreading;                // owned
     std::mutex m_finishedLock;                // guards m_finished and the exports of workers
     uint64_t m_sourceCellsNb;
-    long m_propagationsNb;  // propagations created so far: the next one's id is this plus 1
+    long m_propagationsNb;
+    uint64_t m_cellStepsNb;  // guarded by m_finishedLock  // propagations created so far: the next one's id is this plus 1
 };
 
 #endif

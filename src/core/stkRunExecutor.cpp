@@ -19,7 +19,8 @@ stkRunExecutor::stkRunExecutor(const stkParameters& parameters, stkThreadsManage
       m_progressTarget(nullptr),
       m_manager(nullptr),
       m_cancelRequested(false),
-      m_sourceCellsNb(0) {}
+      m_sourceCellsNb(0),
+      m_cellStepsNb(0) {}
 
 stkRunExecutor::~stkRunExecutor() {
     std::lock_guard<std::mutex> guard(m_managerLock);
@@ -96,6 +97,7 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     const bool ok = manager->TriggerSources();
 
     m_sourceCellsNb = manager->GetSourceCellsNb();
+    m_cellStepsNb = manager->GetCellStepsNb();
     DisplayProcessingTime(stopwatch);
     wxLogMessage(_("Number of source cells: %llu.\n"), static_cast<unsigned long long>(m_sourceCellsNb));
     wxLogMessage(_("Calculation over."));

@@ -43,6 +43,7 @@ class stkRunExecutor {
     void Cancel();
 
     uint64_t GetSourceCellsNb() const { return m_sourceCellsNb; }
+    uint64_t GetCellStepsNb() const { return m_cellStepsNb; }
 
   private:
     Result ExecuteSteps();
@@ -54,6 +55,7 @@ class stkRunExecutor {
     stkPropagationsManager* m_manager;    // owned; null until the datasets are open
     bool m_cancelRequested;
     uint64_t m_sourceCellsNb;
+    uint64_t m_cellStepsNb;
 };
 
 #endif
