@@ -386,6 +386,39 @@ TEST(SpreadingStep, PitRaisesTheCellAboveTheLowestReachableHeight) {
     }
 }
 
+TEST(SpreadingStep, PitFallbackTakesTheLowestOfAllNineCandidates) {
+    // A persistence that also opens the centre: all nine positions are admissible, so the lowest
+    // candidate is the centre's own height even though every height lies above the 99999.0 that
+    // stands in for the unreachable positions.
+    const RasterMatrix heights = stktest::Rows({
+        {0, 0, 0, 0, 0},
+        {0, 200001, 200002, 200003, 0},
+        {0, 200004, 200000, 200005, 0},
+        {0, 200006, 200007, 200008, 0},
+        {0, 0, 0, 0, 0},
+    });
+    StepFixture fixture(heights, Fixed(Constant(1)), Fixed(Constant(1)), &stktest::DropWeights);
+    fixture.spreading.ProcessCell(fixture.Cell(2, 2));
+    EXPECT_EQ(fixture.spreading.raises, (std::vector<double>{0.0, 200001.0}));
+}
+
+TEST(SpreadingStep, SharesAreNormalisedByTheirSumTakenInIndexOrder) {
+    // W = 1 up-left and e = 2^-53 on the seven other neighbours. W[0] + ... + W[8] in index order
+    // is exactly 1 (1 + e rounds back to 1), so the up-left share is exactly the proportion 1.
+    // Every other share is e, below the threshold: the one kept direction is not renormalised and
+    // the seven pruned shares, 7 e exactly, go to the excess.
+    const double e = std::ldexp(1.0, -53);
+    StepFixture fixture(kFlat, Fixed(Constant(1)), Fixed(EightNeighbours()),
+                        FixedWeights(Window(1, e, e, e, 0, e, e, e, e)));
+    fixture.spreading.ProcessCell(fixture.Cell(4, 4));
+    const std::vector<stkCellFlow*> queued = fixture.QueuedCells();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0]->row, 3);
+    EXPECT_EQ(queued[0]->col, 3);
+    EXPECT_EQ(queued[0]->proportion, 1.0);
+    EXPECT_EQ(fixture.propagation.GetExcess(), 7 * e);
+}
+
 TEST(SpreadingStep, WeightsThatCannotBeNormalisedGiveNoShare) {
     const double inf = std::numeric_limits<double>::infinity();
     for (const Neighbourhood& weights : {Window(0, inf, 0, 0, 0, 1, 0, 0, 0), Window(0, 1e308, 0, 0, 0, 1e308, 0, 0, 0)}) {
