@@ -136,6 +136,9 @@ TEST(SpreadingStep, EarlyEndsStoreTheCellWithoutSpreading) {
         {"energy only where persistence forbids", kFlat, Window(0, 0, 0, 0, 5, 3, 0, 0, 0),
          Window(1, 1, 1, 1, 0, 0, 1, 1, 1)},
         {"negative energies", kFlat, Constant(-2), EightNeighbours()},
+        // Admission asks for energy and persistence greater than zero: a NaN never passes.
+        {"energies that are not numbers", kFlat, Constant(std::nan("")), EightNeighbours()},
+        {"persistence that is not a number", kFlat, Constant(1), Constant(std::nan(""))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
