@@ -24,10 +24,18 @@ inline Neighbourhood DropSlopes(const Neighbourhood& dz, const Neighbourhood& d,
     return s;
 }
 
+// w(0) + w(1) + ... + w(8), added in index order. Eigen's sum() adds pairwise in an order that
+// depends on the vector width of the build, which changes the last bits of the weights.
+inline double SumInOrder(const Neighbourhood& w) {
+    double sum = 0.0;
+    for (int k = 0; k < 9; ++k) sum += w(k);
+    return sum;
+}
+
 // Every entry divided by the sum of the nine. A sum that is 0 or not finite (no positive weight,
 // or an overflow) gives no weight at all rather than NaN.
 inline Neighbourhood NormaliseWeights(const Neighbourhood& w) {
-    const double sum = w.sum();
+    const double sum = SumInOrder(w);
     if (!(sum > 0.0) || !std::isfinite(sum)) return Neighbourhood::Zero();
     return w / sum;
 }

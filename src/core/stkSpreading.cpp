@@ -121,9 +121,15 @@ bool stkSpreading::ProcessCell(stkCellFlow* cell) const {
         // A pit: weigh again as if the cell stood 1.0 above the lowest reachable height of the
         // window. The raise is that absolute height plus 1.0, not a difference to the cell.
         const Neighbourhood heights = cell->GetHeightsArray();
-        double lowest = kUnreachableHeight;
+        Neighbourhood candidates;
         for (int k = 0; k < 9; ++k) {
-            lowest = std::min(lowest, admissible[k] ? heights(k) : kUnreachableHeight);
+            candidates(k) = admissible[k] ? heights(k) : kUnreachableHeight;
+        }
+        // The smallest of the nine, the centre included: the sentinel only stands in for the
+        // unreachable ones, it is no upper bound.
+        double lowest = candidates(0);
+        for (int k = 1; k < 9; ++k) {
+            if (candidates(k) < lowest) lowest = candidates(k);
         }
         weights = GetWeights(cell, lowest + 1.0);
     }

@@ -39,7 +39,7 @@ Neighbourhood stkSpreadingDinf::GetWeights(stkCellFlow* cell, double raise) cons
 
 Neighbourhood stkSpreadingDinf::Weights(const Neighbourhood& heights, double cellHeight, double cellSize) {
     const double d = cellSize;
-    const double diagonal = std::sqrt(d * d + d * d);
+    const double diagonal = std::sqrt(std::pow(d, 2) + std::pow(d, 2));
     Neighbourhood h = heights;
     double e0 = h(4);
     double alpha = std::numeric_limits<double>::quiet_NaN();
@@ -60,7 +60,7 @@ Neighbourhood stkSpreadingDinf::Weights(const Neighbourhood& heights, double cel
                 if (s1 == 0.0) s1 = 0.01;
                 const double s2 = (h(e1) - h(e2)) / d;
                 a = std::atan(s2 / s1);
-                s = std::sqrt(s1 * s1 + s2 * s2);
+                s = std::sqrt(std::pow(s1, 2) + std::pow(s2, 2));
                 if (a < 0.0) {
                     a = 0.0;
                     s = s1;

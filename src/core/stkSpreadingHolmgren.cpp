@@ -23,7 +23,7 @@ Neighbourhood stkSpreadingHolmgren::Weights(const Neighbourhood& dz, const Neigh
             if (s(k) > steepest) steepest = s(k);
         }
     }
-    const double sum = w.sum();
+    const double sum = SumInOrder(w);
     if (sum > 0.0 && std::isfinite(sum)) return w / sum;
     if (!(steepest > 0.0) || !std::isfinite(steepest)) return Neighbourhood::Zero();
 

@@ -136,6 +136,9 @@ TEST(SpreadingStep, EarlyEndsStoreTheCellWithoutSpreading) {
         {"energy only where persistence forbids", kFlat, Window(0, 0, 0, 0, 5, 3, 0, 0, 0),
          Window(1, 1, 1, 1, 0, 0, 1, 1, 1)},
         {"negative energies", kFlat, Constant(-2), EightNeighbours()},
+        // Admission asks for energy and persistence greater than zero: a NaN never passes.
+        {"energies that are not numbers", kFlat, Constant(std::nan("")), EightNeighbours()},
+        {"persistence that is not a number", kFlat, Constant(1), Constant(std::nan(""))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,6 +387,39 @@ TEST(SpreadingStep, PitRaisesTheCellAboveTheLowestReachableHeight) {
         EXPECT_EQ(queued[k]->col, cols[k]);
         EXPECT_DOUBLE_EQ(queued[k]->proportion, shares[k] / 398.0);
     }
+}
+
+TEST(SpreadingStep, PitFallbackTakesTheLowestOfAllNineCandidates) {
+    // A persistence that also opens the centre: all nine positions are admissible, so the lowest
+    // candidate is the centre's own height even though every height lies above the 99999.0 that
+    // stands in for the unreachable positions.
+    const RasterMatrix heights = stktest::Rows({
+        {0, 0, 0, 0, 0},
+        {0, 200001, 200002, 200003, 0},
+        {0, 200004, 200000, 200005, 0},
+        {0, 200006, 200007, 200008, 0},
+        {0, 0, 0, 0, 0},
+    });
+    StepFixture fixture(heights, Fixed(Constant(1)), Fixed(Constant(1)), &stktest::DropWeights);
+    fixture.spreading.ProcessCell(fixture.Cell(2, 2));
+    EXPECT_EQ(fixture.spreading.raises, (std::vector<double>{0.0, 200001.0}));
+}
+
+TEST(SpreadingStep, SharesAreNormalisedByTheirSumTakenInIndexOrder) {
+    // W = 1 up-left and e = 2^-53 on the seven other neighbours. W[0] + ... + W[8] in index order
+    // is exactly 1 (1 + e rounds back to 1), so the up-left share is exactly the proportion 1.
+    // Every other share is e, below the threshold: the one kept direction is not renormalised and
+    // the seven pruned shares, 7 e exactly, go to the excess.
+    const double e = std::ldexp(1.0, -53);
+    StepFixture fixture(kFlat, Fixed(Constant(1)), Fixed(EightNeighbours()),
+                        FixedWeights(Window(1, e, e, e, 0, e, e, e, e)));
+    fixture.spreading.ProcessCell(fixture.Cell(4, 4));
+    const std::vector<stkCellFlow*> queued = fixture.QueuedCells();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0]->row, 3);
+    EXPECT_EQ(queued[0]->col, 3);
+    EXPECT_EQ(queued[0]->proportion, 1.0);
+    EXPECT_EQ(fixture.propagation.GetExcess(), 7 * e);
 }
 
 TEST(SpreadingStep, WeightsThatCannotBeNormalisedGiveNoShare) {

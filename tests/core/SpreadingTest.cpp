@@ -291,7 +291,9 @@ TEST(Spreading, HolmgrenOrdinaryCaseIsThePlainFormula) {
         if (k == 4) continue;
         plain(k) = std::pow(std::max(0.0, (raise - dz(k)) / d(k)), exponent);
     }
-    plain = plain / plain.sum();
+    double sum = 0.0;
+    for (int k = 0; k < 9; ++k) sum += plain(k);
+    plain = plain / sum;
     const Neighbourhood w = stkSpreadingHolmgren::Weights(dz, d, raise, exponent, 0);
     for (int k = 0; k < 9; ++k) {
         EXPECT_EQ(w(k), plain(k)) << "index " << k;
@@ -304,6 +306,28 @@ TEST(Spreading, NormalisingNothingGivesNoWeight) {
     EXPECT_TRUE((NormaliseWeights(Window(0, 0, 0, 0, 0, inf, 0, 0, 1)) == 0.0).all());
     EXPECT_TRUE((NormaliseWeights(Window(0, 0, 0, 0, 0, kNaN, 0, 0, 1)) == 0.0).all());
     ExpectWeights({{"ordinary", NormaliseWeights(Window(0, 1, 0, 0, 0, 3, 0, 0, 0)), Window(0, 0.25, 0, 0, 0, 0.75, 0, 0, 0)}});
+}
+
+TEST(Spreading, WeightsAreDividedByTheirSumTakenInIndexOrder) {
+    // Slope 1 towards the up neighbour and e = 2^-53 towards the three other edge neighbours
+    // (cell size 1). Added in index order, 1 + e rounds back to 1 at every step, so the sum is
+    // exactly the largest weight: the up neighbour gets exactly 1 and the others exactly e. Any
+    // pairwise order adds e + e = 2^-52 first, which 1 keeps, and the up weight falls below 1.
+    const double e = std::ldexp(1.0, -53);
+    const Neighbourhood dz = Window(0, -1, 0, -e, 0, -e, 0, -e, 0);
+    const Neighbourhood d = PlainDistances(1.0);
+    const Neighbourhood expected = Window(0, 1, 0, e, 0, e, 0, e, 0);
+    const std::vector<Expectation> cases = {
+        {"holmgren", stkSpreadingHolmgren::Weights(dz, d, 0, 1, 0), expected},
+        {"fairfield", stkSpreadingFairfield::Weights(dz, d, 0), expected},
+        // 0.5 + 0.5 e is a tie that rounds back to 0.5.
+        {"quinn", stkSpreadingQuinn::Weights(dz, d, 0), expected},
+        {"normalise", NormaliseWeights(Window(1, e, e, e, 0, e, e, e, e)), Window(1, e, e, e, 0, e, e, e, e)},
+    };
+    for (const Expectation& c : cases) {
+        SCOPED_TRACE(c.algorithm);
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(c.weights(k), c.expected(k)) << "index " << k;
+    }
 }
 
 TEST(Spreading, SettersClampAndReport) {
