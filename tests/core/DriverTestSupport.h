@@ -27,12 +27,12 @@ class WatchedManager : public stkPropagationsManager {
         stkPropagationsManager::AddFinishedPropagations(batch);
     }
     bool LoadNeighbourTileUp(stkPropagation* propagation, int tileIndex) override {
-        if (onLoadUp) onLoadUp();
+        if (onLoadUp) onLoadUp(propagation);
         return stkPropagationsManager::LoadNeighbourTileUp(propagation, tileIndex);
     }
 
     std::function<void(std::vector<stkPropagation*>&)> onBatch;
-    std::function<void()> onLoadUp;
+    std::function<void(stkPropagation*)> onLoadUp;
 };
 
 // A run named runName writing into the folder: sources are cells above 0, D8 spreading, the

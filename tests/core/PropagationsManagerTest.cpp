@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -108,7 +109,8 @@ struct ProgressTarget {
         handler.Bind(stkEVT_RUN_PROGRESS, [this](wxThreadEvent& event) { percents.push_back(event.GetInt()); });
     }
     std::vector<int> Flush() {
-        while (wxTheApp->HasPendingEvents()) wxTheApp->ProcessPendingEvents();
+        wxAppConsole* app = wxAppConsole::GetInstance();
+        while (app->HasPendingEvents()) app->ProcessPendingEvents();
         return percents;
     }
     wxEvtHandler handler;
@@ -463,7 +465,7 @@ TEST(PropagationsManager, BatchNotYetHandedOutWhenACancelIsSeenIsDeleted) {
         WatchedManager& manager = run.Start();
         std::atomic<bool> waiting(false);
         std::atomic<bool> cancelled(false);
-        manager.onLoadUp = [&]() {
+        manager.onLoadUp = [&](stkPropagation*) {
             // The first worker to ask waits here for the loop to be filling a batch; the others go on.
             if (waiting.exchange(true)) {
                 const long created = manager.GetPropagationsNb();
@@ -492,6 +494,62 @@ TEST(PropagationsManager, BatchNotYetHandedOutWhenACancelIsSeenIsDeleted) {
         }
     }
     EXPECT_TRUE(stoppedMidBatch);
+}
+
+namespace {
+
+// Accepts the first progress event; on the next one it waits until a worker is held, then fails,
+// as a handler out of memory would.
+class FailingTarget : public wxEvtHandler {
+  public:
+    explicit FailingTarget(const std::atomic<int>& held) : m_held(held) {}
+    void QueueEvent(wxEvent* event) override {
+        delete event;
+        if (++m_events == 1) return;
+        WaitUntil([this]() { return m_held.load() > 0; });
+        throw std::bad_alloc();
+    }
+
+  private:
+    const std::atomic<int>& m_held;
+    int m_events = 0;
+};
+
+}  // namespace
+
+// Tile (0, 0) hands its propagations to workers, which run north into the top margin and are held
+// there until they are stopped; the progress event of tile (0, 1) then throws on the run thread.
+// No worker may go on once the run loop has been left.
+TEST(PropagationsManager, ExceptionLeavingTheRunLoopCancelsTheWorkers) {
+    LogCapture log;
+    MemoryRun run(40, 1030, true);  // tiles (0, 0) and (0, 1)
+    RasterMatrix heights(1030, 40);
+    for (int row = 0; row < 1030; ++row) heights.row(row).setConstant(100.0 + row);
+    run.dem->GetDataInterface()->CombineDataMax(heights, 0, 0);
+    for (int col = 2; col < 14; ++col) run.SetSource(2, col);
+    WatchedManager& manager = run.Start();
+    std::atomic<int> held(0);
+    manager.onLoadUp = [&](stkPropagation* propagation) {
+        ++held;
+        while (!propagation->IsStopped()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    FailingTarget target(held);
+    manager.SetProgressTarget(&target);
+    ASSERT_TRUE(manager.Init());
+
+    testing::internal::CaptureStdout();
+    bool thrown = false;
+    try {
+        manager.TriggerSources();
+    } catch (const std::bad_alloc&) {
+        thrown = true;
+    }
+    CapturedStdout();
+    EXPECT_TRUE(thrown);
+    EXPECT_GT(held.load(), 0);
+    EXPECT_EQ(run.threads.GetRunningNb(), 0);
+    EXPECT_EQ(manager.GetFinishedNb(), 0u);
+    if (run.threads.GetRunningNb() > 0) run.threads.CancelAll();  // never leave a worker held
 }
 
 TEST(PropagationsManager, FailedWorkerFailsTheRun) {
