@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -30,6 +31,8 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
       m_cancel(false),
       m_cancelled(false),
       m_exportFailed(false),
+      m_exported(false),
+      m_workerFailed(false),
       m_spreading(nullptr),
       m_sourceCellsNb(0),
       m_propagationsNb(0),
@@ -45,8 +48,12 @@ stkPropagationsManager::~stkPropagationsManager() {
 }
 
 void stkPropagationsManager::DeleteFinished() {
-    for (stkPropagation* propagation : m_finished) delete propagation;
-    m_finished.clear();
+    DeleteBatch(m_finished);
+}
+
+void stkPropagationsManager::DeleteBatch(std::vector<stkPropagation*>& batch) {
+    for (stkPropagation* propagation : batch) delete propagation;
+    batch.clear();
 }
 
 wxString stkPropagationsManager::GetBasePath(const stkParameters& parameters) {
@@ -130,16 +137,21 @@ bool stkPropagationsManager::LaunchBatch(std::vector<stkPropagation*>& batch) {
 
 bool stkPropagationsManager::TriggerSources() {
     m_cancelled = false;
+    // A cancel raised after an earlier run's last wait was never acted on: it must not cancel this
+    // run. A cancel of this run is kept in the manager's own flag.
+    m_threadsManager->ClearCancel();
+    std::vector<stkPropagation*> batch;
     try {
-        return RunTiles();
+        return RunTiles(batch);
     } catch (...) {
         // No worker may go on with this run's propagations once the run has given up.
+        DeleteBatch(batch);
         m_threadsManager->CancelAll();
         throw;
     }
 }
 
-bool stkPropagationsManager::RunTiles() {
+bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
     const int tilesNbX = m_tilesManager.GetTilesNbX();
     const int tilesNbY = m_tilesManager.GetTilesNbY();
     const int tilesNb = tilesNbX * tilesNbY;
@@ -152,7 +164,6 @@ bool stkPropagationsManager::RunTiles() {
     }
 
     int lastPosted = 0;
-    std::vector<stkPropagation*> batch;
 
     for (int i = 0; i < tilesNbX; ++i) {
         for (int j = 0; j < tilesNbY; ++j) {
@@ -198,8 +209,7 @@ bool stkPropagationsManager::RunTiles() {
             for (int a = 0; a < areasNb; ++a) {
                 if (m_cancel.load()) {
                     // The batch not yet handed to a worker goes with the cancelled run.
-                    for (stkPropagation* propagation : batch) delete propagation;
-                    batch.clear();
+                    DeleteBatch(batch);
                     m_threadsManager->CancelAll();
                     m_threadsManager->ClearCancel();
                     m_cancel.store(false);
@@ -207,11 +217,18 @@ bool stkPropagationsManager::RunTiles() {
                     wxLogMessage(_("The run was cancelled."));
                     return true;
                 }
-                stkPropagation* propagation = new stkPropagation(this);
+                if (m_workerFailed.load()) {
+                    DeleteBatch(batch);
+                    m_threadsManager->CancelAll();
+                    wxLogError(_("A worker failed: the final files are not made."));
+                    return false;
+                }
+                std::unique_ptr<stkPropagation> propagation(new stkPropagation(this));
                 propagation->SetId(++m_propagationsNb);
                 propagation->AddTile(i, j, dem, reachAngles);
-                AddSourceCells(propagation, &sources, a);
-                batch.push_back(propagation);
+                AddSourceCells(propagation.get(), &sources, a);
+                batch.push_back(propagation.get());
+                propagation.release();
                 if (static_cast<int>(batch.size()) == batchSize || a == areasNb - 1) {
                     if (!LaunchBatch(batch)) {
                         m_threadsManager->CancelAll();
@@ -231,6 +248,10 @@ bool stkPropagationsManager::RunTiles() {
         m_cancelled = true;
         wxLogMessage(_("The run was cancelled."));
         return true;
+    }
+    if (m_workerFailed.load()) {
+        wxLogError(_("A worker failed: the final files are not made."));
+        return false;
     }
 
     ExportResults();
@@ -349,7 +370,8 @@ void stkPropagationsManager::GetFinishedTileRange(std::vector<int>& tileHeights,
 void stkPropagationsManager::ExportResults() {
     if (!m_outputsCreated) return;
     if (m_finished.empty()) {
-        wxLogWarning(_("No result to export."));
+        // The last export of a run finds the list empty whenever workers exported everything.
+        if (!m_exported) wxLogWarning(_("No result to export."));
         return;
     }
 
@@ -369,6 +391,7 @@ void stkPropagationsManager::ExportResults() {
         if (!m_tilesManager.ExportIndividualPolygons(m_finished)) m_exportFailed = true;
     }
     DeleteFinished();
+    m_exported = true;
 }
 
 bool stkPropagationsManager::FinalizeOutputs() {

@@ -66,9 +66,15 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     bool LoadNeighbourTileRight(stkPropagation* propagation, int tileIndex) override;
 
     // A worker's finished batch; the manager owns the propagations from then on. Exports at once,
-    // on the calling worker, when more than kExportThreshold propagations are held.
-    void AddFinishedPropagations(std::vector<stkPropagation*>& batch);
-    // Aggregates the finished propagations into the temporary results and deletes them.
+    // on the calling worker, when more than kExportThreshold propagations are held. Virtual so
+    // that a stand-in can watch the batches as they come back.
+    virtual void AddFinishedPropagations(std::vector<stkPropagation*>& batch);
+    // A worker could not compute its batch (an exception ended it); its propagations are lost, so
+    // the run stops and makes no final file. Worker threads.
+    void SetWorkerFailed() { m_workerFailed.store(true); }
+    bool HasWorkerFailed() const { return m_workerFailed.load(); }
+    // Aggregates the finished propagations into the temporary results and deletes them. Warns
+    // "No result to export." only when the run has exported nothing at all.
     // Finished lock held by the caller, or no worker running.
     void ExportResults();
     // Copies the temporary results to their final files.
@@ -87,6 +93,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     uint64_t GetSourceCellsNb() const { return m_sourceCellsNb; }
     // Calls of the per-cell step over the propagations handed back so far.
     uint64_t GetCellStepsNb() const { return m_cellStepsNb; }
+    // Propagations created by the run loop so far. Any thread.
+    long GetPropagationsNb() const { return m_propagationsNb.load(); }
     stkTilesManager& GetTilesManager() { return m_tilesManager; }
     const stkParameters& GetParameters() const { return m_parameters; }
     stkSpreading* GetSpreading() const { return m_spreading; }
@@ -100,12 +108,15 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // Loads the tile (x, y) and links it to record tileIndex of the propagation on the given side.
     enum Side { SideUp, SideDown, SideLeft, SideRight };
     bool LoadNeighbourTile(stkPropagation* propagation, int tileIndex, Side side);
-    // The body of TriggerSources; the caller stops the workers when it leaves by an exception.
-    bool RunTiles();
+    // The body of TriggerSources; batch holds the propagations not yet handed to a worker. The
+    // caller deletes them and stops the workers when it leaves by an exception.
+    bool RunTiles(std::vector<stkPropagation*>& batch);
     void PostProgress(int tileIndex, int tilesNb, int& lastPosted);
     // Hands the batch to a new worker; false when the worker could not be started.
     bool LaunchBatch(std::vector<stkPropagation*>& batch);
     void DeleteFinished();
+    // Deletes the propagations of a batch that no worker took; leaves the batch empty.
+    static void DeleteBatch(std::vector<stkPropagation*>& batch);
 
     stkTilesManager m_tilesManager;
     stkThreadsManager* m_threadsManager;  // borrowed: the process-wide pool
@@ -115,12 +126,14 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     std::atomic<bool> m_cancel;
     bool m_cancelled;
     bool m_exportFailed;  // a result could not be written: the run must not look complete
+    bool m_exported;      // some propagations were written into the results during the run
+    std::atomic<bool> m_workerFailed;
     std::vector<stkPropagation*> m_finished;  // owned
     stkSpreading* m_spreading;                // owned
     std::mutex m_finishedLock;                // guards m_finished and the exports of workers
     uint64_t m_sourceCellsNb;
-    long m_propagationsNb;
-    uint64_t m_cellStepsNb;  // guarded by m_finishedLock  // propagations created so far: the next one's id is this plus 1
+    std::atomic<long> m_propagationsNb;  // propagations created so far: the next one's id is this plus 1
+    uint64_t m_cellStepsNb;              // guarded by m_finishedLock
 };
 
 #endif

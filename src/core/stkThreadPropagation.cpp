@@ -1,5 +1,11 @@
 #include "stkThreadPropagation.h"
 
+#include <exception>
+#include <new>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
 #include "stkListCells.h"
 #include "stkPropagation.h"
 #include "stkPropagationsManager.h"
@@ -37,6 +43,24 @@ void stkThreadPropagation::DropBatch() {
 }
 
 wxThread::ExitCode stkThreadPropagation::Entry() {
+    // Nothing may escape the thread function: the framework would only report it, and the batch
+    // would be lost while the run went on as if it were complete.
+    std::vector<stkPropagation*> finished;
+    try {
+        Compute(finished);
+    } catch (const std::bad_alloc& e) {
+        wxLogError(_("Bad allocation caught: %s"), e.what());
+        Fail(finished);
+    } catch (const std::exception& e) {
+        wxLogError("%s", e.what());
+        wxLogError(_("Exception caught."));
+        Fail(finished);
+    }
+    DropBatch();
+    return 0;
+}
+
+void stkThreadPropagation::Compute(std::vector<stkPropagation*>& finished) {
     size_t count = GetBatchSize();
     for (size_t i = 0; i < count; ++i) {
         stkPropagation* propagation = nullptr;
@@ -51,7 +75,6 @@ wxThread::ExitCode stkThreadPropagation::Entry() {
     // A batch is complete when no propagation of it has cells left to move: one stopped early, or
     // never started because the worker was asked to end, makes the whole batch unusable. A batch
     // that ran to its end is handed back even when a cancel came afterwards.
-    std::vector<stkPropagation*> finished;
     {
         std::lock_guard<std::mutex> guard(m_batchLock);
         bool complete = true;
@@ -61,11 +84,14 @@ wxThread::ExitCode stkThreadPropagation::Entry() {
         // Given up before it is handed back: a canceller never reaches these propagations again.
         if (complete) finished.swap(m_batch);
     }
-    if (!finished.empty()) {
-        m_manager->AddFinishedPropagations(finished);
-    }
-    DropBatch();
-    return 0;
+    // The manager empties the list once it owns the propagations.
+    if (!finished.empty()) m_manager->AddFinishedPropagations(finished);
+}
+
+void stkThreadPropagation::Fail(std::vector<stkPropagation*>& finished) {
+    for (stkPropagation* propagation : finished) delete propagation;
+    finished.clear();
+    m_manager->SetWorkerFailed();
 }
 
 void stkThreadPropagation::OnExit() {

@@ -38,6 +38,11 @@ class stkThreadPropagation : public wxThread {
     void OnExit() override;
 
   private:
+    // Propagates the batch and hands it back when complete; finished holds the batch while it
+    // is being handed back.
+    void Compute(std::vector<stkPropagation*>& finished);
+    // An exception ended the batch: deletes what was being handed back and fails the run.
+    void Fail(std::vector<stkPropagation*>& finished);
     // Deletes the propagations of the batch. Batch lock not held.
     void DropBatch();
 

@@ -13,6 +13,7 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
+#include "DriverTestSupport.h"
 #include "TestHelpers.h"
 #include "stkFriction.h"
 #include "stkParameters.h"
@@ -44,18 +45,9 @@ stkParameters MakeRun(const TempDir& dir, const RasterMatrix& dem, const RasterM
         EXPECT_TRUE(WriteGeoTiff(dir.File("dem.tif"), dem, spec));
         EXPECT_TRUE(WriteGeoTiff(dir.File("sources.tif"), sources, spec));
     }
-    stkParameters p;
-    p.runName = runName;
+    stkParameters p = stktest::D8Run(dir.File("out"), runName);
     p.demPath = dir.File("dem.tif");
     p.sourcesPath = dir.File("sources.tif");
-    p.SetOutputDir(dir.File("out"));
-    p.sourceCondition = GT;
-    p.sourceValue = 0.0;
-    p.spreadingParameters.algorithm = "d8";
-    p.persistenceParameters.algorithm = "weights";
-    p.persistenceParameters.weightsOption = "default";
-    p.frictionParameters.algorithm = "reach-angle";
-    p.frictionParameters.reachAngle = 20.0;
     OutputParameters& o = p.outputParameters;
     o.susceptibilityMax = o.susceptibilitySum = o.extentMax = o.extentSum = o.velocity = o.energy = true;
     return p;
@@ -383,4 +375,28 @@ TEST(RunEndToEnd, ExtentPolygonsCarryThePropagationId) {
     }
     EXPECT_EQ(ids, (std::set<int>{1, 2}));
     GDALClose(shp);
+}
+
+// The final copy of the summed susceptibility fails (a folder stands where its file would go):
+// the run fails, the maximum's final file is complete, and the summed susceptibility and every
+// later output keep their temporary files.
+TEST(RunEndToEnd, FailedFinalCopyFailsTheRunAndKeepsTheLaterTemporaryFiles) {
+    LogCapture log;
+    TempDir dir;
+    RasterMatrix sources = RasterMatrix::Zero(40, 40);
+    sources(5, 5) = 1.0;
+    stkParameters p = MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, "copy");
+    ASSERT_TRUE(p.IsOk(false));
+    ASSERT_TRUE(wxFileName::Mkdir(FinalPath(p, SusceptibilitySum)));
+    stkRunExecutor executor(p, GetThreadsManager());
+    EXPECT_EQ(executor.Execute(), stkRunExecutor::Failed) << log.Dump();
+
+    EXPECT_TRUE(wxFileName::FileExists(FinalPath(p, SusceptibilityMax)));
+    const wxString base = stkPropagationsManager::GetBasePath(p);
+    EXPECT_FALSE(wxFileName::FileExists(base + "_susceptibility_max-tmp.tif"));
+    for (const char* suffix : {"_susceptibility_sum-tmp.tif", "_extent_tot-tmp.tif", "_nb_propagations-tmp.tif",
+                               "_velocity-tmp.tif", "_energy-tmp.tif"}) {
+        EXPECT_TRUE(wxFileName::FileExists(base + suffix)) << suffix;
+    }
+    for (int type : {ExtentMax, ExtentSum, Velocity, Energy}) EXPECT_FALSE(wxFileName::FileExists(FinalPath(p, type)));
 }

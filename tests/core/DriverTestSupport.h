@@ -1,0 +1,66 @@
+#ifndef STK_DRIVER_TEST_SUPPORT_H
+#define STK_DRIVER_TEST_SUPPORT_H
+
+// Stand-ins for the tests of the run driver: a propagations manager that lets a test watch the
+// batches that workers hand back, and polling with a time limit for conditions that other threads
+// make true.
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "stkParameters.h"
+#include "stkPropagationsManager.h"
+
+namespace stktest {
+
+// A propagations manager that calls onBatch before it takes a finished batch and onLoadUp before
+// it loads the tile above one of a propagation's tiles, both on the worker thread. onBatch may
+// throw, like an export that runs out of memory.
+class WatchedManager : public stkPropagationsManager {
+  public:
+    using stkPropagationsManager::stkPropagationsManager;
+
+    void AddFinishedPropagations(std::vector<stkPropagation*>& batch) override {
+        if (onBatch) onBatch(batch);
+        stkPropagationsManager::AddFinishedPropagations(batch);
+    }
+    bool LoadNeighbourTileUp(stkPropagation* propagation, int tileIndex) override {
+        if (onLoadUp) onLoadUp(propagation);
+        return stkPropagationsManager::LoadNeighbourTileUp(propagation, tileIndex);
+    }
+
+    std::function<void(std::vector<stkPropagation*>&)> onBatch;
+    std::function<void(stkPropagation*)> onLoadUp;
+};
+
+// A run named runName writing into the folder: sources are cells above 0, D8 spreading, the
+// default persistence weights and a reach angle of 20 degrees; no output selected.
+inline stkParameters D8Run(const wxString& folder, const wxString& runName) {
+    stkParameters p;
+    p.runName = runName;
+    p.SetOutputDir(folder);
+    p.sourceCondition = GT;
+    p.sourceValue = 0.0;
+    p.spreadingParameters.algorithm = "d8";
+    p.persistenceParameters.algorithm = "weights";
+    p.persistenceParameters.weightsOption = "default";
+    p.frictionParameters.algorithm = "reach-angle";
+    p.frictionParameters.reachAngle = 20.0;
+    return p;
+}
+
+// Polls until the condition holds; false after the time limit.
+inline bool WaitUntil(const std::function<bool()>& condition, int limitMs = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+}  // namespace stktest
+
+#endif

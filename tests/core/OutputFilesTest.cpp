@@ -1,0 +1,138 @@
+// The output side of the tiles manager: temporary result rasters, merges of aggregated tiles,
+// the polygon file and the final copies.
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include "TestHelpers.h"
+#include "stkDatasetRaster.h"
+#include "stkParameters.h"
+#include "stkPropagationOutput.h"
+#include "stkTilesManager.h"
+
+using stktest::LogCapture;
+using stktest::TempDir;
+
+namespace {
+
+// A tiles manager on a flat GeoTIFF DEM of cols x rows cells of size 2 in a projection; the
+// outputs go to "<folder>run".
+class OutputFiles : public testing::Test {
+  protected:
+    void MakeDem(int cols, int rows) {
+        stktest::RasterSpec spec{1000.0, 5000.0, 2.0};
+        spec.projectionEpsg = "EPSG:2056";
+        ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), RasterMatrix::Zero(rows, cols), spec));
+    }
+    std::unique_ptr<stkTilesManager> Tiles() {
+        stkDatasetDem* dem = new stkDatasetDem(dir.File("dem.tif"));
+        EXPECT_TRUE(dem->IsLoaded());
+        return std::make_unique<stkTilesManager>(dem, nullptr, nullptr);
+    }
+    std::vector<std::string> Files() const {
+        wxArrayString files;
+        wxDir::GetAllFiles(dir.Path(), &files, wxEmptyString, wxDIR_FILES);
+        std::vector<std::string> names;
+        for (const wxString& f : files) names.push_back(wxFileName(f).GetFullName().ToStdString());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string Base() const { return dir.File("run"); }
+
+    TempDir dir;
+};
+
+std::string CapturedStdout() {
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST_F(OutputFiles, OnlyTheTotalExtentMakesOneByteFileAndASecondCreationIsRefused) {
+    MakeDem(30, 20);
+    OutputParameters outputs;
+    outputs.extentMax = true;
+    std::unique_ptr<stkTilesManager> tiles = Tiles();
+    ASSERT_TRUE(tiles->CreateTemporaryOutputs(Base(), outputs));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"dem.tif", "run_extent_tot-tmp.tif"}));
+    for (int type = SusceptibilityMax; type <= ExtentPolygons; ++type) {
+        EXPECT_EQ(tiles->GetResult(type) != nullptr, type == ExtentMax) << type;
+    }
+    tiles.reset();  // closes the file
+    GDALDataset* file = static_cast<GDALDataset*>(GDALOpen(dir.File("run_extent_tot-tmp.tif").c_str(), GA_ReadOnly));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetRasterBand(1)->GetRasterDataType(), GDT_Byte);
+    GDALClose(file);
+
+    // A second run on the same base path finds the first run's temporary file.
+    LogCapture log;
+    std::unique_ptr<stkTilesManager> second = Tiles();
+    EXPECT_FALSE(second->CreateTemporaryOutputs(Base(), outputs));
+    EXPECT_TRUE(log.Has(wxLOG_Error, "The file " + dir.File("run_extent_tot-tmp.tif") + " already exists."))
+        << log.Dump();
+}
+
+// Tiles (0, 0) and (1, 0) of a DEM of 1030 columns overlap on columns 1020 to 1023; each holds 0.4
+// in DEM cell (5, 1021).
+TEST_F(OutputFiles, OverlapOfNeighbouringTilesTakesTheMaximumOrTheSum) {
+    MakeDem(1030, 10);
+    OutputParameters outputs;
+    outputs.susceptibilityMax = outputs.susceptibilitySum = true;
+    std::unique_ptr<stkTilesManager> tiles = Tiles();
+    ASSERT_EQ(tiles->GetTilesNbX(), 2);
+    ASSERT_TRUE(tiles->CreateTemporaryOutputs(Base(), outputs));
+    RasterMatrix left = RasterMatrix::Zero(10, 1024);
+    left(5, 1021) = 0.4;
+    RasterMatrix right = RasterMatrix::Zero(10, 10);
+    right(5, 1) = 0.4;
+    for (int type : {SusceptibilityMax, SusceptibilitySum}) {
+        stkPropagationOutput output(nullptr, type);
+        output.StoreTile(0, 0, left);
+        output.StoreTile(1, 0, right);
+        EXPECT_TRUE(tiles->WriteOutput(output));
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(tiles->ExportFinalResults(Base(), outputs));
+    EXPECT_EQ(CapturedStdout().rfind("Exporting final results...\n", 0), 0u);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"dem.tif", "run_susceptibility_max.tif", "run_susceptibility_sum.tif"}));
+
+    const RasterMatrix maximum = stktest::ReadRaster(Base() + "_susceptibility_max.tif");
+    const RasterMatrix sum = stktest::ReadRaster(Base() + "_susceptibility_sum.tif");
+    ASSERT_EQ(maximum.cols(), 1030);
+    EXPECT_EQ(maximum(5, 1021), static_cast<double>(0.4f));  // a Float32 raster
+    EXPECT_EQ(maximum.sum(), maximum(5, 1021));
+    EXPECT_EQ(sum(5, 1021), 0.8);
+    EXPECT_EQ(sum.sum(), sum(5, 1021));
+}
+
+TEST_F(OutputFiles, PolygonFileWithoutPropagationIsCreatedAndClosedEmpty) {
+    MakeDem(30, 20);
+    OutputParameters outputs;
+    outputs.polygonsEachPropagation = true;
+    std::unique_ptr<stkTilesManager> tiles = Tiles();
+    ASSERT_TRUE(tiles->CreateTemporaryOutputs(Base(), outputs));
+    EXPECT_TRUE(tiles->ExportIndividualPolygons({}));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(tiles->ExportFinalResults(Base(), outputs));
+    CapturedStdout();
+
+    GDALDataset* shp = static_cast<GDALDataset*>(
+        GDALOpenEx((Base() + "_all_extents.shp").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
+    ASSERT_NE(shp, nullptr);
+    ASSERT_EQ(shp->GetLayerCount(), 1);
+    OGRLayer* layer = shp->GetLayer(0);
+    EXPECT_STREQ(layer->GetName(), "run_all_extents");  // a Shapefile's layer is named after its file
+    EXPECT_EQ(layer->GetFeatureCount(), 0);
+    EXPECT_GE(layer->GetLayerDefn()->GetFieldIndex("id"), 0);
+    GDALClose(shp);
+}

@@ -1,0 +1,708 @@
+// The run loop of the propagations manager: chunks, visiting order, console lines, progress
+// events, batches, starting cells, neighbour tiles, exports and the ways a run ends.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/event.h>
+#include <wx/filename.h>
+
+#include "DriverTestSupport.h"
+#include "EngineTestSupport.h"
+#include "TestHelpers.h"
+#include "stkEvents.h"
+#include "stkListCells.h"
+#include "stkParameters.h"
+#include "stkPropagationsManager.h"
+#include "stkThreadsManager.h"
+#include "stkTileSources.h"
+
+using stktest::LogCapture;
+using stktest::MemoryDem;
+using stktest::TempDir;
+using stktest::WaitUntil;
+using stktest::WatchedManager;
+
+namespace {
+
+typedef stktest::MemoryDataset<stkDatasetSources> MemorySources;
+
+stkParameters RunParameters(const TempDir& dir) {
+    return stktest::D8Run(dir.Path(), "run");
+}
+
+void MakeRunFolder(const stkParameters& p) {
+    ASSERT_TRUE(wxFileName::Mkdir(p.GetRunOutputDir(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+}
+
+// A run over in-memory datasets of cols by rows cells of size 1. With data the DEM is flat and
+// the sources are 0 except where set; without data every window read fails. The sources raster
+// may be narrower than the DEM, so that the tiles beyond it cannot be read.
+struct MemoryRun {
+    MemoryRun(int cols, int rows, bool withData, int sourcesCols = 0)
+        : parameters(RunParameters(dir)),
+          dem(new MemoryDem(1.0, cols, rows, 0.0, rows, withData)),
+          sources(new MemorySources(1.0, sourcesCols > 0 ? sourcesCols : cols, rows, 0.0, rows, withData,
+                                    static_cast<stkDatasetRaster*>(nullptr),
+                                    static_cast<const stkParameters*>(nullptr))) {
+        MakeRunFolder(parameters);
+    }
+    ~MemoryRun() {
+        if (manager) return;  // the manager owns the datasets
+        delete dem;
+        delete sources;
+    }
+
+    void SetSource(int row, int col, double value = 1.0) {
+        sources->GetDataInterface()->CombineDataMax(RasterMatrix::Constant(1, 1, value), col, row);
+    }
+    // Sources in the first count cells of the inner area of a single-tile DEM, in scan order.
+    void SetInnerSources(int count) {
+        const int cols = dem->GetNbCols();
+        for (int k = 0; k < count; ++k) SetSource(2 + k / (cols - 4), 2 + k % (cols - 4));
+    }
+    // Builds the manager on the parameters as they stand.
+    WatchedManager& Start() {
+        manager = std::make_unique<WatchedManager>(&threads, parameters, dem, sources, nullptr);
+        return *manager;
+    }
+
+    TempDir dir;
+    stkParameters parameters;
+    stkThreadsManager threads;
+    stkDatasetDem* dem;         // owned until Start
+    MemorySources* sources;     // owned until Start
+    std::unique_ptr<WatchedManager> manager;
+};
+
+// A DEM of cols x 10 cells: one row of tiles.
+int ColsForTiles(int tiles) {
+    return (tiles - 1) * 1020 + 10;
+}
+
+std::string TileLines(int first, int last, int tiles, const std::string& end) {
+    std::string text;
+    for (int k = first; k <= last; ++k) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "Processing tile %d/%d... ", k, tiles);
+        text += line + end;
+    }
+    return text;
+}
+
+// Collects the percentages of the progress events queued to it.
+struct ProgressTarget {
+    ProgressTarget() {
+        handler.Bind(stkEVT_RUN_PROGRESS, [this](wxThreadEvent& event) { percents.push_back(event.GetInt()); });
+    }
+    std::vector<int> Flush() {
+        wxAppConsole* app = wxAppConsole::GetInstance();
+        while (app->HasPendingEvents()) app->ProcessPendingEvents();
+        return percents;
+    }
+    wxEvtHandler handler;
+    std::vector<int> percents;
+};
+
+// Batch sizes and the propagations handed back, recorded on the workers.
+struct BatchLog {
+    void Attach(WatchedManager& manager) {
+        manager.onBatch = [this](std::vector<stkPropagation*>& batch) {
+            std::lock_guard<std::mutex> guard(lock);
+            sizes.push_back(static_cast<int>(batch.size()));
+            for (stkPropagation* p : batch) tiles[p->GetId()] = std::make_pair(p->GetTileX(0), p->GetTileY(0));
+        };
+    }
+    std::vector<int> SortedSizes() {
+        std::lock_guard<std::mutex> guard(lock);
+        std::vector<int> sorted = sizes;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+    std::mutex lock;
+    std::vector<int> sizes;
+    std::map<long, std::pair<int, int>> tiles;  // source tile of each propagation id
+};
+
+std::string CapturedStdout() {
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST(ChunkRange, TilesOfEachChunk) {
+    struct Case {
+        const char* name;
+        int tiles, chunks, chunk;
+        bool ok;
+        int first, last;
+    };
+    const Case cases[] = {
+        {"10 tiles, chunk 1 of 3", 10, 3, 1, true, 0, 2},
+        {"10 tiles, chunk 2 of 3", 10, 3, 2, true, 3, 5},
+        {"10 tiles, chunk 3 of 3", 10, 3, 3, true, 6, 9},
+        {"a single chunk", 10, 1, 1, true, 0, 9},
+        {"as many chunks as tiles, first", 5, 5, 1, true, 0, 0},
+        {"as many chunks as tiles, last", 5, 5, 5, true, 4, 4},
+        {"one chunk more than tiles", 5, 6, 1, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        int first = -1;
+        int last = -1;
+        EXPECT_EQ(stkPropagationsManager::GetChunkRange(c.tiles, c.chunks, c.chunk, first, last), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(first, c.first);
+            EXPECT_EQ(last, c.last);
+            EXPECT_TRUE(log.Entries().empty()) << log.Dump();
+        } else {
+            EXPECT_EQ(log.Texts(wxLOG_Error),
+                      std::vector<std::string>{"Too many chunks (6) relatively to the number of tiles (5)"});
+        }
+    }
+}
+
+// The ranges in single precision, each integer converted first and each product formed before its
+// division: exact while the products stay below 2^24.
+TEST(ChunkRange, ExactRangesAgreeWithSinglePrecisionWhereItIsExactAndKeepTheLastTileOfLargeGrids) {
+    auto singlePrecision = [](int tiles, int chunks, int chunk, int& first, int& last) {
+        const float n = static_cast<float>(tiles);
+        const float count = static_cast<float>(chunks);
+        const float k = static_cast<float>(chunk);
+        first = static_cast<int>(std::floor((k - 1.0f) * n / count));
+        last = static_cast<int>(std::floor(n * k / count)) - 1;
+    };
+    int disagreements = 0;
+    for (int tiles = 2; tiles <= 150; ++tiles) {
+        for (int chunks = 2; chunks <= tiles; ++chunks) {
+            for (int chunk = 1; chunk <= chunks; ++chunk) {
+                int first = 0, last = 0, firstFloat = 0, lastFloat = 0;
+                ASSERT_TRUE(stkPropagationsManager::GetChunkRange(tiles, chunks, chunk, first, last));
+                singlePrecision(tiles, chunks, chunk, firstFloat, lastFloat);
+                if (first != firstFloat || last != lastFloat) ++disagreements;
+            }
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+
+    // 2^24 + 1 tiles in 2 chunks: in single precision the second chunk ends one tile short.
+    const int tiles = 16777217;
+    int first = 0, last = 0, firstFloat = 0, lastFloat = 0;
+    singlePrecision(tiles, 2, 2, firstFloat, lastFloat);
+    EXPECT_EQ(lastFloat, tiles - 2);
+    ASSERT_TRUE(stkPropagationsManager::GetChunkRange(tiles, 2, 2, first, last));
+    EXPECT_EQ(first, 8388608);
+    EXPECT_EQ(last, tiles - 1);
+    ASSERT_TRUE(stkPropagationsManager::GetChunkRange(tiles, 2, 1, first, last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 8388607);
+}
+
+// Ten tiles in one row, no readable sources: every visited tile writes its line and "empty".
+TEST(PropagationsManager, ChunksVisitTheirTilesOnly) {
+    struct Case {
+        int chunks, chunk;
+        bool ok;
+        std::string output;
+    };
+    const std::string empty = "empty\n";
+    const Case cases[] = {
+        {3, 1, true, "Processing tiles 1 - 3 (included)\n" + TileLines(1, 3, 10, empty)},
+        {3, 2, true, "Processing tiles 4 - 6 (included)\n" + TileLines(4, 6, 10, empty)},
+        {3, 3, true, "Processing tiles 7 - 10 (included)\n" + TileLines(7, 10, 10, empty)},
+        {1, 1, true, TileLines(1, 10, 10, empty)},
+        {10, 7, true, "Processing tiles 7 - 7 (included)\n" + TileLines(7, 7, 10, empty)},
+        {11, 1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chunk " << c.chunk << " of " << c.chunks);
+        LogCapture log;
+        MemoryRun run(ColsForTiles(10), 10, false);
+        run.parameters.chunksNb = c.chunks;
+        run.parameters.chunk = c.chunk;
+        stkPropagationsManager& manager = run.Start();
+        testing::internal::CaptureStdout();
+        const bool ok = manager.TriggerSources();
+        EXPECT_EQ(CapturedStdout(), c.output);
+        EXPECT_EQ(ok, c.ok);
+        if (!c.ok) {
+            EXPECT_TRUE(log.Has(wxLOG_Error, "Too many chunks (11) relatively to the number of tiles (10)"));
+        }
+    }
+}
+
+// Two tile columns by three tile rows; the sources raster ends before the second tile column.
+// Tile (0, 0) holds one source area, (0, 1) none, (0, 2) three.
+TEST(PropagationsManager, TilesAreVisitedColumnByColumnWithTheirConsoleLinesAndProgress) {
+    LogCapture log;
+    MemoryRun run(1030, 2050, true, 1010);
+    run.SetSource(500, 500);
+    // Rows 2043 to 2045 lie in the margin of tile (0, 1) and the inner area of tile (0, 2).
+    run.SetSource(2043, 100);
+    run.SetSource(2044, 200);
+    run.SetSource(2045, 300);
+    WatchedManager& manager = run.Start();
+    BatchLog batches;
+    batches.Attach(manager);
+    ProgressTarget progress;
+    manager.SetProgressTarget(&progress.handler);
+    ASSERT_TRUE(manager.Init()) << log.Dump();
+
+    testing::internal::CaptureStdout();
+    const bool ok = manager.TriggerSources();
+    EXPECT_EQ(CapturedStdout(),
+              "Processing tile 1/6... 1 source area\n"
+              "Processing tile 2/6... \n"
+              "Processing tile 3/6... 3 source areas\n"
+              "Processing tile 4/6... empty\n"
+              "Processing tile 5/6... empty\n"
+              "Processing tile 6/6... empty\n");
+    EXPECT_TRUE(ok) << log.Dump();
+    EXPECT_EQ(manager.GetSourceCellsNb(), 4u);
+    EXPECT_EQ(progress.Flush(), (std::vector<int>{16, 33, 50, 66, 83, 100}));
+    // Propagations are numbered in visiting order; a batch never spans two tiles.
+    const std::map<long, std::pair<int, int>> tiles = {{1, {0, 0}}, {2, {0, 2}}, {3, {0, 2}}, {4, {0, 2}}};
+    EXPECT_EQ(batches.tiles, tiles);
+    EXPECT_EQ(batches.SortedSizes(), (std::vector<int>{1, 3}));
+}
+
+TEST(PropagationsManager, ProgressEvents) {
+    struct Case {
+        const char* name;
+        int tiles, chunks, chunk;
+        bool target;
+        std::vector<int> percents;
+    };
+    std::vector<int> everyPercent;
+    for (int p = 1; p <= 100; ++p) everyPercent.push_back(p);
+    const Case cases[] = {
+        {"7 tiles", 7, 1, 1, true, {14, 28, 42, 57, 71, 85, 100}},
+        // Tile 3 of 300 is the first to reach 1 %; each percentage is posted once.
+        {"300 tiles", 300, 1, 1, true, everyPercent},
+        {"chunk starting at tile index 7 of 10", 10, 4, 4, true, {80, 90, 100}},
+        {"no progress target", 7, 1, 1, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        MemoryRun run(ColsForTiles(c.tiles), 10, false);
+        run.parameters.chunksNb = c.chunks;
+        run.parameters.chunk = c.chunk;
+        stkPropagationsManager& manager = run.Start();
+        ProgressTarget progress;
+        if (c.target) manager.SetProgressTarget(&progress.handler);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(manager.TriggerSources());
+        CapturedStdout();
+        EXPECT_EQ(progress.Flush(), c.percents);
+    }
+}
+
+TEST(PropagationsManager, BatchSizesFollowTheNumberOfSourceAreasOfTheTile) {
+    struct Case {
+        int areas;
+        std::vector<int> sizes;  // sorted: workers hand their batches back in any order
+    };
+    const Case cases[] = {
+        {100, std::vector<int>(10, 10)},
+        {101, {1, 20, 20, 20, 20, 20}},
+        {1001, {1, 200, 200, 200, 200, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.areas);
+        LogCapture log;
+        MemoryRun run(40, 40, true);
+        run.SetInnerSources(c.areas);
+        WatchedManager& manager = run.Start();
+        BatchLog batches;
+        batches.Attach(manager);
+        ASSERT_TRUE(manager.Init());
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(manager.TriggerSources());
+        CapturedStdout();
+        EXPECT_EQ(batches.SortedSizes(), c.sizes);
+        EXPECT_EQ(manager.GetFinishedNb(), static_cast<size_t>(c.areas));
+    }
+}
+
+TEST(PropagationsManager, NeighbourLoadersRefuseAtTheGridEdgesWithoutTouchingTheCache) {
+    LogCapture log;
+    MemoryRun run(1030, 1030, true);  // 2 x 2 tiles
+    stkPropagationsManager& manager = run.Start();
+    struct Case {
+        const char* name;
+        int x, y;
+        bool (stkPropagationsManager::*load)(stkPropagation*, int);
+    };
+    const Case cases[] = {
+        {"up from the top row", 1, 0, &stkPropagationsManager::LoadNeighbourTileUp},
+        {"down from the bottom row", 0, 1, &stkPropagationsManager::LoadNeighbourTileDown},
+        {"left from the first column", 0, 1, &stkPropagationsManager::LoadNeighbourTileLeft},
+        {"right from the last column", 1, 0, &stkPropagationsManager::LoadNeighbourTileRight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stkPropagation propagation(&manager);
+        propagation.AddTile(c.x, c.y, nullptr, nullptr);
+        EXPECT_FALSE((manager.*c.load)(&propagation, 0));
+        EXPECT_EQ(propagation.GetTilesNb(), 1);
+    }
+    EXPECT_EQ(manager.GetTilesManager().GetCachedTilesNb(), 0);
+    EXPECT_TRUE(log.Entries().empty()) << log.Dump();
+
+    // Inside the grid the neighbour is loaded once and linked.
+    stkPropagation propagation(&manager);
+    propagation.AddTile(0, 0, nullptr, nullptr);
+    ASSERT_TRUE(manager.LoadNeighbourTileRight(&propagation, 0));
+    ASSERT_TRUE(manager.LoadNeighbourTileDown(&propagation, 1));
+    ASSERT_EQ(propagation.GetTilesNb(), 3);
+    EXPECT_EQ(std::make_pair(propagation.GetTileX(1), propagation.GetTileY(1)), std::make_pair(1, 0));
+    EXPECT_EQ(std::make_pair(propagation.GetTileX(2), propagation.GetTileY(2)), std::make_pair(1, 1));
+    EXPECT_EQ(propagation.GetTile(0).linkRight, 1);
+    EXPECT_EQ(propagation.GetTile(1).linkDown, 2);
+    EXPECT_EQ(manager.GetTilesManager().GetCachedTilesNb(), 2);
+}
+
+TEST(PropagationsManager, StartingCellsOfASourceArea) {
+    struct Case {
+        const char* persistence;
+        bool useSourceValue;
+        bool memoryCell;
+        double proportion;
+    };
+    const Case cases[] = {
+        {"Memory", true, true, 0.25},
+        {"memory", false, true, 1.0},
+        {"weights", true, false, 0.25},
+        {"weights", false, false, 1.0},
+    };
+    MemoryDem dem(1.0, 20, 20, 0.0, 20.0);
+    stkTileDem demTile(&dem);
+    demTile.SetData(RasterMatrix::Zero(20, 20));
+    RasterMatrix values = RasterMatrix::Zero(20, 20);
+    values(5, 6) = 0.7;
+    values(9, 3) = 0.25;
+    stkTileSources sources(nullptr, GT, 0.0);
+    sources.SetData(values);
+    sources.ExtractSources();
+    ASSERT_EQ(sources.GetAreasNb(), 2);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.persistence << (c.useSourceValue ? ", source value" : ""));
+        MemoryRun run(20, 20, false);
+        run.parameters.persistenceParameters.algorithm = c.persistence;
+        run.parameters.persistenceParameters.memoryLength = 5;
+        run.parameters.useSourceValue = c.useSourceValue;
+        stkPropagationsManager& manager = run.Start();
+        stkPropagation propagation(&manager);
+        propagation.AddTile(0, 0, &demTile, nullptr);
+        manager.AddSourceCells(&propagation, &sources, 1);
+
+        ASSERT_EQ(propagation.GetQueue()->GetCount(), 1);
+        stkCellFlow* cell = propagation.GetQueue()->Front();
+        EXPECT_EQ(cell->tileIndex, 0);
+        EXPECT_EQ(cell->row, 9);
+        EXPECT_EQ(cell->col, 3);
+        EXPECT_EQ(cell->proportion, c.proportion);
+        EXPECT_EQ(cell->proportionCap, c.proportion);
+        stkCellFlowDirMemory* memory = dynamic_cast<stkCellFlowDirMemory*>(cell);
+        EXPECT_EQ(memory != nullptr, c.memoryCell);
+        if (memory) {
+            EXPECT_EQ(memory->memoryLength, 5);
+            EXPECT_EQ(memory->slopesX.size(), 5u);
+            EXPECT_EQ(memory->slopesY.size(), 5u);
+        }
+    }
+}
+
+TEST(PropagationsManager, DemTileThatCannotBeLoadedFailsTheRun) {
+    LogCapture log;
+    MemoryRun run(40, 40, false);
+    // Readable sources over a DEM without data.
+    delete run.sources;
+    run.sources = new MemorySources(1.0, 40, 40, 0.0, 40.0, true, static_cast<stkDatasetRaster*>(nullptr),
+                                    static_cast<const stkParameters*>(nullptr));
+    run.SetSource(10, 10);
+    stkPropagationsManager& manager = run.Start();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(manager.TriggerSources());
+    EXPECT_EQ(CapturedStdout(), "Processing tile 1/1... 1 source area\n");
+    EXPECT_TRUE(log.Has(wxLOG_Error, "Could not load the DEM.")) << log.Dump();
+    EXPECT_EQ(manager.GetPropagationsNb(), 0);
+}
+
+// Two worker slots, 1001 areas: batches of 200. The DEM rises southwards, so every propagation
+// runs north into the top margin of the single tile and asks for the tile above. There the first
+// worker to ask waits until the loop is filling a batch and then cancels the run (the other slot
+// lets the loop go on meanwhile). The loop then holds propagations that no worker took, and
+// deletes them (the sanitizer build checks that none leaks). Should the loop reach the end of its
+// batch before it sees the cancel, the scene is repeated.
+TEST(PropagationsManager, BatchNotYetHandedOutWhenACancelIsSeenIsDeleted) {
+    RasterMatrix heights(40, 40);
+    for (int row = 0; row < 40; ++row) heights.row(row).setConstant(100.0 + row);
+    bool stoppedMidBatch = false;
+    for (int attempt = 0; attempt < 10 && !stoppedMidBatch; ++attempt) {
+        LogCapture log;
+        MemoryRun run(40, 40, true);
+        run.threads.SetMaxThreadsNb(2);
+        run.dem->GetDataInterface()->CombineDataMax(heights, 0, 0);
+        run.SetInnerSources(1001);
+        WatchedManager& manager = run.Start();
+        std::atomic<bool> waiting(false);
+        std::atomic<bool> cancelled(false);
+        manager.onLoadUp = [&](stkPropagation*) {
+            // The first worker to ask waits here for the loop to be filling a batch; the others go on.
+            if (waiting.exchange(true)) {
+                const long created = manager.GetPropagationsNb();
+                if (created % 200 == 0 || created >= 1000 || cancelled.exchange(true)) return;
+                manager.Cancel();
+                return;
+            }
+            for (;;) {
+                const long created = manager.GetPropagationsNb();
+                if (created >= 1000 || cancelled) return;  // the last batch is handed out
+                if (created % 200 != 0) break;
+                std::this_thread::yield();
+            }
+            if (!cancelled.exchange(true)) manager.Cancel();
+        };
+        ASSERT_TRUE(manager.Init());
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(manager.TriggerSources());
+        CapturedStdout();
+        EXPECT_EQ(manager.WasCancelled(), cancelled.load());
+        EXPECT_EQ(run.threads.GetRunningNb(), 0);
+        EXPECT_FALSE(run.threads.IsCancelRaised());
+        stoppedMidBatch = cancelled && manager.GetPropagationsNb() % 200 != 0;
+        if (stoppedMidBatch) {
+            EXPECT_TRUE(log.Has(wxLOG_Message, "The run was cancelled.")) << log.Dump();
+        }
+    }
+    EXPECT_TRUE(stoppedMidBatch);
+}
+
+namespace {
+
+// Accepts the first progress event; on the next one it waits until a worker is held, then fails,
+// as a handler out of memory would.
+class FailingTarget : public wxEvtHandler {
+  public:
+    explicit FailingTarget(const std::atomic<int>& held) : m_held(held) {}
+    void QueueEvent(wxEvent* event) override {
+        delete event;
+        if (++m_events == 1) return;
+        WaitUntil([this]() { return m_held.load() > 0; });
+        throw std::bad_alloc();
+    }
+
+  private:
+    const std::atomic<int>& m_held;
+    int m_events = 0;
+};
+
+}  // namespace
+
+// Tile (0, 0) hands its propagations to workers, which run north into the top margin and are held
+// there until they are stopped; the progress event of tile (0, 1) then throws on the run thread.
+// No worker may go on once the run loop has been left.
+TEST(PropagationsManager, ExceptionLeavingTheRunLoopCancelsTheWorkers) {
+    LogCapture log;
+    MemoryRun run(40, 1030, true);  // tiles (0, 0) and (0, 1)
+    RasterMatrix heights(1030, 40);
+    for (int row = 0; row < 1030; ++row) heights.row(row).setConstant(100.0 + row);
+    run.dem->GetDataInterface()->CombineDataMax(heights, 0, 0);
+    for (int col = 2; col < 14; ++col) run.SetSource(2, col);
+    WatchedManager& manager = run.Start();
+    std::atomic<int> held(0);
+    manager.onLoadUp = [&](stkPropagation* propagation) {
+        ++held;
+        while (!propagation->IsStopped()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    FailingTarget target(held);
+    manager.SetProgressTarget(&target);
+    ASSERT_TRUE(manager.Init());
+
+    testing::internal::CaptureStdout();
+    bool thrown = false;
+    try {
+        manager.TriggerSources();
+    } catch (const std::bad_alloc&) {
+        thrown = true;
+    }
+    CapturedStdout();
+    EXPECT_TRUE(thrown);
+    EXPECT_GT(held.load(), 0);
+    EXPECT_EQ(run.threads.GetRunningNb(), 0);
+    EXPECT_EQ(manager.GetFinishedNb(), 0u);
+    if (run.threads.GetRunningNb() > 0) run.threads.CancelAll();  // never leave a worker held
+}
+
+TEST(PropagationsManager, FailedWorkerFailsTheRun) {
+    LogCapture log;
+    MemoryRun run(40, 40, true);
+    run.SetInnerSources(15);
+    WatchedManager& manager = run.Start();
+    manager.onBatch = [](std::vector<stkPropagation*>&) { throw std::bad_alloc(); };
+    ASSERT_TRUE(manager.Init());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(manager.TriggerSources());
+    CapturedStdout();
+    EXPECT_TRUE(log.Has(wxLOG_Error, "Bad allocation caught: std::bad_alloc")) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Error, "A worker failed: the final files are not made.")) << log.Dump();
+    EXPECT_EQ(manager.GetFinishedNb(), 0u);
+    EXPECT_EQ(run.threads.GetRunningNb(), 0);
+}
+
+namespace {
+
+// A run over GeoTIFF files of 20 x 20 cells of size 10 (flat DEM) writing the number of
+// propagations, with its temporary outputs created.
+struct FileRun {
+    explicit FileRun(int cols = 20, int rows = 20) : parameters(RunParameters(dir)) {
+        stktest::RasterSpec spec{0.0, rows * 10.0, 10.0};
+        spec.projectionEpsg = "EPSG:2056";
+        EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), RasterMatrix::Zero(rows, cols), spec));
+        EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("sources.tif"), RasterMatrix::Zero(rows, cols), spec));
+        parameters.outputParameters.extentSum = true;
+        MakeRunFolder(parameters);
+    }
+    stkPropagationsManager& Start() {
+        stkDatasetDem* dem = new stkDatasetDem(dir.File("dem.tif"));
+        stkDatasetSources* sources = new stkDatasetSources(dir.File("sources.tif"), dem, &parameters);
+        EXPECT_TRUE(dem->IsLoaded() && sources->IsLoaded());
+        manager = std::make_unique<stkPropagationsManager>(&threads, parameters, dem, sources, nullptr);
+        EXPECT_TRUE(manager->CreateOutputFiles(stkPropagationsManager::GetBasePath(parameters)));
+        return *manager;
+    }
+    // Finished propagations of tile (0, 0), each with one stored cell at (5, 5).
+    std::vector<stkPropagation*> Finished(int count) {
+        stkTileDem* tile = nullptr;
+        stkTileReachAngles* angles = nullptr;
+        stkTilesManager& tiles = manager->GetTilesManager();
+        const std::pair<double, double> origin = tiles.GetTileOrigin(0, 0);
+        EXPECT_TRUE(tiles.GetDemTile(0, 0, origin.first, origin.second, tiles.GetTileNbCols(0),
+                                     tiles.GetTileNbRows(0), tile, angles));
+        std::vector<stkPropagation*> batch;
+        for (int k = 0; k < count; ++k) {
+            stkPropagation* propagation = new stkPropagation(manager.get());
+            propagation->AddTile(0, 0, tile, nullptr);
+            stkCellFlow* cell = new stkCellFlow(propagation, nullptr);
+            cell->SetPosition(0, 5, 5);
+            propagation->StoreCell(cell);
+            batch.push_back(propagation);
+        }
+        return batch;
+    }
+    wxString FinalPath(const char* suffix) const { return stkPropagationsManager::GetBasePath(parameters) + suffix; }
+
+    TempDir dir;
+    stkParameters parameters;
+    stkThreadsManager threads;
+    std::unique_ptr<stkPropagationsManager> manager;
+};
+
+}  // namespace
+
+TEST(PropagationsManager, WorkerExportsOnceMoreThan10000PropagationsAreHeld) {
+    LogCapture log;
+    FileRun run;
+    stkPropagationsManager& manager = run.Start();
+    std::vector<stkPropagation*> batch = run.Finished(10000);
+    manager.AddFinishedPropagations(batch);
+    EXPECT_TRUE(batch.empty());
+    EXPECT_EQ(manager.GetFinishedNb(), 10000u);
+    batch = run.Finished(1);
+    manager.AddFinishedPropagations(batch);
+    EXPECT_EQ(manager.GetFinishedNb(), 0u);
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(manager.FinalizeOutputs());
+    CapturedStdout();
+    const RasterMatrix counts = stktest::ReadRaster(run.FinalPath("_nb_propagations.tif").ToStdString());
+    ASSERT_EQ(counts.rows(), 20);
+    EXPECT_EQ(counts(5, 5), 10001.0);
+    EXPECT_EQ(counts.sum(), 10001.0);
+    EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+}
+
+// The final export of a run finds the list empty when workers exported every propagation: that is
+// no reason to warn. Only a run that exported nothing at all warns.
+TEST(PropagationsManager, NoResultToExportIsWarnedOnlyWhenTheRunExportedNothing) {
+    FileRun exported;
+    stkPropagationsManager& manager = exported.Start();
+    std::vector<stkPropagation*> batch = exported.Finished(10001);
+    manager.AddFinishedPropagations(batch);
+    ASSERT_EQ(manager.GetFinishedNb(), 0u);
+    LogCapture log;
+    manager.ExportResults();
+    EXPECT_FALSE(log.Contains("No result to export.")) << log.Dump();
+
+    FileRun nothing;
+    nothing.Start().ExportResults();
+    EXPECT_TRUE(log.Has(wxLOG_Warning, "No result to export.")) << log.Dump();
+}
+
+// A DEM of 4 columns has no tile: nothing is visited, the final export warns and the final files
+// are still written.
+TEST(PropagationsManager, DemWithoutTilesStillWritesTheFinalFiles) {
+    LogCapture log;
+    FileRun run(4, 10);
+    OutputParameters& outputs = run.parameters.outputParameters;
+    outputs.susceptibilityMax = outputs.susceptibilitySum = outputs.extentMax = outputs.extentSum = true;
+    outputs.velocity = outputs.energy = true;
+    stkPropagationsManager& manager = run.Start();
+    ASSERT_TRUE(manager.Init());
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(manager.TriggerSources());
+    // No tile line: only the final copies (with their progress bars) write.
+    EXPECT_EQ(CapturedStdout().rfind("Exporting final results...\n", 0), 0u);
+    EXPECT_TRUE(log.Has(wxLOG_Warning, "No result to export.")) << log.Dump();
+    for (const char* suffix : {"_susceptibility_max", "_susceptibility_sum", "_extent_tot", "_nb_propagations",
+                               "_velocity", "_energy"}) {
+        SCOPED_TRACE(suffix);
+        EXPECT_TRUE(wxFileName::FileExists(run.FinalPath(suffix) + ".tif"));
+        EXPECT_FALSE(wxFileName::FileExists(run.FinalPath(suffix) + "-tmp.tif"));
+    }
+}
+
+// A cancel raised after the last wait of an earlier run was never acted on by the threads
+// manager; it must not cancel the next run. A cancel of the run itself, even before its loop,
+// still does.
+TEST(PropagationsManager, CancelLeftByAnEarlierRunDoesNotCancelTheNextRun) {
+    struct Case {
+        const char* name;
+        bool ownCancel;
+    };
+    for (const Case& c : {Case{"cancel left in the threads manager", false}, Case{"cancel of this run", true}}) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FileRun run;
+        stkPropagationsManager& manager = run.Start();
+        if (c.ownCancel) {
+            manager.Cancel();
+        } else {
+            run.threads.Cancel();
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(manager.TriggerSources());
+        CapturedStdout();
+        EXPECT_EQ(manager.WasCancelled(), c.ownCancel);
+        EXPECT_EQ(wxFileName::FileExists(run.FinalPath("_nb_propagations.tif")), !c.ownCancel);
+        EXPECT_FALSE(run.threads.IsCancelRaised());
+    }
+}

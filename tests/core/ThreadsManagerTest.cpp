@@ -1,0 +1,347 @@
+// The pool of worker slots and the worker threads, with workers whose propagations wait at a gate
+// that the test opens: a worker runs exactly as long as the test wants.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DriverTestSupport.h"
+#include "EngineTestSupport.h"
+#include "TestHelpers.h"
+#include "stkListCells.h"
+#include "stkThreadPropagation.h"
+#include "stkThreadsManager.h"
+
+using stktest::Constant;
+using stktest::LogCapture;
+using stktest::MemoryDem;
+using stktest::StubFriction;
+using stktest::StubPersistence;
+using stktest::StubSpreading;
+using stktest::WaitUntil;
+using stktest::WatchedManager;
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// Workers over one flat in-memory tile. Each propagation has two queued cells; the first waits at
+// the propagation's gate until the test opens it or the propagation is stopped. A stopped
+// propagation therefore keeps its second cell queued, as a real one stopped half-way does.
+class GatedWorkers : public testing::Test {
+  protected:
+    struct Gate {
+        std::atomic<bool> open{false};
+        std::atomic<bool> entered{false};
+        std::function<void()> onLastCell;  // runs on the worker while the last cell is computed
+    };
+
+    // A call made on another thread, joined before the test ends (opening every gate first, so
+    // that an early failure never leaves it blocked).
+    struct Background {
+        std::thread thread;
+        std::atomic<bool> done{false};
+        std::atomic<bool> result{false};
+        std::function<void()> release;
+        ~Background() {
+            if (!thread.joinable()) return;
+            release();
+            thread.join();
+        }
+    };
+
+    GatedWorkers()
+        : dem(10.0, 20, 20, 0.0, 200.0),
+          tile(&dem),
+          spreading([](stkCellFlow*, double) { return Constant(0.0); }) {
+        tile.SetData(RasterMatrix::Zero(20, 20));
+        spreading.SetFriction(new StubFriction([this](stkCellFlow* cell) { return AtGate(cell); }));
+        spreading.SetPersistence(new StubPersistence([](stkCellFlow*) { return Constant(1.0); }));
+        // Every gate exists before any worker runs: workers only read the list.
+        for (int id = 0; id <= 20; ++id) gates.push_back(std::make_unique<Gate>());
+        manager = MakeManager();
+    }
+
+    ~GatedWorkers() override {
+        OpenAll();
+        threads.Wait();
+    }
+
+    std::unique_ptr<WatchedManager> MakeManager() {
+        return std::make_unique<WatchedManager>(&threads, stkParameters(), new MemoryDem(10.0, 20, 20), nullptr,
+                                                nullptr);
+    }
+
+    Neighbourhood AtGate(stkCellFlow* cell) {
+        stkPropagation* propagation = cell->GetPropagation();
+        Gate& gate = *gates.at(propagation->GetId());
+        gate.entered = true;
+        while (!gate.open && !propagation->IsStopped()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (!propagation->GetQueue()->HasCells() && gate.onLastCell) gate.onLastCell();
+        // No energy: the cell stops where it is.
+        return Constant(0.0);
+    }
+
+    std::vector<stkPropagation*> Batch(const std::vector<long>& ids) {
+        std::vector<stkPropagation*> batch;
+        for (long id : ids) {
+            stkPropagation* propagation = new stkPropagation(manager.get());
+            propagation->SetId(id);
+            propagation->AddTile(0, 0, &tile, nullptr);
+            for (int k : {5, 6}) {
+                stkCellFlow* cell = new stkCellFlow(propagation, &spreading);
+                cell->SetPosition(0, k, k);
+                propagation->GetQueue()->Push(cell);
+            }
+            batch.push_back(propagation);
+        }
+        return batch;
+    }
+
+    stkThreadPropagation* Worker(const std::vector<long>& ids, stkPropagationsManager* owner = nullptr) {
+        return new stkThreadPropagation(owner ? owner : manager.get(), Batch(ids));
+    }
+
+    void Open(long id) { gates.at(id)->open = true; }
+    void OpenAll() {
+        for (auto& gate : gates) gate->open = true;
+    }
+    bool AllEntered(const std::vector<long>& ids) {
+        for (long id : ids) {
+            if (!gates.at(id)->entered) return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<Background> InBackground(std::function<bool()> call) {
+        std::unique_ptr<Background> background = std::make_unique<Background>();
+        Background* raw = background.get();
+        raw->release = [this]() { OpenAll(); };
+        raw->thread = std::thread([raw, call]() {
+            raw->result = call();
+            raw->done = true;
+        });
+        return background;
+    }
+
+    // Four workers, one propagation each (ids 1 to 4), all computing.
+    void FillFourSlots() {
+        for (long id = 1; id <= 4; ++id) ASSERT_TRUE(threads.AddThread(Worker({id})));
+        ASSERT_TRUE(WaitUntil([&]() { return AllEntered({1, 2, 3, 4}); }));
+    }
+
+    MemoryDem dem;
+    stkTileDem tile;
+    StubSpreading spreading;
+    std::vector<std::unique_ptr<Gate>> gates;
+    stkThreadsManager threads;
+    std::unique_ptr<WatchedManager> manager;
+};
+
+}  // namespace
+
+TEST_F(GatedWorkers, FifthWorkerWaitsForAFreedSlotAndWorkersTakeTheLowestFreeSlot) {
+    FillFourSlots();
+    EXPECT_EQ(threads.GetRunningNb(), 4);
+    EXPECT_EQ(threads.GetFreeSlot(), -1);
+
+    stkThreadPropagation* fifth = Worker({5});
+    std::unique_ptr<Background> adding = InBackground([&]() { return threads.AddThread(fifth); });
+    std::this_thread::sleep_for(milliseconds(30));
+    EXPECT_FALSE(adding->done);
+    Open(3);  // the worker of slot 2 ends
+    EXPECT_TRUE(WaitUntil([&]() { return adding->done.load(); }));
+    EXPECT_TRUE(adding->result);
+    EXPECT_EQ(threads.GetRunningNb(), 4);
+    EXPECT_EQ(threads.GetFreeSlot(), -1);
+    EXPECT_EQ(manager->GetFinishedNb(), 1u);
+
+    // Slots 1 and 3 free up: the next worker takes slot 1.
+    Open(2);
+    Open(4);
+    ASSERT_TRUE(WaitUntil([&]() { return threads.GetRunningNb() == 2; }));
+    EXPECT_TRUE(threads.AddThread(Worker({6})));
+    EXPECT_EQ(threads.GetFreeSlot(), 3);
+}
+
+TEST_F(GatedWorkers, SlotCountChangesWhileEveryWorkerIsBusy) {
+    FillFourSlots();
+    struct Case {
+        int n;
+        int maximum;
+        int freeSlot;
+    };
+    const Case cases[] = {{0, 4, -1}, {-3, 4, -1}, {8, 8, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        threads.SetMaxThreadsNb(c.n);
+        EXPECT_EQ(threads.GetMaxThreadsNb(), c.maximum);
+        EXPECT_EQ(threads.GetFreeSlot(), c.freeSlot);
+    }
+    // Grown while busy: the next worker starts at once.
+    stkThreadPropagation* fifth = Worker({5});
+    std::unique_ptr<Background> adding = InBackground([&]() { return threads.AddThread(fifth); });
+    EXPECT_TRUE(WaitUntil([&]() { return adding->done.load(); }, 2000));
+    EXPECT_EQ(threads.GetRunningNb(), 5);
+}
+
+TEST_F(GatedWorkers, ShrinkingWhileBusyKeepsTrackOfEveryWorker) {
+    LogCapture log;
+    FillFourSlots();
+    threads.SetMaxThreadsNb(2);
+    EXPECT_EQ(threads.GetMaxThreadsNb(), 2);
+    EXPECT_EQ(threads.GetRunningNb(), 4);
+    EXPECT_EQ(threads.GetFreeSlot(), -1);
+
+    std::unique_ptr<Background> waiting = InBackground([&]() { return threads.Wait(); });
+    std::this_thread::sleep_for(milliseconds(30));
+    EXPECT_FALSE(waiting->done);
+    Open(4);  // the worker of slot 3, beyond the new size
+    EXPECT_TRUE(WaitUntil([&]() { return threads.GetRunningNb() == 3; }));
+    std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_FALSE(waiting->done);
+    Open(1);
+    Open(2);
+    Open(3);
+    EXPECT_TRUE(WaitUntil([&]() { return waiting->done.load(); }));
+    EXPECT_TRUE(waiting->result);
+    EXPECT_EQ(manager->GetFinishedNb(), 4u);
+    // Every worker found its slot when it ended.
+    EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+
+    // Two slots are left.
+    EXPECT_TRUE(threads.AddThread(Worker({5})));
+    EXPECT_TRUE(threads.AddThread(Worker({6})));
+    EXPECT_EQ(threads.GetFreeSlot(), -1);
+}
+
+TEST_F(GatedWorkers, WaitWithNoBusySlotReturnsAtOnce) {
+    LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(threads.Wait());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
+    EXPECT_TRUE(log.Has(wxLOG_Info, "All threads have done.")) << log.Dump();
+}
+
+TEST_F(GatedWorkers, CancelWhileWaitingForASlotEndsTheRunningWorkersFirst) {
+    FillFourSlots();
+    std::vector<stkPropagation*> batch = Batch({5});
+    stkThreadPropagation* fifth = new stkThreadPropagation(manager.get(), batch);
+    std::unique_ptr<Background> adding = InBackground([&]() { return threads.AddThread(fifth); });
+    std::this_thread::sleep_for(milliseconds(20));
+    threads.Cancel();
+    ASSERT_TRUE(WaitUntil([&]() { return adding->done.load(); }));
+    EXPECT_TRUE(adding->result);
+
+    // The four cancelled workers had ended, handing nothing back, when the new one took slot 0.
+    EXPECT_EQ(threads.GetRunningNb(), 1);
+    EXPECT_EQ(threads.GetFreeSlot(), 1);
+    EXPECT_FALSE(threads.IsCancelRaised());
+    EXPECT_EQ(manager->GetFinishedNb(), 0u);
+    EXPECT_FALSE(batch[0]->IsStopped());
+
+    Open(5);
+    EXPECT_TRUE(threads.Wait());
+    EXPECT_EQ(manager->GetFinishedNb(), 1u);
+}
+
+TEST_F(GatedWorkers, CancelDuringWaitEndsTheWorkers) {
+    for (long id = 1; id <= 2; ++id) ASSERT_TRUE(threads.AddThread(Worker({id})));
+    ASSERT_TRUE(WaitUntil([&]() { return AllEntered({1, 2}); }));
+    std::unique_ptr<Background> waiting = InBackground([&]() { return threads.Wait(); });
+    std::this_thread::sleep_for(milliseconds(20));
+    threads.Cancel();
+    ASSERT_TRUE(WaitUntil([&]() { return waiting->done.load(); }));
+    EXPECT_FALSE(waiting->result);  // a cancel was acted on
+    EXPECT_EQ(threads.GetRunningNb(), 0);
+    EXPECT_EQ(manager->GetFinishedNb(), 0u);
+    EXPECT_FALSE(threads.IsCancelRaised());
+}
+
+TEST_F(GatedWorkers, SetNullWithAnUnknownIdChangesNoSlot) {
+    ASSERT_TRUE(threads.AddThread(Worker({1})));
+    LogCapture log;
+    threads.SetNull(12345);
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"Thread 12345 couldn't be removed."});
+    EXPECT_EQ(threads.GetRunningNb(), 1);
+    EXPECT_EQ(threads.GetFreeSlot(), 1);
+    Open(1);
+    EXPECT_TRUE(threads.Wait());
+    EXPECT_EQ(manager->GetFinishedNb(), 1u);
+}
+
+// A worker is asked to end (as a cancel does) on its own thread, while it computes the last cell
+// of one of its two propagations.
+TEST_F(GatedWorkers, OnlyABatchPropagatedToItsEndIsHandedBack) {
+    struct Case {
+        const char* name;
+        long first, second;
+        bool askDuringSecond;
+        size_t handedBack;
+    };
+    const Case cases[] = {
+        {"asked while the last cell of the batch is computed", 1, 2, true, 2},
+        {"asked before the last propagation", 3, 4, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = manager->GetFinishedNb();
+        stkThreadPropagation* worker = Worker({c.first, c.second});
+        gates.at(c.askDuringSecond ? c.second : c.first)->onLastCell = [worker]() { worker->Cancel(); };
+        Open(c.first);
+        Open(c.second);
+        ASSERT_TRUE(threads.AddThread(worker));
+        EXPECT_TRUE(threads.Wait());
+        EXPECT_EQ(manager->GetFinishedNb() - before, c.handedBack);
+    }
+}
+
+TEST_F(GatedWorkers, CancellingAWorkerNeverTouchesThePropagationsItHandedBack) {
+    std::vector<stkPropagation*> batch = Batch({1, 2});
+    stkThreadPropagation* worker = new stkThreadPropagation(manager.get(), batch);
+    Open(1);
+    Open(2);
+    ASSERT_TRUE(threads.AddThread(worker));
+    ASSERT_TRUE(WaitUntil([&]() { return manager->GetFinishedNb() == 2; }));
+    // The worker stays in its slot until the threads manager next looks at the slots.
+    worker->Cancel();
+    for (stkPropagation* propagation : batch) EXPECT_FALSE(propagation->IsStopped());
+    EXPECT_TRUE(threads.Wait());
+}
+
+// An exception leaving a worker (here from the hand-back, as from an export that runs out of
+// memory) is logged like on the run thread, the batch is deleted and the run is marked failed.
+TEST_F(GatedWorkers, ExceptionInAWorkerFailsTheRun) {
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"allocation failure", []() { throw std::bad_alloc(); }, {"Bad allocation caught: std::bad_alloc"}},
+        {"other exception", []() { throw std::runtime_error("disk on fire"); }, {"disk on fire", "Exception caught."}},
+    };
+    long id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        std::unique_ptr<WatchedManager> failing = MakeManager();
+        failing->onBatch = [&c](std::vector<stkPropagation*>&) { c.raise(); };
+        Open(id);
+        Open(id + 1);
+        ASSERT_TRUE(threads.AddThread(Worker({id, id + 1}, failing.get())));
+        EXPECT_TRUE(threads.Wait());
+        EXPECT_TRUE(failing->HasWorkerFailed());
+        EXPECT_EQ(failing->GetFinishedNb(), 0u);
+        EXPECT_EQ(log.Texts(wxLOG_Error), c.errors);
+        id += 2;
+    }
+}
