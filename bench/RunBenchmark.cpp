@@ -8,14 +8,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -266,7 +267,14 @@ stkParameters MakeParameters(const Options& o, const stkbench::ScenePaths& scene
     return p;
 }
 
+// The high-water mark of this process image. getrusage's maximum would also count the driver's
+// memory at the fork, since Linux carries it across exec.
 long PeakRssKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);  // "VmHWM:   1234 kB"
+    }
     struct rusage usage;
     if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
     return usage.ru_maxrss;  // kibibytes on Linux
