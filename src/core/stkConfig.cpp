@@ -1,5 +1,6 @@
 #include "stkConfig.h"
 
+#include <cmath>
 #include <mutex>
 
 #include <wx/config.h>
@@ -49,7 +50,8 @@ double ReadDouble(const wxString& key, double defaultValue) {
     wxString text;
     if (!config->Read(key, &text)) return defaultValue;
     double value = 0.0;
-    if (!text.Trim().Trim(false).ToCDouble(&value)) return defaultValue;
+    // "nan" or "inf" typed into the file would pass every range check written as two comparisons.
+    if (!text.Trim().Trim(false).ToCDouble(&value) || !std::isfinite(value)) return defaultValue;
     return value;
 }
 

@@ -28,6 +28,11 @@ TEST(Config, NumbersInTheCForm) {
     EXPECT_EQ(stkConfig::ReadDouble("/Processing/Precision", 0), 1234567.125);
     stkConfig::WriteString("/Processing/Precision", "0,5");  // not a number in the C form
     EXPECT_EQ(stkConfig::ReadDouble("/Processing/Precision", 0.25), 0.25);
+    // A value that is not finite would slip through range checks: it reads as the default.
+    for (const char* text : {"nan", "inf", "-inf"}) {
+        stkConfig::WriteString("/Processing/Precision", text);
+        EXPECT_EQ(stkConfig::ReadDouble("/Processing/Precision", 0.25), 0.25) << text;
+    }
     stkConfig::WriteString("/LogLevel", " 3 ");
     EXPECT_EQ(stkConfig::ReadLong("/LogLevel", 2), 3);
     stkConfig::WriteString("/LogLevel", "verbose");
