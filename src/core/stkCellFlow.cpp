@@ -1,5 +1,7 @@
 #include "stkCellFlow.h"
 
+#include <cmath>
+
 #include <cstdlib>
 #include <limits>
 
@@ -40,6 +42,7 @@ stkCellFlow::stkCellFlow(stkPropagation* propagation, stkSpreading* spreading)
       row(-1),
       col(-1),
       onTileMargin(false),
+      height(std::nan("")),
       proportion(1.0),
       proportionCap(1.0),
       energy(0.0),
@@ -78,6 +81,9 @@ void stkCellFlow::SetPosition(int tileIndex, int row, int col) {
     this->row = row;
     this->col = col;
     onTileMargin = propagation->IsRowInTileMargin(tileIndex, row) || propagation->IsColInTileMargin(tileIndex, col);
+    const stkTileDem* dem = propagation->GetDemTile(tileIndex);
+    height = row >= 0 && col >= 0 && row < dem->GetNbRows() && col < dem->GetNbCols() ? dem->GetValue(row, col)
+                                                                                          : std::nan("");
 }
 
 bool stkCellFlow::LoadHeightDifferencesArray() {

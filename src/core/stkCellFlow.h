@@ -1,6 +1,7 @@
 #ifndef STK_CELL_FLOW_H
 #define STK_CELL_FLOW_H
 
+#include <cstdint>
 #include <vector>
 
 #include <wx/object.h>
@@ -37,7 +38,7 @@ class stkCellFlow : public wxObject {
     virtual void RecordMove(int dRow, int dCol);
     virtual bool HasDirMemory() const { return false; }
 
-    // Sets the position and recomputes onTileMargin from the propagation's tile record.
+    // Sets the position and recomputes onTileMargin and the height from the propagation's tile record.
     void SetPosition(int tileIndex, int row, int col);
     // The move-history part of RecordMove: lastMove stays.
     void ShiftMoveHistory(int dRow, int dCol);
@@ -73,6 +74,7 @@ class stkCellFlow : public wxObject {
     int row;
     int col;
     bool onTileMargin;
+    double height;  // the DEM's height at the position (NaN where it has none), set with the position
     double proportion;
     double proportionCap;
     double energy;
@@ -86,6 +88,11 @@ class stkCellFlow : public wxObject {
     double zigzagCorrection32;  // cell size x 0.222875849282201 (1 + 2 sqrt 2 - sqrt 13)
     double cellSize;
     double cellDiagonal;
+
+    // Bookkeeping of the cell queue while the cell is queued: its place in the queue's order and
+    // the next queued cell at the same position.
+    uint64_t queueRank = 0;
+    stkCellFlow* nextAtPosition = nullptr;
 };
 
 // The cell of the direction-memory persistence model: also remembers the local terrain slope

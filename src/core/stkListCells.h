@@ -1,11 +1,14 @@
 #ifndef STK_LIST_CELLS_H
 #define STK_LIST_CELLS_H
 
+#include <cstdint>
 #include <deque>
 #include <utility>
 #include <vector>
 
 #include <wx/object.h>
+
+#include "stkPositionMap.h"
 
 class stkCellFlow;
 
@@ -22,19 +25,23 @@ class stkListCells : public wxObject {
     stkListCells(const stkListCells&) = delete;
     stkListCells& operator=(const stkListCells&) = delete;
 
-    // Appends the cell at the back; the queue takes ownership.
+    // Appends the cell at the back; the queue takes ownership. The cell's position must not change
+    // while it is queued.
     void Push(stkCellFlow* cell);
     // The front cell; only called while the queue holds cells.
     stkCellFlow* Front() const { return m_cells.front(); }
     // Removes the front cell without deleting it: the caller, which took it with Front, owns it.
-    void Pop() { m_cells.pop_front(); }
+    void Pop();
     bool HasCells() const { return !m_cells.empty(); }
     int GetCount() const { return static_cast<int>(m_cells.size()); }
     const std::deque<stkCellFlow*>& GetCells() const { return m_cells; }
 
     // The queued cells of tile record tileIndex whose row and column lie within one cell of
-    // (row, col), the position itself included, in queue order.
+    // (row, col), the position itself included, in queue order. Looked up by position: the cost
+    // does not grow with the queue.
     void CollectNeighbours(int tileIndex, int row, int col, std::vector<stkCellFlow*>& neighbours) const;
+    // Gives back the memory of the position lookup of an empty queue.
+    void ReleaseIndex();
 
     // Re-orders the queued cells by the absolute height of their position, highest first. The
     // order of cells of equal height is the one QuickSortByHeight leaves. Always true.
@@ -47,39 +54,57 @@ class stkListCells : public wxObject {
     // the two parts are disjoint, so the order of their sorting does not change the result.
     template <typename T>
     static void QuickSortByHeight(std::vector<double>& heights, std::vector<T>& items, int first, int last);
+    // The same sort over any storage: height(i) reads element i's height, swap(i, j) exchanges two.
+    template <typename HeightAt, typename Swap>
+    static void QuickSortBy(HeightAt height, Swap swap, int first, int last);
 
   private:
+    static uint64_t PositionKey(int tileIndex, int row, int col);
+    void IndexAdd(stkCellFlow* cell);
+    void IndexRemove(stkCellFlow* cell);
+
     std::deque<stkCellFlow*> m_cells;  // owned
+    // Queued cells by position: the first cell of a chain through stkCellFlow::nextAtPosition.
+    stkPositionMap<stkCellFlow*> m_byPosition;
+    // Rank of the next cell pushed; ranks grow from the front of the queue to its back.
+    uint64_t m_nextRank = 0;
 };
 
-template <typename T>
-void stkListCells::QuickSortByHeight(std::vector<double>& heights, std::vector<T>& items, int first, int last) {
+template <typename HeightAt, typename Swap>
+void stkListCells::QuickSortBy(HeightAt height, Swap swap, int first, int last) {
     while (first < last) {
-        const double pivot = heights[(first + last) / 2];
+        const double pivot = height((first + last) / 2);
         int i = first;
         int j = last;
         do {
             // Both scans stop at an element equal to the pivot (or NaN), which bounds them.
-            while (heights[i] > pivot) ++i;
-            while (heights[j] < pivot) --j;
+            while (height(i) > pivot) ++i;
+            while (height(j) < pivot) --j;
             if (j < i) break;
-            if (i != j) {
-                std::swap(heights[i], heights[j]);
-                std::swap(items[i], items[j]);
-            }
+            if (i != j) swap(i, j);
             ++i;
             --j;
         } while (j >= i);
 
         // Left part first..j, right part i..last.
         if (j - first < last - i) {
-            if (first < j) QuickSortByHeight(heights, items, first, j);
+            if (first < j) QuickSortBy(height, swap, first, j);
             first = i;
         } else {
-            if (i < last) QuickSortByHeight(heights, items, i, last);
+            if (i < last) QuickSortBy(height, swap, i, last);
             last = j;
         }
     }
+}
+
+template <typename T>
+void stkListCells::QuickSortByHeight(std::vector<double>& heights, std::vector<T>& items, int first, int last) {
+    QuickSortBy([&heights](int i) { return heights[i]; },
+                [&heights, &items](int i, int j) {
+                    std::swap(heights[i], heights[j]);
+                    std::swap(items[i], items[j]);
+                },
+                first, last);
 }
 
 #endif

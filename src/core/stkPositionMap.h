@@ -19,7 +19,8 @@ class stkPositionMap {
     size_t Size() const { return m_size; }
 
     // The value of the key, or null.
-    Value* Find(uint64_t key) {
+    Value* Find(uint64_t key) { return const_cast<Value*>(static_cast<const stkPositionMap*>(this)->Find(key)); }
+    const Value* Find(uint64_t key) const {
         if (m_size == 0) return nullptr;
         for (size_t slot = Home(key);; slot = Next(slot)) {
             if (m_keys[slot] == key) return &m_values[slot];

@@ -23,12 +23,6 @@ stkPropagation::stkPropagation(stkNeighbourTileLoader* manager)
       m_stepsNb(0) {}
 
 stkPropagation::~stkPropagation() {
-    for (stkPropagationTile& tile : m_tiles) {
-        for (stkCellFlow* cell : tile.cells) {
-            delete cell;
-        }
-        tile.cells.clear();
-    }
     delete m_queue;
 }
 
@@ -188,30 +182,32 @@ void stkPropagation::Propagate() {
             wxLogError(_("Propagation failed."));
         }
     }
-}
-
-int stkPropagation::FindStoredCell(int index, PackedCellPosition position) const {
-    // From the newest: a cell usually stops close to the cells stored just before it.
-    const std::vector<PackedCellPosition>& positions = m_tiles[index].positions;
-    for (size_t k = positions.size(); k > 0; --k) {
-        if (positions[k - 1] == position) return static_cast<int>(k - 1);
+    if (!m_queue->HasCells()) {
+        m_queue->ReleaseIndex();
+        for (stkPropagationTile& tile : m_tiles) tile.cellIndex.Release();
     }
-    return -1;
 }
 
 void stkPropagation::StoreCell(stkCellFlow* cell) {
     const int index = cell->tileIndex;
+    stkPropagationTile& tile = m_tiles[index];
     const PackedCellPosition position = PackCellPosition(cell->row, cell->col);
-    const int found = FindStoredCell(index, position);
-    if (found >= 0) {
-        stkCellFlow* stored = m_tiles[index].cells[found];
-        stored->energy = std::max(stored->energy, cell->energy);
-        stored->proportion = std::min(stored->proportion + cell->proportion, stored->proportionCap);
-        delete cell;
-        return;
+    if (tile.cellIndex.Size() != tile.cells.size()) {
+        // The lookup was released when the propagation ended: cells stored later find their
+        // position again.
+        tile.cellIndex.Release();
+        for (size_t k = 0; k < tile.positions.size(); ++k) tile.cellIndex.FindOrInsert(tile.positions[k], static_cast<int>(k));
     }
-    m_tiles[index].cells.push_back(cell);
-    m_tiles[index].positions.push_back(position);
+    int& stored = tile.cellIndex.FindOrInsert(position, static_cast<int>(tile.cells.size()));
+    if (stored < static_cast<int>(tile.cells.size())) {
+        stkStoredCell& existing = tile.cells[stored];
+        existing.energy = std::max(existing.energy, cell->energy);
+        existing.proportion = std::min(existing.proportion + cell->proportion, existing.proportionCap);
+    } else {
+        tile.cells.push_back(stkStoredCell{cell->proportion, cell->energy, cell->proportionCap});
+        tile.positions.push_back(position);
+    }
+    delete cell;
 }
 
 void stkPropagation::RedistributeExcess() {
@@ -254,48 +250,48 @@ void stkPropagation::ForEachStoredCell(int tileX, int tileY, Apply apply) const 
     if (index < 0) return;
     const stkPropagationTile& tile = m_tiles[index];
     for (size_t k = 0; k < tile.cells.size(); ++k) {
-        apply(UnpackRow(tile.positions[k]), UnpackCol(tile.positions[k]), *tile.cells[k]);
+        apply(UnpackRow(tile.positions[k]), UnpackCol(tile.positions[k]), tile.cells[k]);
     }
 }
 
 void stkPropagation::AggregateSusceptibilityMax(int tileX, int tileY, RasterMatrix& matrix) const {
-    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkCellFlow& cell) {
+    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkStoredCell& cell) {
         matrix(row, col) = std::max(matrix(row, col), cell.proportion);
     });
 }
 
 void stkPropagation::AggregateSusceptibilitySum(int tileX, int tileY, RasterMatrix& matrix) const {
     ForEachStoredCell(tileX, tileY,
-                      [&matrix](int row, int col, const stkCellFlow& cell) { matrix(row, col) += cell.proportion; });
+                      [&matrix](int row, int col, const stkStoredCell& cell) { matrix(row, col) += cell.proportion; });
 }
 
 void stkPropagation::AggregateExtentMax(int tileX, int tileY, RasterMatrix& matrix) const {
-    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkCellFlow& cell) {
+    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkStoredCell& cell) {
         if (cell.proportion > 0) matrix(row, col) = 1;
     });
 }
 
 void stkPropagation::AggregateExtentSum(int tileX, int tileY, RasterMatrix& matrix) const {
-    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkCellFlow& cell) {
+    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkStoredCell& cell) {
         if (cell.proportion > 0) matrix(row, col) += 1;
     });
 }
 
 void stkPropagation::AggregateVelocity(int tileX, int tileY, RasterMatrix& matrix) const {
     // The energy is per unit mass: E = v^2 / 2.
-    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkCellFlow& cell) {
+    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkStoredCell& cell) {
         matrix(row, col) = std::max(matrix(row, col), std::sqrt(2 * cell.energy));
     });
 }
 
 void stkPropagation::AggregateEnergy(int tileX, int tileY, RasterMatrix& matrix) const {
-    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkCellFlow& cell) {
+    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkStoredCell& cell) {
         matrix(row, col) = std::max(matrix(row, col), cell.energy);
     });
 }
 
 void stkPropagation::FillExtentMask(int tileX, int tileY, RasterMatrixInt& mask) const {
-    ForEachStoredCell(tileX, tileY, [&mask](int row, int col, const stkCellFlow& cell) {
+    ForEachStoredCell(tileX, tileY, [&mask](int row, int col, const stkStoredCell& cell) {
         if (cell.proportion > 0) mask(row, col) = 1;
     });
 }

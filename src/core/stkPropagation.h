@@ -6,6 +6,7 @@
 
 #include <wx/object.h>
 
+#include "stkPositionMap.h"
 #include "stkTypes.h"
 
 class stkCellFlow;
@@ -14,6 +15,14 @@ class stkListCells;
 class stkNeighbourTileLoader;
 class stkTileDem;
 class stkTileReachAngles;
+
+// What the outputs need of a cell that has stopped: its share, its energy and the cap of its share
+// (for a later cell merged into it). The moving cell itself is gone once it is stored.
+struct stkStoredCell {
+    double proportion;
+    double energy;
+    double proportionCap;
+};
 
 // A tile reached by a propagation, with the cells that stopped in it.
 struct stkPropagationTile {
@@ -25,8 +34,9 @@ struct stkPropagationTile {
     int tileY = 0;                                // tile row of the grid
     stkTileDem* dem = nullptr;                    // borrowed from the tile cache
     stkTileReachAngles* reachAngles = nullptr;    // borrowed from the tile cache; may be null
-    std::vector<stkCellFlow*> cells;              // owned, in storing order
+    std::vector<stkStoredCell> cells;             // in storing order
     std::vector<PackedCellPosition> positions;    // parallel to cells
+    stkPositionMap<int> cellIndex;                // position -> index in cells, while the propagation runs
     int linkUp = kLinkUnknown;
     int linkDown = kLinkUnknown;
     int linkLeft = kLinkUnknown;
@@ -66,11 +76,13 @@ class stkPropagation : public wxObject {
     // twice. False when a side has no usable tile: the cell then stays where it is.
     bool MoveToNeighbourTile(stkCellFlow* cell);
 
-    // Processes queued cells until the queue is empty or the stop flag is raised.
+    // Processes queued cells until the queue is empty or the stop flag is raised. Once the queue is
+    // empty the lookups that only a moving propagation needs are released.
     void Propagate();
 
-    // Takes ownership of a cell that has stopped; merges it into the cell stored at the same
-    // position of the same record, if any (larger energy, summed proportion up to the cap).
+    // Takes ownership of a cell that has stopped and keeps what the outputs need of it; merges it
+    // into the cell stored at the same position of the same record, if any (larger energy, summed
+    // proportion up to the stored cell's cap). The cell object is deleted.
     void StoreCell(stkCellFlow* cell);
 
     void AddExcess(double amount) { m_excess += amount; }
@@ -136,8 +148,6 @@ class stkPropagation : public wxObject {
     int AppendTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
     // The record of the tile, appended when absent.
     int FindOrAppendTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
-    // The index of the cell stored at the position in record index, or -1.
-    int FindStoredCell(int index, PackedCellPosition position) const;
 
     enum Side { SideUp, SideDown, SideLeft, SideRight };
     // The record on that side of record index: loads and links it on first use; -1 when there

@@ -124,7 +124,7 @@ bool stkTilesManager::ExportIndividualPolygons(const std::vector<stkPropagation*
         for (int t = 0; t < propagation->GetTilesNb(); ++t) {
             const stkPropagationTile& tile = propagation->GetTile(t);
             for (size_t c = 0; c < tile.cells.size(); ++c) {
-                if (!(tile.cells[c]->proportion > 0)) continue;
+                if (!(tile.cells[c].proportion > 0)) continue;
                 const long row = static_cast<long>(step) * tile.tileY + UnpackRow(tile.positions[c]);
                 const long col = static_cast<long>(step) * tile.tileX + UnpackCol(tile.positions[c]);
                 minRow = std::min(minRow, row);
@@ -144,7 +144,7 @@ bool stkTilesManager::ExportIndividualPolygons(const std::vector<stkPropagation*
         for (int t = 0; t < propagation->GetTilesNb(); ++t) {
             const stkPropagationTile& tile = propagation->GetTile(t);
             for (size_t c = 0; c < tile.cells.size(); ++c) {
-                if (!(tile.cells[c]->proportion > 0)) continue;
+                if (!(tile.cells[c].proportion > 0)) continue;
                 const long row = static_cast<long>(step) * tile.tileY + UnpackRow(tile.positions[c]) - minRow;
                 const long col = static_cast<long>(step) * tile.tileX + UnpackCol(tile.positions[c]) - minCol;
                 cells[static_cast<size_t>(row) * cols + col] = id;

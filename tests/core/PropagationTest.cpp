@@ -179,7 +179,7 @@ TEST(Propagation, EdgeOfTheGridStoresTheCellOnTheMargin) {
     ASSERT_EQ(propagation->GetTile(0).cells.size(), 2u);
     EXPECT_EQ(propagation->GetTile(0).positions[0], PackCellPosition(1, 400));
     EXPECT_EQ(propagation->GetTile(0).positions[1], PackCellPosition(1, 401));
-    EXPECT_EQ(propagation->GetTile(0).cells[0]->proportion, 0.5);
+    EXPECT_EQ(propagation->GetTile(0).cells[0].proportion, 0.5);
 }
 
 TEST(Propagation, UnloadableTileClosesTheSide) {
@@ -234,9 +234,9 @@ TEST(Propagation, StoreCellMergesCellsAtTheSamePosition) {
         fixture.propagation.StoreCell(fixture.Cell(3, 4, c.incomingProportion, c.incomingEnergy, c.incomingCap));
         const stkPropagationTile& tile = fixture.propagation.GetTile(0);
         ASSERT_EQ(tile.cells.size(), 2u);
-        EXPECT_DOUBLE_EQ(tile.cells[0]->proportion, c.proportion);
-        EXPECT_EQ(tile.cells[0]->energy, c.energy);
-        EXPECT_EQ(tile.cells[1]->proportion, 0.1);
+        EXPECT_DOUBLE_EQ(tile.cells[0].proportion, c.proportion);
+        EXPECT_EQ(tile.cells[0].energy, c.energy);
+        EXPECT_EQ(tile.cells[1].proportion, 0.1);
     }
 }
 

@@ -59,7 +59,7 @@ struct StepFixture {
         return std::vector<stkCellFlow*>(propagation.GetQueue()->GetCells().begin(),
                                          propagation.GetQueue()->GetCells().end());
     }
-    const std::vector<stkCellFlow*>& Stored() const { return propagation.GetTile(0).cells; }
+    const std::vector<stkStoredCell>& Stored() const { return propagation.GetTile(0).cells; }
     // The queued cell at (row, col), or null.
     stkCellFlow* QueuedAt(int row, int col) const {
         for (stkCellFlow* cell : QueuedCells()) {
@@ -114,8 +114,8 @@ TEST(SpreadingStep, ShareBelowThresholdGoesToTheExcess) {
     EXPECT_TRUE(fixture.spreading.ProcessCell(cell));
     EXPECT_DOUBLE_EQ(waiting->proportion, 0.5002);
     EXPECT_EQ(fixture.propagation.GetExcess(), 0.0002);
-    ASSERT_EQ(fixture.Stored(), std::vector<stkCellFlow*>{cell});
-    EXPECT_EQ(cell->proportion, 0.0002);
+    ASSERT_EQ(fixture.Stored().size(), 1u);
+    EXPECT_EQ(fixture.Stored()[0].proportion, 0.0002);
     EXPECT_EQ(fixture.propagation.GetQueue()->GetCount(), 1);
     EXPECT_TRUE(fixture.spreading.raises.empty());
     EXPECT_EQ(fixture.propagation.GetSortCounter(), 0);
@@ -145,8 +145,8 @@ TEST(SpreadingStep, EarlyEndsStoreTheCellWithoutSpreading) {
         StepFixture fixture(c.heights, Fixed(c.energies), Fixed(c.persistence), FixedWeights(EightNeighbours()));
         stkCellFlow* cell = fixture.Cell(4, 4, 0.7);
         EXPECT_TRUE(fixture.spreading.ProcessCell(cell));
-        EXPECT_EQ(fixture.Stored(), std::vector<stkCellFlow*>{cell});
-        EXPECT_EQ(cell->proportion, 0.7);
+        ASSERT_EQ(fixture.Stored().size(), 1u);
+        EXPECT_EQ(fixture.Stored()[0].proportion, 0.7);
         EXPECT_FALSE(fixture.propagation.GetQueue()->HasCells());
         EXPECT_EQ(fixture.propagation.GetExcess(), 0.0);
         EXPECT_TRUE(fixture.spreading.raises.empty());
@@ -173,8 +173,8 @@ TEST(SpreadingStep, SharesSumToTheCellsProportion) {
     EXPECT_EQ(queued[1]->col, 5);
     EXPECT_EQ(queued[0]->previousMove, (stkMove{0, 0}));
     // The stored share is the one that reached the cell.
-    EXPECT_EQ(fixture.Stored(), std::vector<stkCellFlow*>{cell});
-    EXPECT_EQ(cell->proportion, 0.8);
+    ASSERT_EQ(fixture.Stored().size(), 1u);
+    EXPECT_EQ(fixture.Stored()[0].proportion, 0.8);
     EXPECT_EQ(fixture.propagation.GetExcess(), 0.0);
     EXPECT_EQ(fixture.propagation.GetSortCounter(), 1);
 }
@@ -249,8 +249,8 @@ TEST(SpreadingStep, EverythingPrunedStoresTheCell) {
     fixture.spreading.ProcessCell(cell);
     EXPECT_FALSE(fixture.propagation.GetQueue()->HasCells());
     EXPECT_DOUBLE_EQ(fixture.propagation.GetExcess(), 0.05);
-    EXPECT_EQ(fixture.Stored(), std::vector<stkCellFlow*>{cell});
-    EXPECT_EQ(cell->proportion, 0.05);
+    ASSERT_EQ(fixture.Stored().size(), 1u);
+    EXPECT_EQ(fixture.Stored()[0].proportion, 0.05);
     EXPECT_EQ(fixture.propagation.GetSortCounter(), 0);
 }
 
@@ -429,8 +429,8 @@ TEST(SpreadingStep, WeightsThatCannotBeNormalisedGiveNoShare) {
         stkCellFlow* cell = fixture.Cell(4, 4, 0.5);
         fixture.spreading.ProcessCell(cell);
         EXPECT_FALSE(fixture.propagation.GetQueue()->HasCells());
-        EXPECT_EQ(fixture.Stored(), std::vector<stkCellFlow*>{cell});
-        EXPECT_EQ(cell->proportion, 0.5);
+        ASSERT_EQ(fixture.Stored().size(), 1u);
+        EXPECT_EQ(fixture.Stored()[0].proportion, 0.5);
         EXPECT_EQ(fixture.propagation.GetExcess(), 0.0);
     }
 }
@@ -494,8 +494,8 @@ TEST(SpreadingStep, RunOutFollowsTheEnergyLine) {
         SCOPED_TRACE(col);
         EXPECT_EQ(tile.positions[k], PackCellPosition(3, col));
         const double expected = col <= 10 ? 3.0 * (col - 2) : 24.0 - 2.0 * (col - 10);
-        EXPECT_NEAR(tile.cells[k]->energy, expected * kGravity, 1e-9);
-        EXPECT_EQ(tile.cells[k]->proportion, 1.0);
+        EXPECT_NEAR(tile.cells[k].energy, expected * kGravity, 1e-9);
+        EXPECT_EQ(tile.cells[k].proportion, 1.0);
     }
     RasterMatrix velocity = RasterMatrix::Zero(7, 30);
     fixture.propagation.AggregateVelocity(0, 0, velocity);
