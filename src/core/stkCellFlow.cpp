@@ -8,6 +8,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "stkCellPool.h"
 #include "stkDatasetRaster.h"
 #include "stkPropagation.h"
 #include "stkSpreading.h"
@@ -56,6 +57,14 @@ stkCellFlow::stkCellFlow(stkPropagation* propagation, stkSpreading* spreading)
 }
 
 stkCellFlow::stkCellFlow(const stkCellFlow& other) = default;
+
+void* stkCellFlow::operator new(size_t size) {
+    return stkCellPool::Allocate(size);
+}
+
+void stkCellFlow::operator delete(void* block, size_t size) noexcept {
+    stkCellPool::Free(block, size);
+}
 
 void stkCellFlow::RecordMove(int dRow, int dCol) {
     ShiftMoveHistory(dRow, dCol);

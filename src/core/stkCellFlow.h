@@ -33,6 +33,10 @@ class stkCellFlow : public wxObject {
     stkCellFlow(const stkCellFlow& other);
     ~stkCellFlow() override = default;
 
+    // Cells are made and deleted by the million: they come from the cell pool.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
+
     virtual void ResetMemory() {}
     // previousMove = lastMove; shifts the move history; lastMove = (dRow, dCol).
     virtual void RecordMove(int dRow, int dCol);

@@ -7,7 +7,7 @@
 // travelled distance and gains g per metre of descent.
 class stkFrictionReachAngle : public stkFriction {
   public:
-    stkFrictionReachAngle() : m_angle(0.0) {}
+    stkFrictionReachAngle() : m_angle(0.0), m_tangent(0.0) {}
     ~stkFrictionReachAngle() override = default;
 
     Neighbourhood ComputeEnergies(stkCellFlow* cell) const override;
@@ -18,13 +18,17 @@ class stkFrictionReachAngle : public stkFriction {
     // angle of 0 or below can never let the energy grow with distance.
     static Neighbourhood EnergyLine(double energy, const Neighbourhood& distances,
                                     const Neighbourhood& heightDifferences, double angle);
+    // The same with tan(angle) already taken (the constant angle's is taken once).
+    static Neighbourhood EnergyLine(double energy, const Neighbourhood& distances,
+                                    const Neighbourhood& heightDifferences, double angle, double tangent);
 
     // Above 0 degrees, stored in radians; otherwise logged, 11 degrees stored, false.
     bool SetAngleDegrees(double degrees);
     double GetAngle() const { return m_angle; }  // radians
 
   private:
-    double m_angle;  // radians
+    double m_angle;    // radians
+    double m_tangent;  // tan(m_angle), taken once when the angle is set
 };
 
 #endif

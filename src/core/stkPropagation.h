@@ -93,6 +93,8 @@ class stkPropagation : public wxObject {
     double GetExcess() const { return m_excess; }
 
     stkListCells* GetQueue() const { return m_queue; }
+    // A list the per-cell step reuses for the queued neighbours of the cell it processes.
+    std::vector<stkCellFlow*>& GetNeighboursBuffer() { return m_neighbours; }
     int GetSortCounter() const { return m_sortCounter; }
     void SetSortCounter(int counter) { m_sortCounter = counter; }
     int GetSortPeriod() const { return m_sortPeriod; }
@@ -170,6 +172,7 @@ class stkPropagation : public wxObject {
     std::atomic<bool> m_stop;
     long m_id;
     long long m_stepsNb;
+    std::vector<stkCellFlow*> m_neighbours;  // borrowed cells of the queue; scratch of the per-cell step
 };
 
 #endif

@@ -145,7 +145,8 @@ bool stkSpreading::ProcessCell(stkCellFlow* cell) const {
     }
 
     // Collected before any child is pushed: new cells never receive a merge of this step.
-    std::vector<stkCellFlow*> neighbours;
+    std::vector<stkCellFlow*>& neighbours = propagation->GetNeighboursBuffer();
+    neighbours.clear();
     queue->CollectNeighbours(cell->tileIndex, cell->row, cell->col, neighbours);
 
     // Prune the shares below the threshold; the centre counts like the other eight.
