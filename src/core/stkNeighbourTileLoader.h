@@ -17,6 +17,11 @@ class stkNeighbourTileLoader {
     virtual bool LoadNeighbourTileDown(stkPropagation* propagation, int tileIndex) = 0;
     virtual bool LoadNeighbourTileLeft(stkPropagation* propagation, int tileIndex) = 0;
     virtual bool LoadNeighbourTileRight(stkPropagation* propagation, int tileIndex) = 0;
+
+    // Gives back the reference that a propagation held on tile (tileX, tileY) since it added or
+    // linked that tile; the propagation no longer reads it. A loader that counts no references
+    // ignores it.
+    virtual void ReleaseTile(int tileX, int tileY) {}
 };
 
 #endif

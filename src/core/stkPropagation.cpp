@@ -20,10 +20,28 @@ stkPropagation::stkPropagation(stkNeighbourTileLoader* manager)
       m_sortPeriod(20),
       m_stop(false),
       m_id(0),
-      m_stepsNb(0) {}
+      m_stepsNb(0),
+      m_tilesReleased(false) {}
 
 stkPropagation::~stkPropagation() {
     delete m_queue;
+    ReleaseTiles();
+}
+
+void stkPropagation::ReleaseTiles() {
+    if (m_tilesReleased) return;
+    m_tilesReleased = true;
+    for (stkPropagationTile& tile : m_tiles) {
+        if (m_manager && tile.dem) m_manager->ReleaseTile(tile.tileX, tile.tileY);
+        tile.dem = nullptr;
+        tile.reachAngles = nullptr;
+    }
+}
+
+size_t stkPropagation::GetStoredCellsNb() const {
+    size_t count = 0;
+    for (const stkPropagationTile& tile : m_tiles) count += tile.cells.size();
+    return count;
 }
 
 int stkPropagation::AppendTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles) {
@@ -49,7 +67,11 @@ int stkPropagation::FindTile(int tileX, int tileY) const {
 
 int stkPropagation::FindOrAppendTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles) {
     const int found = FindTile(tileX, tileY);
-    if (found >= 0) return found;
+    if (found >= 0) {
+        // The record holds its own reference already.
+        if (m_manager) m_manager->ReleaseTile(tileX, tileY);
+        return found;
+    }
     return AppendTile(tileX, tileY, dem, reachAngles);
 }
 
@@ -185,6 +207,7 @@ void stkPropagation::Propagate() {
     if (!m_queue->HasCells()) {
         m_queue->ReleaseIndex();
         for (stkPropagationTile& tile : m_tiles) tile.cellIndex.Release();
+        ReleaseTiles();
     }
 }
 

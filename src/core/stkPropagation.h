@@ -66,7 +66,8 @@ class stkPropagation : public wxObject {
     int AddTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
 
     // Links tile (tileX, tileY) as the neighbour above (below, ...) record index, reusing the
-    // record of that tile when the propagation holds one already. Called by the tile loader.
+    // record of that tile when the propagation holds one already. Called by the tile loader, which
+    // hands over one reference to the tile: a reused record gives it back at once.
     void LinkTileUp(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
     void LinkTileDown(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
     void LinkTileLeft(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
@@ -77,8 +78,15 @@ class stkPropagation : public wxObject {
     bool MoveToNeighbourTile(stkCellFlow* cell);
 
     // Processes queued cells until the queue is empty or the stop flag is raised. Once the queue is
-    // empty the lookups that only a moving propagation needs are released.
+    // empty the propagation has stopped for good: the lookups that only a moving propagation
+    // needs are released, and so are its tiles (ReleaseTiles).
     void Propagate();
+    // Gives every tile record's DEM and reach-angle tiles back to the tile loader (each record
+    // holds one reference from the moment it is added); the records keep their tile column and
+    // row and their stored cells, which is all the outputs read. Done once.
+    void ReleaseTiles();
+    // The cells stored over all records.
+    size_t GetStoredCellsNb() const;
 
     // Takes ownership of a cell that has stopped and keeps what the outputs need of it; merges it
     // into the cell stored at the same position of the same record, if any (larger energy, summed
@@ -172,6 +180,7 @@ class stkPropagation : public wxObject {
     std::atomic<bool> m_stop;
     long m_id;
     long long m_stepsNb;
+    bool m_tilesReleased;
     std::vector<stkCellFlow*> m_neighbours;  // borrowed cells of the queue; scratch of the per-cell step
 };
 

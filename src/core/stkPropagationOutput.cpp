@@ -12,8 +12,10 @@ void stkPropagationOutput::StoreTile(int tileX, int tileY, const RasterMatrix& d
 }
 
 bool stkPropagationOutput::Aggregate(const std::vector<stkPropagation*>& propagations,
-                                     const std::vector<int>& tileHeights, const std::vector<int>& tileWidths) {
+                                     const std::vector<int>& tileHeights, const std::vector<int>& tileWidths,
+                                     const TileSink& sink) {
     if (propagations.empty()) return true;
+    if (m_type < SusceptibilityMax || m_type > Energy) return false;
 
     int minX = propagations.front()->GetMinTileX();
     int maxX = propagations.front()->GetMaxTileX();
@@ -26,13 +28,29 @@ bool stkPropagationOutput::Aggregate(const std::vector<stkPropagation*>& propaga
         maxY = std::max(maxY, propagation->GetMaxTileY());
     }
 
+    // The propagations that reached each tile of the span, in list order: a tile is built from
+    // them alone (the others would leave it unchanged), and a tile that none reached stays 0 and
+    // is dropped without being built.
+    const int spanY = maxY - minY + 1;
+    std::vector<std::vector<const stkPropagation*>> reached(static_cast<size_t>(maxX - minX + 1) * spanY);
+    for (const stkPropagation* propagation : propagations) {
+        for (int t = 0; t < propagation->GetTilesNb(); ++t) {
+            const stkPropagationTile& tile = propagation->GetTile(t);
+            if (tile.cells.empty()) continue;
+            reached[static_cast<size_t>(tile.tileX - minX) * spanY + (tile.tileY - minY)].push_back(propagation);
+        }
+    }
+
+    bool written = true;
     // Column of tiles by column of tiles, each column from its top tile down.
     for (int x = minX; x <= maxX; ++x) {
         const int width = tileWidths[x - minX];
         for (int y = minY; y <= maxY; ++y) {
+            const std::vector<const stkPropagation*>& here = reached[static_cast<size_t>(x - minX) * spanY + (y - minY)];
+            if (here.empty()) continue;
             const int height = tileHeights[y - minY];
             RasterMatrix matrix = RasterMatrix::Zero(height, width);
-            for (const stkPropagation* propagation : propagations) {
+            for (const stkPropagation* propagation : here) {
                 switch (m_type) {
                     case SusceptibilityMax: propagation->AggregateSusceptibilityMax(x, y, matrix); break;
                     case SusceptibilitySum: propagation->AggregateSusceptibilitySum(x, y, matrix); break;
@@ -40,14 +58,17 @@ bool stkPropagationOutput::Aggregate(const std::vector<stkPropagation*>& propaga
                     case ExtentSum: propagation->AggregateExtentSum(x, y, matrix); break;
                     case Velocity: propagation->AggregateVelocity(x, y, matrix); break;
                     case Energy: propagation->AggregateEnergy(x, y, matrix); break;
-                    default: return false;
                 }
             }
             // Tiles that nothing reached cost neither memory nor a file write.
-            if ((matrix.array() > 0).any()) {
+            if (!(matrix.array() > 0).any()) continue;
+            if (sink) {
+                // Written at once, in the same order as kept tiles would be: one tile in memory.
+                if (!sink(x, y, matrix)) written = false;
+            } else {
                 m_tiles.push_back(stkOutputTile{x, y, std::move(matrix)});
             }
         }
     }
-    return true;
+    return written;
 }

@@ -1,6 +1,7 @@
 #ifndef STK_PROPAGATION_OUTPUT_H
 #define STK_PROPAGATION_OUTPUT_H
 
+#include <functional>
 #include <vector>
 
 #include <wx/object.h>
@@ -25,10 +26,15 @@ class stkPropagationOutput : public wxObject {
     stkPropagationOutput(stkPropagationsManager* manager, int type);  // manager borrowed, unused
     ~stkPropagationOutput() override = default;
 
+    // Receives each kept tile as soon as it is built; false when the tile could not be written.
+    typedef std::function<bool(int tileX, int tileY, const RasterMatrix& data)> TileSink;
+
     // tileHeights and tileWidths: the height of each tile row and the width of each tile column
-    // of the propagations' span, in increasing order. False for a type outside 0 to 5.
+    // of the propagations' span, in increasing order. The kept tiles are stored, or handed to the
+    // sink when one is given (so that a single tile is held at a time). False for a type outside
+    // 0 to 5, or when the sink refused a tile.
     bool Aggregate(const std::vector<stkPropagation*>& propagations, const std::vector<int>& tileHeights,
-                   const std::vector<int>& tileWidths);
+                   const std::vector<int>& tileWidths, const TileSink& sink = TileSink());
 
     void StoreTile(int tileX, int tileY, const RasterMatrix& data);
     int GetTilesNb() const { return static_cast<int>(m_tiles.size()); }

@@ -13,6 +13,7 @@
 #include "stkFactory.h"
 #include "stkListCells.h"
 #include "stkLog.h"
+#include "stkMemoryBudget.h"
 #include "stkPropagation.h"
 #include "stkPropagationOutput.h"
 #include "stkSpreading.h"
@@ -36,7 +37,9 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
       m_spreading(nullptr),
       m_sourceCellsNb(0),
       m_propagationsNb(0),
-      m_cellStepsNb(0) {
+      m_cellStepsNb(0),
+      m_finishedCellsNb(0),
+      m_finishedCellsBound(GetMemoryBudget() / 2 / kStoredCellBytes) {
     m_tilesManager.SetManager(this);
 }
 
@@ -49,6 +52,7 @@ stkPropagationsManager::~stkPropagationsManager() {
 
 void stkPropagationsManager::DeleteFinished() {
     DeleteBatch(m_finished);
+    m_finishedCellsNb = 0;
 }
 
 void stkPropagationsManager::DeleteBatch(std::vector<stkPropagation*>& batch) {
@@ -206,6 +210,14 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
                 return false;
             }
 
+            // The loop's own reference keeps the tile while its propagations are made; each
+            // propagation takes one of its own.
+            struct TileReference {
+                stkTilesManager& tiles;
+                int i, j;
+                ~TileReference() { tiles.ReleaseDemTile(i, j); }
+            } loopReference{m_tilesManager, i, j};
+
             for (int a = 0; a < areasNb; ++a) {
                 if (m_cancel.load()) {
                     // The batch not yet handed to a worker goes with the cancelled run.
@@ -225,6 +237,7 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
                 }
                 std::unique_ptr<stkPropagation> propagation(new stkPropagation(this));
                 propagation->SetId(++m_propagationsNb);
+                m_tilesManager.AddDemTileReference(i, j);
                 propagation->AddTile(i, j, dem, reachAngles);
                 AddSourceCells(propagation.get(), &sources, a);
                 batch.push_back(propagation.get());
@@ -326,6 +339,10 @@ bool stkPropagationsManager::LoadNeighbourTile(stkPropagation* propagation, int 
     return true;
 }
 
+void stkPropagationsManager::ReleaseTile(int tileX, int tileY) {
+    m_tilesManager.ReleaseDemTile(tileX, tileY);
+}
+
 bool stkPropagationsManager::LoadNeighbourTileUp(stkPropagation* propagation, int tileIndex) {
     return LoadNeighbourTile(propagation, tileIndex, SideUp);
 }
@@ -344,10 +361,15 @@ bool stkPropagationsManager::LoadNeighbourTileRight(stkPropagation* propagation,
 
 void stkPropagationsManager::AddFinishedPropagations(std::vector<stkPropagation*>& batch) {
     std::lock_guard<std::mutex> guard(m_finishedLock);
-    for (const stkPropagation* propagation : batch) m_cellStepsNb += static_cast<uint64_t>(propagation->GetStepsNb());
+    for (const stkPropagation* propagation : batch) {
+        m_cellStepsNb += static_cast<uint64_t>(propagation->GetStepsNb());
+        m_finishedCellsNb += propagation->GetStoredCellsNb();
+    }
     m_finished.insert(m_finished.end(), batch.begin(), batch.end());
     batch.clear();
-    if (m_finished.size() > kExportThreshold) ExportResults();
+    // Bounded by their number and by the cells they hold, so that a few very large propagations
+    // are written out before they fill the memory.
+    if (m_finished.size() > kExportThreshold || m_finishedCellsNb > m_finishedCellsBound) ExportResults();
 }
 
 void stkPropagationsManager::GetFinishedTileRange(std::vector<int>& tileHeights, std::vector<int>& tileWidths) {
@@ -384,8 +406,12 @@ void stkPropagationsManager::ExportResults() {
     for (int type : order) {
         if (!outputs.IsSelected(type)) continue;
         stkPropagationOutput output(this, type);
-        output.Aggregate(m_finished, tileHeights, tileWidths);
-        if (!m_tilesManager.WriteOutput(output)) m_exportFailed = true;
+        // Each tile is merged into its raster as soon as it is built: an export holds one tile.
+        const bool written = output.Aggregate(m_finished, tileHeights, tileWidths,
+                                              [this, type](int tileX, int tileY, const RasterMatrix& data) {
+                                                  return m_tilesManager.WriteOutputTile(type, tileX, tileY, data);
+                                              });
+        if (!written) m_exportFailed = true;
     }
     if (outputs.polygonsEachPropagation) {
         if (!m_tilesManager.ExportIndividualPolygons(m_finished)) m_exportFailed = true;

@@ -10,6 +10,7 @@
 
 #include "stkNeighbourTileLoader.h"
 #include "stkParameters.h"
+#include "stkPropagation.h"
 #include "stkTilesManager.h"
 
 class wxEvtHandler;
@@ -64,9 +65,11 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     bool LoadNeighbourTileDown(stkPropagation* propagation, int tileIndex) override;
     bool LoadNeighbourTileLeft(stkPropagation* propagation, int tileIndex) override;
     bool LoadNeighbourTileRight(stkPropagation* propagation, int tileIndex) override;
+    void ReleaseTile(int tileX, int tileY) override;
 
     // A worker's finished batch; the manager owns the propagations from then on. Exports at once,
-    // on the calling worker, when more than kExportThreshold propagations are held. Virtual so
+    // on the calling worker, when more than kExportThreshold propagations are held, or when they
+    // hold more stored cells than half the memory budget can take. Virtual so
     // that a stand-in can watch the batches as they come back.
     virtual void AddFinishedPropagations(std::vector<stkPropagation*>& batch);
     // A worker could not compute its batch (an exception ended it); its propagations are lost, so
@@ -103,6 +106,10 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
 
     // Finished propagations held before a worker exports them.
     static const size_t kExportThreshold = 10000;
+    // Memory of one stored cell of a finished propagation (its values and its position).
+    static const size_t kStoredCellBytes = sizeof(stkStoredCell) + sizeof(PackedCellPosition);
+    // Sets the bound on the stored cells of the finished propagations (tests).
+    void SetFinishedCellsBound(size_t cells) { m_finishedCellsBound = cells; }
 
   private:
     // Loads the tile (x, y) and links it to record tileIndex of the propagation on the given side.
@@ -134,6 +141,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     uint64_t m_sourceCellsNb;
     std::atomic<long> m_propagationsNb;  // propagations created so far: the next one's id is this plus 1
     uint64_t m_cellStepsNb;              // guarded by m_finishedLock
+    size_t m_finishedCellsNb;            // stored cells of the finished propagations; guarded by m_finishedLock
+    size_t m_finishedCellsBound;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "stkTilesManager.h"
 
+#include "stkMemoryBudget.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,7 +24,10 @@ stkTilesManager::stkTilesManager(stkDatasetDem* dem, stkDatasetSources* sources,
       m_manager(nullptr),
       m_dem(dem),
       m_sources(sources),
-      m_reachAngles(reachAngles) {
+      m_reachAngles(reachAngles),
+      m_cacheBytes(0),
+      m_cacheBudget(GetMemoryBudget() / 2),
+      m_useClock(0) {
     if (m_dem) {
         m_tilesNbX = ComputeTilesNb(m_dem->GetNbCols(), m_tileSize);
         m_tilesNbY = ComputeTilesNb(m_dem->GetNbRows(), m_tileSize);
@@ -71,16 +76,38 @@ int stkTilesManager::GetTileNbRows(int j) const {
     return ComputeTileExtent(j, m_tilesNbY, m_dem->GetNbRows(), m_tileSize);
 }
 
+stkTilesManager::DemTileCacheEntry* stkTilesManager::FindEntry(int i, int j) {
+    for (DemTileCacheEntry& entry : m_cache) {
+        if (entry.i == i && entry.j == j) return &entry;
+    }
+    return nullptr;
+}
+
+void stkTilesManager::EvictUnused() {
+    while (m_cacheBytes > m_cacheBudget) {
+        DemTileCacheEntry* oldest = nullptr;
+        for (DemTileCacheEntry& entry : m_cache) {
+            if (entry.references == 0 && (!oldest || entry.lastUse < oldest->lastUse)) oldest = &entry;
+        }
+        if (!oldest) return;
+        delete oldest->dem;
+        delete oldest->reachAngles;
+        m_cacheBytes -= oldest->bytes;
+        *oldest = m_cache.back();
+        m_cache.pop_back();
+    }
+}
+
 bool stkTilesManager::GetDemTile(int i, int j, double x, double y, int width, int height, stkTileDem*& dem,
                                  stkTileReachAngles*& reachAngles) {
     wxCriticalSectionLocker lock(m_cacheLock);
 
-    for (const DemTileCacheEntry& entry : m_cache) {
-        if (entry.i == i && entry.j == j) {
-            dem = entry.dem;
-            reachAngles = entry.reachAngles;
-            return true;
-        }
+    if (DemTileCacheEntry* entry = FindEntry(i, j)) {
+        ++entry->references;
+        entry->lastUse = ++m_useClock;
+        dem = entry->dem;
+        reachAngles = entry->reachAngles;
+        return true;
     }
 
     dem = nullptr;
@@ -105,10 +132,32 @@ bool stkTilesManager::GetDemTile(int i, int j, double x, double y, int width, in
         }
     }
 
-    m_cache.push_back(DemTileCacheEntry{i, j, newDem, newReachAngles});
+    const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t bytes = cells * sizeof(double) * (newReachAngles ? 2 : 1);
+    m_cache.push_back(DemTileCacheEntry{i, j, newDem, newReachAngles, 1, ++m_useClock, bytes});
+    m_cacheBytes += bytes;
+    EvictUnused();
     dem = newDem;
     reachAngles = newReachAngles;
     return true;
+}
+
+void stkTilesManager::AddDemTileReference(int i, int j) {
+    wxCriticalSectionLocker lock(m_cacheLock);
+    if (DemTileCacheEntry* entry = FindEntry(i, j)) ++entry->references;
+}
+
+void stkTilesManager::ReleaseDemTile(int i, int j) {
+    wxCriticalSectionLocker lock(m_cacheLock);
+    DemTileCacheEntry* entry = FindEntry(i, j);
+    if (!entry || entry->references <= 0) return;
+    if (--entry->references == 0) EvictUnused();
+}
+
+void stkTilesManager::SetCacheBudget(size_t bytes) {
+    wxCriticalSectionLocker lock(m_cacheLock);
+    m_cacheBudget = bytes;
+    EvictUnused();
 }
 
 int stkTilesManager::GetCachedTilesNb() {

@@ -1,12 +1,16 @@
 #ifndef STK_TILES_MANAGER_H
 #define STK_TILES_MANAGER_H
 
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include <wx/object.h>
 #include <wx/string.h>
 #include <wx/thread.h>
+
+#include "stkTypes.h"
 
 class stkDatasetDem;
 class stkPropagation;
@@ -28,9 +32,11 @@ class stkTileReachAngles;
 // (growing eastwards), j the tile row (growing southwards); tile (i, j) has the index
 // j + i * tilesNbY. The last tile column (row) is narrower: from 5 to 1024 cells.
 //
-// The cache hands out the DEM tile (with its reach-angle tile) of a grid position, loading each
-// tile once per run; tiles stay cached until the manager is destroyed, so the pointers it hands
-// out stay valid for the whole run. Tiles are never written after loading.
+// The cache hands out the DEM tile (with its reach-angle tile) of a grid position, loading it on
+// first use. Every tile handed out carries a reference that its user gives back with
+// ReleaseDemTile; a tile stays in memory while it is referenced. Beyond the cache budget the
+// tiles nobody references are let go, the least recently used first, and loaded again when asked
+// for (the same heights). Tiles are never written after loading.
 class stkTilesManager : public wxObject {
   public:
     // Takes ownership of the three datasets (reachAngles may be null).
@@ -57,14 +63,21 @@ class stkTilesManager : public wxObject {
     int GetTileIndex(int i, int j) const { return j + i * m_tilesNbY; }
 
     // The cached tiles of tile (i, j), loaded on first request with the window (x, y, width,
-    // height) that the caller computed with the three operations above. On failure both out
-    // values are null, the failure is logged and nothing is cached, so a later request tries
-    // again. reachAngles is null when the run has no reach-angle dataset.
-    // Any thread; the lookup and a load run under the cache lock.
+    // height) that the caller computed with the three operations above, with one reference taken
+    // for the caller. On failure both out values are null, the failure is logged and nothing is
+    // cached, so a later request tries again. reachAngles is null when the run has no
+    // reach-angle dataset. Any thread; the lookup and a load run under the cache lock.
     bool GetDemTile(int i, int j, double x, double y, int width, int height, stkTileDem*& dem,
                     stkTileReachAngles*& reachAngles);
+    // One more reference to a tile that the caller holds already.
+    void AddDemTileReference(int i, int j);
+    // Gives back a reference taken with GetDemTile or AddDemTileReference. Any thread.
+    void ReleaseDemTile(int i, int j);
     // The number of cached tiles, read under the cache lock.
     int GetCachedTilesNb();
+    // Bytes of unreferenced tiles kept for reuse before the least recently used go; the default
+    // is half the memory budget.
+    void SetCacheBudget(size_t bytes);
 
     // The cache lock, also held by the propagations manager while it reads tile sizes for the
     // output aggregation.
@@ -81,6 +94,8 @@ class stkTilesManager : public wxObject {
     // Merges the kept tiles of an aggregated output into its temporary raster, by maximum or by
     // sum, each merge under the output's own lock. False when a merge could not be written.
     bool WriteOutput(const stkPropagationOutput& output);
+    // Merges one aggregated tile of an output type into its temporary raster, under the type's lock.
+    bool WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
     // Appends the extent polygons of each propagation to the polygon file: one feature per
     // connected region that the propagation reached, with the propagation's id in "id".
     bool ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations);
@@ -102,7 +117,16 @@ class stkTilesManager : public wxObject {
         int j;
         stkTileDem* dem;                  // owned by the tiles manager
         stkTileReachAngles* reachAngles;  // owned by the tiles manager; null without a dataset
+        int references;                   // users holding the tile: it cannot go while above 0
+        uint64_t lastUse;                 // value of the use clock when last handed out
+        size_t bytes;
     };
+
+    // The entry of tile (i, j), or null. Cache lock held.
+    DemTileCacheEntry* FindEntry(int i, int j);
+    // Lets unreferenced tiles go, least recently used first, while the cache is over budget.
+    // Cache lock held.
+    void EvictUnused();
 
     int m_tileSize;
     int m_tilesNbX;
@@ -113,6 +137,9 @@ class stkTilesManager : public wxObject {
     stkDatasetReachAngles* m_reachAngles;  // owned; null without variable reach angles
     std::vector<DemTileCacheEntry> m_cache;
     wxCriticalSection m_cacheLock;
+    size_t m_cacheBytes;   // tiles in memory
+    size_t m_cacheBudget;
+    uint64_t m_useClock;
     std::vector<stkResult*> m_results;    // owned, indexed by OutputType; null when not selected
     wxCriticalSection m_outputLocks[6];   // one per raster output, OutputType 0 to 5
 

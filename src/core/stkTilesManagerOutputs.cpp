@@ -78,21 +78,25 @@ void stkTilesManager::DeleteResults() {
 }
 
 bool stkTilesManager::WriteOutput(const stkPropagationOutput& output) {
-    const int type = output.GetType();
+    bool ok = true;
+    for (int i = 0; i < output.GetTilesNb(); ++i) {
+        if (!WriteOutputTile(output.GetType(), output.GetTileX(i), output.GetTileY(i), output.GetTileData(i))) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool stkTilesManager::WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data) {
     if (type < SusceptibilityMax || type > Energy) return true;
-    stkResultRaster* result = static_cast<stkResultRaster*>(m_results.size() > static_cast<size_t>(type) ? m_results[type] : nullptr);
+    stkResultRaster* result = static_cast<stkResultRaster*>(GetResult(type));
     if (!result) return true;
 
     const bool byMaximum = type == SusceptibilityMax || type == ExtentMax || type == Velocity || type == Energy;
-    bool ok = true;
-    for (int i = 0; i < output.GetTilesNb(); ++i) {
-        const std::pair<double, double> origin = GetTileOrigin(output.GetTileX(i), output.GetTileY(i));
-        wxCriticalSectionLocker lock(m_outputLocks[type]);
-        const bool merged = byMaximum ? result->CombineDataMax(output.GetTileData(i), origin.first, origin.second)
-                                      : result->CombineDataSum(output.GetTileData(i), origin.first, origin.second);
-        ok = ok && merged;
-    }
-    return ok;
+    const std::pair<double, double> origin = GetTileOrigin(tileX, tileY);
+    wxCriticalSectionLocker lock(m_outputLocks[type]);
+    return byMaximum ? result->CombineDataMax(data, origin.first, origin.second)
+                     : result->CombineDataSum(data, origin.first, origin.second);
 }
 
 bool stkTilesManager::ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations) {
