@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 
+#include <gdal.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/stopwatch.h>
@@ -10,6 +11,7 @@
 #include "stkDatasetRaster.h"
 #include "stkHelpers.h"
 #include "stkLog.h"
+#include "stkMemoryBudget.h"
 #include "stkPropagationsManager.h"
 #include "stkThreadsManager.h"
 
@@ -48,6 +50,9 @@ stkRunExecutor::Result stkRunExecutor::Execute() {
 
 stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     wxLogVerbose(_("Getting parameters."));
+    // GDAL's block cache counts against the run's memory like the tiles do.
+    const GIntBig gdalCache = static_cast<GIntBig>(GetMemoryBudget() / 4);
+    if (GDALGetCacheMax64() > gdalCache) GDALSetCacheMax64(gdalCache);
     InitLog(m_parameters.GetRunOutputDir(), m_parameters.chunksNb, m_parameters.chunk);
     wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);
 

@@ -16,6 +16,7 @@
 #include "DriverTestSupport.h"
 #include "TestHelpers.h"
 #include "stkFriction.h"
+#include "stkMemoryBudget.h"
 #include "stkParameters.h"
 #include "stkPropagationsManager.h"
 #include "stkRunExecutor.h"
@@ -257,6 +258,18 @@ TEST(RunEndToEnd, ThreadCountsAndChunksGiveTheSameRasters) {
         SCOPED_TRACE(threads);
         stkParameters p = ValleyRun(dir, scene, wxString::Format("threads-%d", threads));
         ASSERT_EQ(Execute(p, threads), stkRunExecutor::Completed) << log.Dump();
+        ExpectSameOutputs(reference, ReadOutputs(p));
+    }
+
+    // A memory budget so small that every tile nobody reads goes at once, and the finished
+    // propagations are written after every batch: the same rasters.
+    {
+        SCOPED_TRACE("tiny memory budget");
+        SetMemoryBudget(1);
+        stkParameters p = ValleyRun(dir, scene, "tiny-budget");
+        const stkRunExecutor::Result result = Execute(p, 3);
+        SetMemoryBudget(0);
+        ASSERT_EQ(result, stkRunExecutor::Completed) << log.Dump();
         ExpectSameOutputs(reference, ReadOutputs(p));
     }
 

@@ -232,3 +232,47 @@ TEST(TileCache, TilesOfAGeoTiffDemFollowTheGrid) {
     EXPECT_DOUBLE_EQ(angles->GetValueRadians(2, 9), 3.141592653589793 / 4);
     EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
 }
+
+// Beyond its budget the cache lets go of the tiles that nobody references, the least recently used
+// first; a referenced tile stays whatever the budget, and a tile let go loads again on request.
+TEST(TileCache, UnreferencedTilesGoBeyondTheBudget) {
+    stktest::LogCapture log;
+    // Three tile columns of 1024, 1024 and 10 columns, 8 rows each.
+    stkTilesManager manager(new MemoryDem(1.0, 2050, 8, 0.0, 8.0, true), nullptr, nullptr);
+    ASSERT_EQ(manager.GetTilesNbX(), 3);
+    const size_t fullTile = 1024 * 8 * sizeof(double);
+    manager.SetCacheBudget(fullTile);
+
+    auto get = [&manager](int i) {
+        const std::pair<double, double> origin = manager.GetTileOrigin(i, 0);
+        stkTileDem* dem = nullptr;
+        stkTileReachAngles* angles = nullptr;
+        EXPECT_TRUE(manager.GetDemTile(i, 0, origin.first, origin.second, manager.GetTileNbCols(i), 8, dem, angles));
+        return dem;
+    };
+
+    get(0);
+    get(1);  // over budget, but both tiles are referenced
+    EXPECT_EQ(manager.GetCachedTilesNb(), 2);
+    manager.ReleaseDemTile(1, 0);  // tile 1 is unreferenced: over budget it goes
+    EXPECT_EQ(manager.GetCachedTilesNb(), 1);
+    manager.ReleaseDemTile(0, 0);  // within budget now: tile 0 stays for reuse
+    EXPECT_EQ(manager.GetCachedTilesNb(), 1);
+
+    // The oldest unreferenced tile goes first: tile 0, not the newly loaded tile 2.
+    stkTileDem* third = get(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(manager.GetCachedTilesNb(), 1);
+    // Released twice: the second release of a tile that is not referenced changes nothing.
+    manager.ReleaseDemTile(2, 0);
+    manager.ReleaseDemTile(2, 0);
+    stkTileDem* again = get(2);
+    EXPECT_EQ(again, third);
+
+    // A tile let go is read again with the same heights.
+    stkTileDem* reloaded = get(0);
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->GetNbCols(), 1024);
+    EXPECT_TRUE(reloaded->GetHeights() == RasterMatrix::Zero(8, 1024));
+    EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+}
