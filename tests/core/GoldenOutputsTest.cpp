@@ -32,7 +32,7 @@ namespace {
 const char* const kSuffixes[6] = {"_susceptibility_max.tif", "_susceptibility_sum.tif", "_extent_tot.tif",
                                   "_nb_propagations.tif",    "_velocity.tif",           "_energy.tif"};
 
-uint64_t Fnv1a(const void* data, size_t size, uint64_t hash = 1469598103934665603ULL) {
+uint64_t Fnv1a(const void* data, size_t size, uint64_t hash = 14695981039346656037ULL) {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     for (size_t i = 0; i < size; ++i) {
         hash ^= bytes[i];
@@ -53,7 +53,7 @@ uint64_t PolygonsChecksum(const wxString& path) {
     GDALDataset* ds =
         static_cast<GDALDataset*>(GDALOpenEx(path.utf8_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
     if (!ds) return 0;
-    uint64_t hash = 1469598103934665603ULL;
+    uint64_t hash = 14695981039346656037ULL;
     for (auto& feature : *ds->GetLayer(0)) {
         const int id = feature->GetFieldAsInteger("id");
         hash = Fnv1a(&id, sizeof(id), hash);
@@ -139,29 +139,29 @@ struct GoldenCase {
 // clang-format off
 const GoldenCase kCases[] = {
     {"holmgren-reach", "slope", "holmgren", 4, 2, "reach-angle", 22, 0, 40, "weights", "default", 0, 0, false, "",
-     {0x49dfa7299ab034b7ULL, 0x36739ee92e7a3f97ULL, 0x80508ece190ded3aULL, 0x11dc56d0ade154f7ULL, 0x5ff975197d0bad74ULL, 0xec6da458a2e7a21aULL, 0xc310ec6657611921ULL}},
+     {0x5cfe58c6013d44a9ULL, 0x3f031bcfa15192f9ULL, 0x69b8df7388b09c38ULL, 0x4cad31bae5e32745ULL, 0x34c125aae0d634e6ULL, 0xec4fa75095d83768ULL, 0x4920d3ec89887c03ULL}},
     {"holmgren1-perla-gamma", "slope", "holmgren", 1, 0, "perla", 0.25, 150, 0, "weights", "gamma", 0, 0, false, "",
-     {0x8846e1c48c033ca8ULL, 0x0cbd3ae65c23fcefULL, 0x35fe3e7be6aa623aULL, 0x3800823d602e310eULL, 0xa33bddd58e9dd021ULL, 0xf64adbda554a3e81ULL, 0x5eec8f99e14832d6ULL}},
+     {0xdff27b3644d96deaULL, 0x74c6e7e6cdb6dc75ULL, 0x115472cbfcd01738ULL, 0x5946dbda35fd14f8ULL, 0x2073ba13b1b27417ULL, 0xa05378e410f97d27ULL, 0x47913d6e93a4f3c0ULL}},
     {"d8-reach-null", "slope", "d8", 0, 0, "reach-angle", 20, 0, 0, "weights", "null", 0, 0, false, "",
-     {0xecd950f8baf9637aULL, 0x36bd3fbd7f7f2ce6ULL, 0xecd950f8baf9637aULL, 0x36bd3fbd7f7f2ce6ULL, 0x0c7f479eea518e49ULL, 0x1ef6d64d83af2e1eULL, 0xaf49cfb616a4328fULL}},
+     {0xb8b91e2659da5978ULL, 0x9c717b909063d6fcULL, 0xb8b91e2659da5978ULL, 0x9c717b909063d6fcULL, 0x6732fb7fdff4f63fULL, 0x48576014d1dce970ULL, 0x59291dc107ee0de1ULL}},
     {"dinf-reach-memory", "slope", "dinf", 0, 0, "reach-angle", 22, 0, 0, "memory", "", 10, 120, false, "",
-     {0x1ff02629406703d2ULL, 0xede6284ceff17206ULL, 0xc0a4ee0ffaf2c2c3ULL, 0x2442835fb7f47cfaULL, 0x1df70524abe09798ULL, 0x96b550cd42bb1aa5ULL, 0x646017f21f49845dULL}},
+     {0x3de77202d7c09dc8ULL, 0xa15ec6c2a54e9eacULL, 0xb0fa1cdac2e769e5ULL, 0xb8b0b69c3026ca18ULL, 0x4d3ac450c08ec542ULL, 0x00daed49cea5095bULL, 0x1c2a10e3628e4a33ULL}},
     {"fairfield-variable-cosine", "slope", "fairfield", 0, 0, "variable-reach-angle", 0, 0, 0, "weights", "cosine", 0, 0,
-     false, "", {0x237966621d7094f5ULL, 0xce47f6084c1481cdULL, 0xeca6bfc8d544389aULL, 0x1c35287b8132aceaULL, 0x770e9d7a4cb8f4e7ULL, 0x8233df837d766787ULL, 0x4e5ae1a446e9b4b1ULL}},
+     false, "", {0xee54b16af52ceb5bULL, 0x60011968516e7e9fULL, 0x0669a68687316918ULL, 0x01f61ae9e4d032a0ULL, 0xbba06a7ef223fd5dULL, 0xce4eb223379370d1ULL, 0xe90a163c7013a2e3ULL}},
     {"freeman-reach-memory", "slope", "freeman", 0, 0, "reach-angle", 21, 0, 30, "memory", "", 20, 200, false, "",
-     {0x86afa31dc4f94053ULL, 0x1f4a4367e6941864ULL, 0x3fd81f03444656e3ULL, 0x4ee3249b7f8681ceULL, 0x76b19c1a7b8b91cfULL, 0xc9f69c8da66627daULL, 0x5822aa3d6dd1167dULL}},
+     {0x5a90c9c0c3a99141ULL, 0xfde0a4531a530d66ULL, 0x1e393715094c6a05ULL, 0x07fa60a8e4045cb0ULL, 0x4d456c2146e8759dULL, 0x15f10e03c91022d4ULL, 0xb42cfe58a4ae1fa3ULL}},
     {"quinn-perla-default", "slope", "quinn", 0, 0, "perla", 0.3, 100, 25, "weights", "default", 0, 0, false, "",
-     {0x300bee824adc97b4ULL, 0x6d7eb15e05791e18ULL, 0xf680e845f43e565aULL, 0xa227557457e948b8ULL, 0x7699dc3df7a9bd2fULL, 0xa956af0fce7fbc4cULL, 0x7194751201363674ULL}},
+     {0x549cbf9fa47e100aULL, 0x22af9e579cca050eULL, 0x6976f33ee384c3d8ULL, 0x1a2b0c50674fdc9aULL, 0xc31d2af6b2db7d4dULL, 0x09fd68bd2b7b333eULL, 0x597213e199346b7eULL}},
     {"gamma-reach-default", "slope", "gamma", 2, 20, "reach-angle", 22, 0, 0, "weights", "default", 0, 0, false, "",
-     {0x05bfd1ee47db378eULL, 0x63575178497ae09aULL, 0x12f5ada627969423ULL, 0x66ee10386a9dcc87ULL, 0xea93fc3c021c24f7ULL, 0x2b68dd27a9480fe9ULL, 0xd5d3fbd52991104cULL}},
+     {0xd03003e1df5f0378ULL, 0x192955b1a8f9fb4cULL, 0x617dd780fb80c545ULL, 0xfed3e548eb433721ULL, 0x3ca4777880e72ccdULL, 0xb43cc8af9a4e007fULL, 0x0f49f9b1cc32c7faULL}},
     {"gamma0-reach-null", "slope", "gamma", 1, 0, "reach-angle", 24, 0, 0, "weights", "null", 0, 0, false, "",
-     {0x4cca3744e554d837ULL, 0x7674a759cb7a435dULL, 0x03a7d5dec43d5023ULL, 0x828289d71a42d39fULL, 0xcf95a90999fd9367ULL, 0x80f3480f0da0639cULL, 0x1bfbd4befec0c480ULL}},
+     {0xbe35a3d7ef3a626dULL, 0x7128f27d163594dbULL, 0xfe41b34e65fe37c5ULL, 0xc0da999993266bf9ULL, 0xccb382b914af83adULL, 0x12c50db8c8dc03baULL, 0x8fcab273abd5f2f2ULL}},
     {"conefall-reach-default", "slope", "conefall", 0, 0, "reach-angle", 30, 0, 0, "weights", "default", 0, 0, false, "",
-     {0x49967bbf55fab3e2ULL, 0xdd16ba890274450bULL, 0xb689d08a378014faULL, 0x3a4d781e86640f70ULL, 0x5d7e40cd552a5a98ULL, 0x5639f56f9ecbbaf2ULL, 0xe4eb5f6f032fbd83ULL}},
+     {0x1a2f092179d528d8ULL, 0x02035eb2aa9a3251ULL, 0xfb9c5045dabd9f78ULL, 0x78eed2f9222ce802ULL, 0x89657c9e0e29084eULL, 0x91c4e319c03190a0ULL, 0xf4642c634bc1e455ULL}},
     {"rho8-values-straight", "slope", "rho8", 0, 0, "reach-angle", 22, 0, 0, "weights", "default", 0, 0, true,
-     "/Processing/AvoidStraightPatterns=1;/Processing/Precision=0.001", {0xcba711e9027dd5edULL, 0xd051484d77165207ULL, 0xdb57966aacf9e07aULL, 0x844ebb86eafa98dfULL, 0x5ad1ecfdfa5e6db7ULL, 0x1e7f41f14317c196ULL, 0x85f77924c6e85163ULL}},
+     "/Processing/AvoidStraightPatterns=1;/Processing/Precision=0.001", {0x1d06ed620ac39c5bULL, 0xd09d8be683f62b05ULL, 0xe167f02e15634a78ULL, 0x701619048592e72dULL, 0x398f81cb33c2492dULL, 0xc573b19e1257123cULL, 0xb7d6da851b46670dULL}},
     {"holmgren-east-tiles", "east", "holmgren", 3, 1, "reach-angle", 25, 0, 0, "memory", "", 6, 150, false, "",
-     {0x940bd7b94b6cb6a5ULL, 0xa6ae759ef43a2322ULL, 0xc6a3e1095e130503ULL, 0x90c1a551ca3185bfULL, 0x28a64911e9390e07ULL, 0x3efd0937eeac883dULL, 0x080b90eaa8e017c6ULL}},
+     {0x5b9907ad00e8acf7ULL, 0x90ecf1d56363ba08ULL, 0x5022aee2b7ba9925ULL, 0x1b28eecc9d40d6cdULL, 0x617889e15ee7b25dULL, 0x34b6e8e1ce5ba433ULL, 0x77be1bf527ed18e8ULL}},
 };
 // clang-format on
 
@@ -242,6 +242,11 @@ TEST_P(GoldenOutputs, RastersAndPolygonsAreUnchanged) {
     for (int k = 0; k < 7; ++k) {
         EXPECT_EQ(actual[k], c.expected[k]) << (k < 6 ? kSuffixes[k] : "_all_extents.shp");
     }
+}
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenOutputs, ::testing::ValuesIn(kCases),
