@@ -322,9 +322,11 @@ TEST(SpreadingStep, ZigzagStepClearsTheMoveHistory) {
     stkCellFlow* cell = fixture.Cell(4, 4);
     cell->RecordMove(0, -1);
     cell->RecordMove(0, -1);
-    fixture.spreading.ProcessCell(cell);
+    // The flags the step's friction model will see (the cell is gone once stored).
+    cell->GetDistances();
     ASSERT_EQ(cell->zigzagCorrected[0], 1);
     ASSERT_EQ(cell->zigzagCorrected[3], 0);
+    fixture.spreading.ProcessCell(cell);
 
     stkCellFlow* upLeft = fixture.QueuedAt(3, 3);
     ASSERT_NE(upLeft, nullptr);
