@@ -131,8 +131,10 @@ std::unique_ptr<stkPropagation> Propagate(Terrain& terrain, int sourceRow, Outco
     for (int t = 0; t < propagation->GetTilesNb(); ++t) {
         const stkPropagationTile& tile = propagation->GetTile(t);
         outcome.storedCells += static_cast<long long>(tile.cells.size());
-        for (const stkCellFlow* cell : tile.cells) {
-            if (cell->proportion > 0.0) lowest = std::max(lowest, tile.tileY * kTileStep + cell->row);
+        for (size_t c = 0; c < tile.cells.size(); ++c) {
+            if (tile.cells[c].proportion > 0.0) {
+                lowest = std::max(lowest, tile.tileY * kTileStep + UnpackRow(tile.positions[c]));
+            }
         }
     }
     outcome.runoutRows = lowest - sourceRow;

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks are built too (not run), so that they keep up with the engine.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTK_BUILD_BENCH=ON
 cmake --build build -j "$jobs"
 # Window tests need a display: run everything inside a virtual one.
 xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs"
