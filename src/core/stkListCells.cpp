@@ -1,95 +1,148 @@
 #include "stkListCells.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
 
 #include "stkCellFlow.h"
-#include "stkTileDem.h"
+
+namespace {
+
+// Rows of the position lookup that are all null, kept by each thread for its next propagations:
+// a propagation of a hundred cells would otherwise spend more time clearing rows than moving mass.
+class RowPool {
+  public:
+    static const size_t kKept = 4096;  // 32 MiB of rows at most per thread
+
+    ~RowPool() {
+        for (stkCellFlow** row : m_rows) delete[] row;
+    }
+    stkCellFlow** Take(size_t length) {
+        if (m_rows.empty()) return new stkCellFlow* [length]();
+        stkCellFlow** row = m_rows.back();
+        m_rows.pop_back();
+        return row;
+    }
+    // The row must be all null.
+    void Give(stkCellFlow** row) {
+        if (m_rows.size() < kKept) {
+            m_rows.push_back(row);
+        } else {
+            delete[] row;
+        }
+    }
+
+  private:
+    std::vector<stkCellFlow**> m_rows;  // owned
+};
+
+thread_local RowPool t_rowPool;
+
+}  // namespace
+
+stkListCells::stkListCells() : m_head(0), m_nextRank(0) {}
 
 stkListCells::~stkListCells() {
-    for (stkCellFlow* cell : m_cells) {
-        delete cell;
+    for (size_t i = m_head; i < m_cells.size(); ++i) delete m_cells[i];
+    for (std::vector<Row*>& rows : m_grid) {
+        for (Row* row : rows) {
+            if (!row) continue;
+            // Cells still queued (a stopped propagation) leave entries behind: cleared before reuse.
+            std::memset(*row, 0, sizeof(Row));
+            t_rowPool.Give(*row);
+        }
     }
 }
 
-uint64_t stkListCells::PositionKey(int tileIndex, int row, int col) {
-    // Tile records, rows and columns are small non-negative numbers (a tile has 1024 cells a side).
-    return (static_cast<uint64_t>(static_cast<uint32_t>(tileIndex)) << 42) |
-           (static_cast<uint64_t>(static_cast<uint32_t>(row) & 0x1FFFFF) << 21) |
-           (static_cast<uint64_t>(static_cast<uint32_t>(col) & 0x1FFFFF));
+stkCellFlow*& stkListCells::Head(int tileIndex, int row, int col) {
+    if (static_cast<size_t>(tileIndex) >= m_grid.size()) m_grid.resize(tileIndex + 1);
+    std::vector<Row*>& rows = m_grid[tileIndex];
+    if (static_cast<size_t>(row) >= rows.size()) rows.resize(row + 1, nullptr);
+    if (!rows[row]) rows[row] = reinterpret_cast<Row*>(t_rowPool.Take(kRowLength));
+    return (*rows[row])[col];
+}
+
+const stkCellFlow* stkListCells::HeadIfAny(int tileIndex, int row, int col) const {
+    if (tileIndex < 0 || static_cast<size_t>(tileIndex) >= m_grid.size()) return nullptr;
+    const std::vector<Row*>& rows = m_grid[tileIndex];
+    if (row < 0 || static_cast<size_t>(row) >= rows.size() || !rows[row]) return nullptr;
+    if (col < 0 || col >= kRowLength) return nullptr;
+    return (*rows[row])[col];
 }
 
 void stkListCells::IndexAdd(stkCellFlow* cell) {
-    stkCellFlow*& head = m_byPosition.FindOrInsert(PositionKey(cell->tileIndex, cell->row, cell->col), nullptr);
+    stkCellFlow*& head = Head(cell->tileIndex, cell->row, cell->col);
     cell->nextAtPosition = head;
     head = cell;
 }
 
 void stkListCells::IndexRemove(stkCellFlow* cell) {
-    const uint64_t key = PositionKey(cell->tileIndex, cell->row, cell->col);
-    stkCellFlow** head = m_byPosition.Find(key);
-    if (!head) return;
-    for (stkCellFlow** link = head; *link; link = &(*link)->nextAtPosition) {
+    for (stkCellFlow** link = &Head(cell->tileIndex, cell->row, cell->col); *link; link = &(*link)->nextAtPosition) {
         if (*link == cell) {
             *link = cell->nextAtPosition;
             break;
         }
     }
     cell->nextAtPosition = nullptr;
-    if (!*head) m_byPosition.Erase(key);
 }
 
 void stkListCells::Push(stkCellFlow* cell) {
     cell->queueRank = m_nextRank++;
     m_cells.push_back(cell);
+    m_heights.push_back(cell->height);
     IndexAdd(cell);
 }
 
 void stkListCells::Pop() {
-    IndexRemove(m_cells.front());
-    m_cells.pop_front();
+    IndexRemove(m_cells[m_head]);
+    ++m_head;
+    // The popped front is dropped once it is as long as the rest: each cell is moved at most once
+    // on average.
+    if (m_head >= 1024 && m_head * 2 >= m_cells.size()) Compact();
+}
+
+void stkListCells::Compact() {
+    m_cells.erase(m_cells.begin(), m_cells.begin() + static_cast<std::ptrdiff_t>(m_head));
+    m_heights.erase(m_heights.begin(), m_heights.begin() + static_cast<std::ptrdiff_t>(m_head));
+    m_head = 0;
 }
 
 void stkListCells::ReleaseIndex() {
-    if (m_cells.empty()) m_byPosition.Release();
+    if (HasCells()) return;
+    // Every row is all null once the queue is empty.
+    for (std::vector<Row*>& rows : m_grid) {
+        for (Row* row : rows) {
+            if (row) t_rowPool.Give(*row);
+        }
+    }
+    std::vector<std::vector<Row*>>().swap(m_grid);
+    std::vector<stkCellFlow*>().swap(m_cells);
+    std::vector<double>().swap(m_heights);
+    m_head = 0;
 }
 
 void stkListCells::CollectNeighbours(int tileIndex, int row, int col, std::vector<stkCellFlow*>& neighbours) const {
     const size_t first = neighbours.size();
     for (int r = row - 1; r <= row + 1; ++r) {
         for (int c = col - 1; c <= col + 1; ++c) {
-            if (r < 0 || c < 0) continue;
-            stkCellFlow* const* head = m_byPosition.Find(PositionKey(tileIndex, r, c));
-            for (stkCellFlow* cell = head ? *head : nullptr; cell; cell = cell->nextAtPosition) {
-                neighbours.push_back(cell);
+            for (const stkCellFlow* cell = HeadIfAny(tileIndex, r, c); cell; cell = cell->nextAtPosition) {
+                neighbours.push_back(const_cast<stkCellFlow*>(cell));
             }
         }
     }
     // In queue order, as a walk over the queue from its front would meet them.
-    std::sort(neighbours.begin() + first, neighbours.end(),
-              [](const stkCellFlow* a, const stkCellFlow* b) { return a->queueRank < b->queueRank; });
+    if (neighbours.size() - first > 1) {
+        std::sort(neighbours.begin() + static_cast<std::ptrdiff_t>(first), neighbours.end(),
+                  [](const stkCellFlow* a, const stkCellFlow* b) { return a->queueRank < b->queueRank; });
+    }
 }
 
 bool stkListCells::SortByHeight() {
-    if (m_cells.size() < 2) return true;
+    if (GetCount() < 2) return true;
+    Compact();
 
-    // Each cell carries the height of its position; the pairs move together.
-    struct Entry {
-        double height;
-        stkCellFlow* cell;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(std::max<size_t>(1000, m_cells.size()));
-    for (stkCellFlow* cell : m_cells) entries.push_back(Entry{cell->height, cell});
+    // Sorted in place: the heights and the cells move together.
+    QuickSortByHeight(m_heights, m_cells, 0, static_cast<int>(m_cells.size()) - 1);
 
-    QuickSortBy([&entries](int i) { return entries[i].height; },
-                [&entries](int i, int j) { std::swap(entries[i], entries[j]); }, 0,
-                static_cast<int>(entries.size()) - 1);
-
-    std::vector<stkCellFlow*> cells;
-    cells.reserve(entries.size());
-    for (const Entry& entry : entries) cells.push_back(entry.cell);
-    m_cells.assign(cells.begin(), cells.end());
     // The new order gives the ranks; positions are unchanged, so is the position lookup.
     m_nextRank = 0;
     for (stkCellFlow* cell : m_cells) cell->queueRank = m_nextRank++;

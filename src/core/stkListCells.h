@@ -2,13 +2,11 @@
 #define STK_LIST_CELLS_H
 
 #include <cstdint>
-#include <deque>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
 #include <wx/object.h>
-
-#include "stkPositionMap.h"
 
 class stkCellFlow;
 
@@ -18,7 +16,16 @@ class stkCellFlow;
 // at a time.
 class stkListCells : public wxObject {
   public:
-    stkListCells() = default;
+    // The queued cells from the front to the back.
+    struct Range {
+        stkCellFlow* const* first;
+        stkCellFlow* const* last;
+        stkCellFlow* const* begin() const { return first; }
+        stkCellFlow* const* end() const { return last; }
+        size_t size() const { return static_cast<size_t>(last - first); }
+    };
+
+    stkListCells();
     // Deletes every cell still queued.
     ~stkListCells() override;
 
@@ -29,12 +36,12 @@ class stkListCells : public wxObject {
     // while it is queued.
     void Push(stkCellFlow* cell);
     // The front cell; only called while the queue holds cells.
-    stkCellFlow* Front() const { return m_cells.front(); }
+    stkCellFlow* Front() const { return m_cells[m_head]; }
     // Removes the front cell without deleting it: the caller, which took it with Front, owns it.
     void Pop();
-    bool HasCells() const { return !m_cells.empty(); }
-    int GetCount() const { return static_cast<int>(m_cells.size()); }
-    const std::deque<stkCellFlow*>& GetCells() const { return m_cells; }
+    bool HasCells() const { return m_head < m_cells.size(); }
+    int GetCount() const { return static_cast<int>(m_cells.size() - m_head); }
+    Range GetCells() const { return Range{m_cells.data() + m_head, m_cells.data() + m_cells.size()}; }
 
     // The queued cells of tile record tileIndex whose row and column lie within one cell of
     // (row, col), the position itself included, in queue order. Looked up by position: the cost
@@ -59,15 +66,26 @@ class stkListCells : public wxObject {
     static void QuickSortBy(HeightAt height, Swap swap, int first, int last);
 
   private:
-    static uint64_t PositionKey(int tileIndex, int row, int col);
+    // Cells of one row of a tile record by column: the first cell of a chain through
+    // stkCellFlow::nextAtPosition, null where no cell is queued.
+    static const int kRowLength = 1024;  // the tile size: columns of a record
+    typedef stkCellFlow* Row[kRowLength];
+
+    stkCellFlow*& Head(int tileIndex, int row, int col);
+    const stkCellFlow* HeadIfAny(int tileIndex, int row, int col) const;
     void IndexAdd(stkCellFlow* cell);
     void IndexRemove(stkCellFlow* cell);
+    // Drops the popped cells at the front of the storage.
+    void Compact();
 
-    std::deque<stkCellFlow*> m_cells;  // owned
-    // Queued cells by position: the first cell of a chain through stkCellFlow::nextAtPosition.
-    stkPositionMap<stkCellFlow*> m_byPosition;
+    // The queue: m_cells[m_head] is the front; the cells before it have been popped.
+    std::vector<stkCellFlow*> m_cells;  // owned from m_head on
+    std::vector<double> m_heights;      // the height of each cell of m_cells, for the re-sort
+    size_t m_head;
+    // Queued cells by position: per tile record, per row, allocated on first use.
+    std::vector<std::vector<Row*>> m_grid;  // owned rows
     // Rank of the next cell pushed; ranks grow from the front of the queue to its back.
-    uint64_t m_nextRank = 0;
+    uint64_t m_nextRank;
 };
 
 template <typename HeightAt, typename Swap>
