@@ -136,6 +136,16 @@ void stkListCells::CollectNeighbours(int tileIndex, int row, int col, std::vecto
     }
 }
 
+stkCellFlow* stkListCells::FindMergeTarget(int tileIndex, int row, int col, int dRow, int dCol) const {
+    const stkCellFlow* first = nullptr;
+    for (const stkCellFlow* cell = HeadIfAny(tileIndex, row, col); cell; cell = cell->nextAtPosition) {
+        if (cell->lastMove.dRow == dRow && cell->lastMove.dCol == dCol && (!first || cell->queueRank < first->queueRank)) {
+            first = cell;
+        }
+    }
+    return const_cast<stkCellFlow*>(first);
+}
+
 bool stkListCells::SortByHeight() {
     if (GetCount() < 2) return true;
     Compact();

@@ -47,6 +47,9 @@ class stkListCells : public wxObject {
     // (row, col), the position itself included, in queue order. Looked up by position: the cost
     // does not grow with the queue.
     void CollectNeighbours(int tileIndex, int row, int col, std::vector<stkCellFlow*>& neighbours) const;
+    // The queued cell at (row, col) of tile record tileIndex whose last move is (dRow, dCol), the
+    // first in queue order, or null: the cell a share moving that way merges into.
+    stkCellFlow* FindMergeTarget(int tileIndex, int row, int col, int dRow, int dCol) const;
     // Gives back the memory of the position lookup of an empty queue.
     void ReleaseIndex();
 

@@ -27,17 +27,6 @@ bool Normalise(Neighbourhood& weights, double proportion) {
     return (weights > 0).any();
 }
 
-// The first cell of the list at (row, col) that arrived there by the same move: the cell a share
-// moving that way merges into.
-stkCellFlow* FindMergeTarget(const std::vector<stkCellFlow*>& neighbours, int row, int col, int dRow, int dCol) {
-    for (stkCellFlow* cell : neighbours) {
-        if (cell->row == row && cell->col == col && cell->lastMove.dRow == dRow && cell->lastMove.dCol == dCol) {
-            return cell;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 stkSpreading::stkSpreading(bool avoidStraightPatterns)
@@ -144,11 +133,6 @@ bool stkSpreading::ProcessCell(stkCellFlow* cell) const {
         return true;
     }
 
-    // Collected before any child is pushed: new cells never receive a merge of this step.
-    std::vector<stkCellFlow*>& neighbours = propagation->GetNeighboursBuffer();
-    neighbours.clear();
-    queue->CollectNeighbours(cell->tileIndex, cell->row, cell->col, neighbours);
-
     // Prune the shares below the threshold; the centre counts like the other eight.
     int kept = 0;
     bool anyBelow = false;
@@ -179,13 +163,20 @@ bool stkSpreading::ProcessCell(stkCellFlow* cell) const {
                     weights(k) = 0.0;
                 }
             }
+            // The queued cells of the window, in queue order. Nothing to give away (the pruned
+            // shares were all 0) changes no proportion and no excess: they are not looked for then.
+            std::vector<stkCellFlow*>& neighbours = propagation->GetNeighboursBuffer();
+            neighbours.clear();
+            if (pruned != 0.0) queue->CollectNeighbours(cell->tileIndex, cell->row, cell->col, neighbours);
             bool giveToNeighbours = !neighbours.empty();
             if (giveToNeighbours && m_avoidStraightPatterns) {
                 double neighboursProportion = 0.0;
                 for (const stkCellFlow* neighbour : neighbours) neighboursProportion += neighbour->proportion;
                 giveToNeighbours = neighboursProportion > 2 * threshold;
             }
-            if (giveToNeighbours) {
+            if (pruned == 0.0) {
+                // Nothing to give.
+            } else if (giveToNeighbours) {
                 const double share = pruned / static_cast<double>(neighbours.size());
                 for (stkCellFlow* neighbour : neighbours) {
                     neighbour->proportion = std::min(neighbour->proportion + share, neighbour->proportionCap);
@@ -200,6 +191,17 @@ bool stkSpreading::ProcessCell(stkCellFlow* cell) const {
         }
     }
 
+    // The queued cell each share merges into: at the target position, arrived there by the same
+    // move, the first in queue order. Found before any child is pushed: new cells never receive a
+    // merge of this step.
+    stkCellFlow* targets[9] = {};
+    for (int k = 0; k < 9; ++k) {
+        if (k == 4 || weights(k) == 0) continue;
+        const int dRow = k / 3 - 1;
+        const int dCol = k % 3 - 1;
+        targets[k] = queue->FindMergeTarget(cell->tileIndex, cell->row + dRow, cell->col + dCol, dRow, dCol);
+    }
+
     const bool dirMemory = m_persistence->UsesDirMemory();
     for (int dRow = -1; dRow <= 1; ++dRow) {
         for (int dCol = -1; dCol <= 1; ++dCol) {
@@ -209,7 +211,7 @@ bool stkSpreading::ProcessCell(stkCellFlow* cell) const {
             const int row = cell->row + dRow;
             const int col = cell->col + dCol;
 
-            stkCellFlow* target = FindMergeTarget(neighbours, row, col, dRow, dCol);
+            stkCellFlow* target = targets[k];
             if (target) {
                 if (energies(k) > target->energy) {
                     // The faster mass brings its own history.
