@@ -28,6 +28,7 @@
 
 #include "BenchChecksum.h"
 #include "BenchScene.h"
+#include "stkMemoryBudget.h"
 #include "stkParameters.h"
 #include "stkPropagationsManager.h"
 #include "stkRunExecutor.h"
@@ -62,6 +63,7 @@ struct Options {
     double perlaMd = 200.0;
     double maxVelocity = 40.0;
     bool verbose = false;
+    size_t memoryBudgetMib = 0;  // 0: the machine's budget
     // Set only in the processes that the driver starts.
     int runThreads = 0;
     std::string resultFile;
@@ -88,6 +90,8 @@ void PrintUsage() {
         "Runs:\n"
         "  --threads LIST           worker threads of each run, comma-separated (default 1,2,4,8)\n"
         "  --verbose                show the runs' own output instead of keeping it in their log files\n"
+        "  --memory-budget MIB      memory for cached tiles and finished propagations (default: a quarter\n"
+        "                           of the machine's memory)\n"
         "Model (default: holmgren x 4 dh 2, weights default, reach angle 22, velocity limit 40 m/s):\n"
         "  --spreading-algo NAME    holmgren, d8, dinf, rho8, fairfield, quinn, freeman, gamma, conefall\n"
         "  --holmgren-x X  --holmgren-dh DH\n"
@@ -149,7 +153,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
                 options.scene.tilesPerSide = 4;
             } else {
                 ok = ToInt(value, options.scene.tilesPerSide) && options.scene.tilesPerSide >= 1 &&
-                     options.scene.tilesPerSide <= 16;
+                     options.scene.tilesPerSide <= 24;
             }
         } else if (name == "--sources") {
             ok = ToInt(value, options.scene.sourceCells) && options.scene.sourceCells >= 1;
@@ -189,6 +193,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
             ok = ToNumber(value, options.perlaMd);
         } else if (name == "--max-velocity") {
             ok = ToNumber(value, options.maxVelocity);
+        } else if (name == "--memory-budget") {
+            int mib = 0;
+            ok = ToInt(value, mib) && mib >= 1;
+            options.memoryBudgetMib = static_cast<size_t>(mib);
         } else if (name == "--run-process") {
             ok = ToInt(value, options.runThreads) && options.runThreads >= 1;
         } else if (name == "--result-file") {
@@ -297,6 +305,7 @@ int RunProcess(const Options& o) {
     }
     const stkParameters parameters = MakeParameters(o, scene, o.runThreads);
     GetThreadsManager()->SetMaxThreadsNb(o.runThreads);
+    if (o.memoryBudgetMib > 0) SetMemoryBudget(o.memoryBudgetMib << 20);
     if (!parameters.IsOk(false)) {
         wxLog::FlushActive();
         return 1;
