@@ -100,11 +100,11 @@ bool IsReleaseCell(const std::vector<float>& z, int n, int r, int c) {
 
 // The source cells: in each tile the quota of release cells with the smallest hashes. A cell
 // counts for the tile whose inner area (the tile less its 2-cell margin) holds it.
-std::vector<uint8_t> ChooseSources(const SceneSpec& spec, const std::vector<float>& z, int& chosen) {
-    const int n = spec.Cells();
+std::vector<uint8_t> ChooseSources(const SceneSpec& layout, const std::vector<float>& z, int& chosen) {
+    const int n = layout.Cells();
     const int step = SceneSpec::kTileSize - SceneSpec::kTileOverlap;
-    const int tiles = spec.tilesPerSide;
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> candidates(spec.Tiles());
+    const int tiles = layout.tilesPerSide;
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> candidates(layout.Tiles());
     for (int r = 3; r < n - 3; ++r) {
         const int j = std::min((r - 2) / step, tiles - 1);
         for (int c = 3; c < n - 3; ++c) {
@@ -115,11 +115,11 @@ std::vector<uint8_t> ChooseSources(const SceneSpec& spec, const std::vector<floa
     }
 
     std::vector<uint8_t> sources(static_cast<size_t>(n) * n, 0);
-    const int total = spec.TotalSourceCells();
+    const int total = layout.TotalSourceCells();
     chosen = 0;
-    for (int t = 0; t < spec.Tiles(); ++t) {
+    for (int t = 0; t < layout.Tiles(); ++t) {
         std::vector<std::pair<uint32_t, uint32_t>>& list = candidates[t];
-        const size_t quota = static_cast<size_t>(total / spec.Tiles() + (t < total % spec.Tiles() ? 1 : 0));
+        const size_t quota = static_cast<size_t>(total / layout.Tiles() + (t < total % layout.Tiles() ? 1 : 0));
         const size_t take = std::min(quota, list.size());
         std::partial_sort(list.begin(), list.begin() + take, list.end());
         for (size_t k = 0; k < take; ++k) sources[list[k].second] = 1;
@@ -154,14 +154,14 @@ bool WriteGeoTiff(const std::string& path, int n, GDALDataType type, const void*
     return true;
 }
 
-std::string StampText(const SceneSpec& spec, int sourceCells) {
+std::string StampText(const SceneSpec& layout, int sourceCells) {
     std::ostringstream text;
-    text << spec.Key() << "\n" << spec.Cells() << " " << spec.Cells() << " " << sourceCells << "\n";
+    text << layout.Key() << "\n" << layout.Cells() << " " << layout.Cells() << " " << sourceCells << "\n";
     return text.str();
 }
 
-void FillPaths(const SceneSpec& spec, const std::string& cacheFolder, ScenePaths& paths) {
-    paths.folder = (fs::path(cacheFolder) / spec.Key()).string();
+void FillPaths(const SceneSpec& layout, const std::string& cacheFolder, ScenePaths& paths) {
+    paths.folder = (fs::path(cacheFolder) / layout.Key()).string();
     paths.dem = (fs::path(paths.folder) / "dem.tif").string();
     paths.sources = (fs::path(paths.folder) / "sources.tif").string();
 }
@@ -179,22 +179,22 @@ std::string SceneSpec::Key() const {
     return key.str();
 }
 
-bool FindScene(const SceneSpec& spec, const std::string& cacheFolder, ScenePaths& paths) {
-    FillPaths(spec, cacheFolder, paths);
+bool FindScene(const SceneSpec& layout, const std::string& cacheFolder, ScenePaths& paths) {
+    FillPaths(layout, cacheFolder, paths);
     std::ifstream stamp(fs::path(paths.folder) / "scene.txt");
     if (!stamp) return false;
     std::string key;
     int cols = 0, rows = 0, sourceCells = 0;
     stamp >> key >> cols >> rows >> sourceCells;
-    if (!stamp || key != spec.Key() || cols != spec.Cells() || rows != spec.Cells()) return false;
+    if (!stamp || key != layout.Key() || cols != layout.Cells() || rows != layout.Cells()) return false;
     if (!fs::exists(paths.dem) || !fs::exists(paths.sources)) return false;
     paths.sourceCells = sourceCells;
     return true;
 }
 
-bool PrepareScene(const SceneSpec& spec, const std::string& cacheFolder, ScenePaths& paths, bool& generated) {
+bool PrepareScene(const SceneSpec& layout, const std::string& cacheFolder, ScenePaths& paths, bool& generated) {
     generated = false;
-    if (FindScene(spec, cacheFolder, paths)) return true;
+    if (FindScene(layout, cacheFolder, paths)) return true;
 
     std::error_code error;
     fs::remove_all(paths.folder, error);
@@ -204,7 +204,7 @@ bool PrepareScene(const SceneSpec& spec, const std::string& cacheFolder, ScenePa
         return false;
     }
 
-    const int n = spec.Cells();
+    const int n = layout.Cells();
     std::vector<float> z(static_cast<size_t>(n) * n);
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < n; ++c) {
@@ -213,7 +213,7 @@ bool PrepareScene(const SceneSpec& spec, const std::string& cacheFolder, ScenePa
         }
     }
     int sourceCells = 0;
-    const std::vector<uint8_t> sources = ChooseSources(spec, z, sourceCells);
+    const std::vector<uint8_t> sources = ChooseSources(layout, z, sourceCells);
 
     const std::string demPart = paths.dem + ".part";
     const std::string sourcesPart = paths.sources + ".part";
@@ -234,7 +234,7 @@ bool PrepareScene(const SceneSpec& spec, const std::string& cacheFolder, ScenePa
         return false;
     }
     std::ofstream stamp(fs::path(paths.folder) / "scene.txt");
-    stamp << StampText(spec, sourceCells);
+    stamp << StampText(layout, sourceCells);
     stamp.close();
     if (!stamp) {
         std::fprintf(stderr, "Could not write the stamp of the scene in %s\n", paths.folder.c_str());

@@ -40,10 +40,10 @@ struct ScenePaths {
 // Makes the scene in cacheFolder/<key>/ unless a complete copy is there already (generated tells
 // which). Files are written under temporary names and renamed, and the stamp that marks the copy
 // complete comes last, so an interrupted generation is redone next time.
-bool PrepareScene(const SceneSpec& spec, const std::string& cacheFolder, ScenePaths& paths, bool& generated);
+bool PrepareScene(const SceneSpec& layout, const std::string& cacheFolder, ScenePaths& paths, bool& generated);
 
 // The complete copy of the scene in the cache, without generating it.
-bool FindScene(const SceneSpec& spec, const std::string& cacheFolder, ScenePaths& paths);
+bool FindScene(const SceneSpec& layout, const std::string& cacheFolder, ScenePaths& paths);
 
 }  // namespace stkbench
 

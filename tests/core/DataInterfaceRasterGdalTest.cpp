@@ -164,11 +164,11 @@ TEST(GdalRaster, NodataBecomesNaNOnlyWhenDeclared) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        stktest::RasterSpec spec;
-        spec.hasNodata = c.hasNodata;
-        spec.nodata = c.nodata;
+        stktest::RasterSpec layout;
+        layout.hasNodata = c.hasNodata;
+        layout.nodata = c.nodata;
         const std::string path = dir.File(std::string(c.name) + ".tif");
-        ASSERT_TRUE(stktest::WriteGeoTiff(path, stored, spec));
+        ASSERT_TRUE(stktest::WriteGeoTiff(path, stored, layout));
         stkDataInterfaceRasterGdal raster(path, RasterFloat64);
         ASSERT_TRUE(raster.Open());
         RasterMatrix data;

@@ -26,10 +26,10 @@ class DatasetWindows : public testing::Test {
                                            { 5,  6,     7,  8},
                                            { 9, 10, -9999, 12}});
         // clang-format on
-        stktest::RasterSpec spec{100.0, 200.0, 10.0};
-        spec.hasNodata = true;
-        spec.nodata = -9999;
-        ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("dem.tif"), heights, spec));
+        stktest::RasterSpec layout{100.0, 200.0, 10.0};
+        layout.hasNodata = true;
+        layout.nodata = -9999;
+        ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("dem.tif"), heights, layout));
         m_dem = std::make_unique<stkDatasetDem>(m_dir.File("dem.tif"));
         ASSERT_TRUE(m_dem->IsLoaded());
     }

@@ -84,19 +84,19 @@ void WriteSlopeScene(const TempDir& dir) {
     for (int r = 12; r < 40; r += 5) {
         for (int c = 8; c < cols - 8; c += 13) sources(r, c) = 0.2 + 0.1 * ((r + c) % 13);
     }
-    RasterSpec spec;
-    spec.originX = 600000.0;
-    spec.originY = 200000.0;
-    spec.cellSize = 10.0;
-    spec.projectionEpsg = "EPSG:2056";
-    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("slope-dem.tif"), dem, spec));
-    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("slope-sources.tif"), sources, spec));
+    RasterSpec layout;
+    layout.originX = 600000.0;
+    layout.originY = 200000.0;
+    layout.cellSize = 10.0;
+    layout.projectionEpsg = "EPSG:2056";
+    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("slope-dem.tif"), dem, layout));
+    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("slope-sources.tif"), sources, layout));
     // The reach angles on cells twice as large: regridded onto the DEM grid with "min".
     RasterMatrix coarse(rows / 2, cols / 2);
     for (int r = 0; r < rows / 2; ++r)
         for (int c = 0; c < cols / 2; ++c) coarse(r, c) = angles(2 * r, 2 * c);
-    spec.cellSize = 20.0;
-    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("slope-angles.tif"), coarse, spec));
+    layout.cellSize = 20.0;
+    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("slope-angles.tif"), coarse, layout));
 }
 
 // A slope falling east over two tile columns (1100 x 120 cells): the masses cross the border of
@@ -112,12 +112,12 @@ void WriteEastScene(const TempDir& dir) {
     for (int r = 20; r < 100; r += 9) {
         for (int c : {900, 960, 1005, 1015, 1080}) sources(r, c) = 1.0;
     }
-    RasterSpec spec;
-    spec.cellSize = 5.0;
-    spec.originX = 1000.0;
-    spec.originY = 5000.0;
-    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("east-dem.tif"), dem, spec));
-    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("east-sources.tif"), sources, spec));
+    RasterSpec layout;
+    layout.cellSize = 5.0;
+    layout.originX = 1000.0;
+    layout.originY = 5000.0;
+    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("east-dem.tif"), dem, layout));
+    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("east-sources.tif"), sources, layout));
 }
 
 struct GoldenCase {

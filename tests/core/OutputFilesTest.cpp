@@ -29,9 +29,9 @@ namespace {
 class OutputFiles : public testing::Test {
   protected:
     void MakeDem(int cols, int rows) {
-        stktest::RasterSpec spec{1000.0, 5000.0, 2.0};
-        spec.projectionEpsg = "EPSG:2056";
-        ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), RasterMatrix::Zero(rows, cols), spec));
+        stktest::RasterSpec layout{1000.0, 5000.0, 2.0};
+        layout.projectionEpsg = "EPSG:2056";
+        ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), RasterMatrix::Zero(rows, cols), layout));
     }
     std::unique_ptr<stkTilesManager> Tiles() {
         stkDatasetDem* dem = new stkDatasetDem(dir.File("dem.tif"));

@@ -574,10 +574,10 @@ namespace {
 // propagations, with its temporary outputs created.
 struct FileRun {
     explicit FileRun(int cols = 20, int rows = 20) : parameters(RunParameters(dir)) {
-        stktest::RasterSpec spec{0.0, rows * 10.0, 10.0};
-        spec.projectionEpsg = "EPSG:2056";
-        EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), RasterMatrix::Zero(rows, cols), spec));
-        EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("sources.tif"), RasterMatrix::Zero(rows, cols), spec));
+        stktest::RasterSpec layout{0.0, rows * 10.0, 10.0};
+        layout.projectionEpsg = "EPSG:2056";
+        EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), RasterMatrix::Zero(rows, cols), layout));
+        EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("sources.tif"), RasterMatrix::Zero(rows, cols), layout));
         parameters.outputParameters.extentSum = true;
         MakeRunFolder(parameters);
     }

@@ -75,9 +75,9 @@ bool AllBlocksWritten(const std::string& path) {
 class RasterFiles : public testing::Test {
   protected:
     void SetUp() override {
-        stktest::RasterSpec spec{2600000.0, 1200000.0, 25.0};
-        spec.projectionEpsg = "EPSG:2056";
-        ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("dem.tif"), RasterMatrix::Constant(3, 5, 800.0), spec));
+        stktest::RasterSpec layout{2600000.0, 1200000.0, 25.0};
+        layout.projectionEpsg = "EPSG:2056";
+        ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("dem.tif"), RasterMatrix::Constant(3, 5, 800.0), layout));
         m_dem = std::make_unique<stkDatasetDem>(m_dir.File("dem.tif"));
         ASSERT_TRUE(m_dem->IsLoaded());
     }
@@ -198,8 +198,8 @@ TEST_F(RasterFiles, FinalCopyOptions) {
         {"compress only", 0, 1, true, false},
     };
     // 64 by 64 cells of which only the top row holds values: the lower blocks are all zeros.
-    stktest::RasterSpec spec{0.0, 640.0, 10.0};
-    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("big-dem.tif"), RasterMatrix::Zero(64, 64), spec));
+    stktest::RasterSpec layout{0.0, 640.0, 10.0};
+    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("big-dem.tif"), RasterMatrix::Zero(64, 64), layout));
     stkDatasetDem dem(m_dir.File("big-dem.tif"));
     ASSERT_TRUE(dem.IsLoaded());
     RasterMatrix topRow(1, 64);
@@ -251,8 +251,8 @@ TEST_F(RasterFiles, FinalCopyFailingWhenClosedIsReported) {
     // A full disk: GDAL accepts the copy and only fails to write its blocks when the copy is
     // closed. The copy must then report false, so that the temporary file is kept.
     const int size = 512;
-    stktest::RasterSpec spec{0.0, size * 10.0, 10.0};
-    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("big-dem.tif"), RasterMatrix::Zero(size, size), spec));
+    stktest::RasterSpec layout{0.0, size * 10.0, 10.0};
+    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("big-dem.tif"), RasterMatrix::Zero(size, size), layout));
     stkDatasetDem dem(m_dir.File("big-dem.tif"));
     ASSERT_TRUE(dem.IsLoaded());
     stkResultRaster temporary(m_dir.File("run-tmp.tif"), RasterFloat64);

@@ -26,17 +26,17 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 class Regridding : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("dem.tif"), RasterMatrix::Zero(4, 6), Spec(1000, 2000, 10)));
+        ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("dem.tif"), RasterMatrix::Zero(4, 6), Layout(1000, 2000, 10)));
         m_dem = std::make_unique<stkDatasetDem>(m_dir.File("dem.tif"));
         ASSERT_TRUE(m_dem->IsLoaded());
         m_parameters.outputDir = m_dir.Path();
         m_parameters.runName = "run";
     }
 
-    static stktest::RasterSpec Spec(double x, double y, double cellSize) {
-        stktest::RasterSpec spec{x, y, cellSize};
-        spec.projectionEpsg = "EPSG:2056";
-        return spec;
+    static stktest::RasterSpec Layout(double x, double y, double cellSize) {
+        stktest::RasterSpec layout{x, y, cellSize};
+        layout.projectionEpsg = "EPSG:2056";
+        return layout;
     }
 
     std::string RunFile(const std::string& name) const { return m_dir.File("run/" + name); }
@@ -68,7 +68,7 @@ class Regridding : public testing::Test {
 TEST_F(Regridding, CoarserInputIsSpreadOverTheDemCells) {
     const std::string path = m_dir.File("src.tif");
     // Cells of 20: each covers 2 by 2 DEM cells.
-    ASSERT_TRUE(stktest::WriteGeoTiff(path, Rows({{1, 2, 3}, {4, 5, 6}}), Spec(1000, 2000, 20)));
+    ASSERT_TRUE(stktest::WriteGeoTiff(path, Rows({{1, 2, 3}, {4, 5, 6}}), Layout(1000, 2000, 20)));
     const std::string input = stktest::ReadFileBytes(path);
 
     stktest::LogCapture log;
@@ -120,8 +120,8 @@ TEST_F(Regridding, FinerInputTakesTheMaximumOrTheMinimum) {
                                      {5, 7, 1, 2, 0, 0},
                                      {3, 5, 7, 1, 0, 0}});
     // clang-format on
-    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("fine.tif"), fine, Spec(1000, 2000, 5)));
-    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("angles.tif"), fine, Spec(1000, 2000, 5)));
+    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("fine.tif"), fine, Layout(1000, 2000, 5)));
+    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("angles.tif"), fine, Layout(1000, 2000, 5)));
 
     stkDatasetSources sources(m_dir.File("fine.tif"), m_dem.get(), &m_parameters);
     ASSERT_TRUE(sources.IsLoaded());
@@ -138,10 +138,10 @@ TEST_F(Regridding, FinerInputTakesTheMaximumOrTheMinimum) {
 TEST_F(Regridding, NodataPreferenceMakesUncoveredCellsNaN) {
     // One column of cells of 20 from x = 1040: the DEM's first two columns are far from it and no
     // input cell reaches them. The input's nodata cell leaves its four DEM cells unwritten.
-    stktest::RasterSpec spec = Spec(1040, 2000, 20);
-    spec.hasNodata = true;
-    spec.nodata = -9999;
-    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("src.tif"), Rows({{-9999}, {7}}), spec));
+    stktest::RasterSpec layout = Layout(1040, 2000, 20);
+    layout.hasNodata = true;
+    layout.nodata = -9999;
+    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("src.tif"), Rows({{-9999}, {7}}), layout));
 
     for (bool nodataPreference : {false, true}) {
         SCOPED_TRACE(nodataPreference);
@@ -168,7 +168,7 @@ TEST_F(Regridding, NodataPreferenceMakesUncoveredCellsNaN) {
 
 TEST_F(Regridding, ARegriddedCopyIsNeverOverwritten) {
     const std::string path = m_dir.File("dem.north.tif");
-    ASSERT_TRUE(stktest::WriteGeoTiff(path, Rows({{1, 2}, {3, 4}}), Spec(1000, 2000, 20)));
+    ASSERT_TRUE(stktest::WriteGeoTiff(path, Rows({{1, 2}, {3, 4}}), Layout(1000, 2000, 20)));
     {
         stkDatasetSources first(path, m_dem.get(), &m_parameters);
         ASSERT_TRUE(first.IsLoaded());
@@ -189,7 +189,7 @@ TEST_F(Regridding, ARegriddedCopyIsNeverOverwritten) {
 
 TEST_F(Regridding, WithoutParametersThereIsNoRunFolder) {
     const std::string path = m_dir.File("src.tif");
-    ASSERT_TRUE(stktest::WriteGeoTiff(path, Rows({{1, 2}, {3, 4}}), Spec(1000, 2000, 20)));
+    ASSERT_TRUE(stktest::WriteGeoTiff(path, Rows({{1, 2}, {3, 4}}), Layout(1000, 2000, 20)));
     stktest::LogCapture log;
     stkDatasetReachAngles angles(path, m_dem.get(), nullptr);
     EXPECT_FALSE(angles.IsLoaded());

@@ -24,9 +24,9 @@ namespace {
 class Results : public testing::Test {
   protected:
     void SetUp() override {
-        stktest::RasterSpec spec{1000.0, 5000.0, 2.0};
-        spec.projectionEpsg = "EPSG:2056";
-        ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("dem.tif"), RasterMatrix::Zero(25, 25), spec));
+        stktest::RasterSpec layout{1000.0, 5000.0, 2.0};
+        layout.projectionEpsg = "EPSG:2056";
+        ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("dem.tif"), RasterMatrix::Zero(25, 25), layout));
         m_dem = std::make_unique<stkDatasetDem>(m_dir.File("dem.tif"));
         ASSERT_TRUE(m_dem->IsLoaded());
     }

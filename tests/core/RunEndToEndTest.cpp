@@ -37,14 +37,14 @@ const char* const kFinalSuffixes[6] = {"_susceptibility_max.tif", "_susceptibili
 // reads them and writes every raster output into the folder's "out" sub-folder.
 stkParameters MakeRun(const TempDir& dir, const RasterMatrix& dem, const RasterMatrix& sources, double cellSize,
                       const wxString& runName) {
-    RasterSpec spec;
-    spec.originX = 2600000.0;
-    spec.originY = 1200000.0;
-    spec.cellSize = cellSize;
-    spec.projectionEpsg = "EPSG:2056";
+    RasterSpec layout;
+    layout.originX = 2600000.0;
+    layout.originY = 1200000.0;
+    layout.cellSize = cellSize;
+    layout.projectionEpsg = "EPSG:2056";
     if (!wxFileName::FileExists(dir.File("dem.tif"))) {
-        EXPECT_TRUE(WriteGeoTiff(dir.File("dem.tif"), dem, spec));
-        EXPECT_TRUE(WriteGeoTiff(dir.File("sources.tif"), sources, spec));
+        EXPECT_TRUE(WriteGeoTiff(dir.File("dem.tif"), dem, layout));
+        EXPECT_TRUE(WriteGeoTiff(dir.File("sources.tif"), sources, layout));
     }
     stkParameters p = stktest::D8Run(dir.File("out"), runName);
     p.demPath = dir.File("dem.tif");

@@ -200,12 +200,12 @@ TEST(TileCache, TilesOfAGeoTiffDemFollowTheGrid) {
     for (int row = 0; row < 8; ++row) {
         for (int col = 0; col < 1030; ++col) heights(row, col) = 10000.0 * row + col;
     }
-    stktest::RasterSpec spec;
-    spec.originX = 2600000.0;
-    spec.originY = 1200000.0;
-    spec.cellSize = 2.0;
-    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), heights, spec));
-    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("angles.tif"), RasterMatrix::Constant(8, 1030, 45.0), spec));
+    stktest::RasterSpec layout;
+    layout.originX = 2600000.0;
+    layout.originY = 1200000.0;
+    layout.cellSize = 2.0;
+    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), heights, layout));
+    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("angles.tif"), RasterMatrix::Constant(8, 1030, 45.0), layout));
 
     stktest::LogCapture log;
     stkDatasetDem* demDataset = new stkDatasetDem(dir.File("dem.tif"));

@@ -91,22 +91,22 @@ TempDir::~TempDir() {
     }
 }
 
-bool WriteGeoTiff(const std::string& path, const RasterMatrix& values, const RasterSpec& spec) {
+bool WriteGeoTiff(const std::string& path, const RasterMatrix& values, const RasterSpec& layout) {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     if (!driver) return false;
-    GDALDataType type = GDALGetDataTypeByName(spec.gdalType.c_str());
+    GDALDataType type = GDALGetDataTypeByName(layout.gdalType.c_str());
     GDALDataset* ds = driver->Create(path.c_str(), static_cast<int>(values.cols()), static_cast<int>(values.rows()), 1,
                                      type, nullptr);
     if (!ds) return false;
-    double gt[6] = {spec.originX, spec.cellSize, 0.0, spec.originY, 0.0, -spec.cellSize};
+    double gt[6] = {layout.originX, layout.cellSize, 0.0, layout.originY, 0.0, -layout.cellSize};
     ds->SetGeoTransform(gt);
-    if (!spec.projectionEpsg.empty()) {
+    if (!layout.projectionEpsg.empty()) {
         OGRSpatialReference srs;
-        srs.SetFromUserInput(spec.projectionEpsg.c_str());
+        srs.SetFromUserInput(layout.projectionEpsg.c_str());
         ds->SetSpatialRef(&srs);
     }
     GDALRasterBand* band = ds->GetRasterBand(1);
-    if (spec.hasNodata) band->SetNoDataValue(spec.nodata);
+    if (layout.hasNodata) band->SetNoDataValue(layout.nodata);
     RasterMatrix copy = values;
     CPLErr err = band->RasterIO(GF_Write, 0, 0, static_cast<int>(values.cols()), static_cast<int>(values.rows()),
                                 copy.data(), static_cast<int>(values.cols()), static_cast<int>(values.rows()),

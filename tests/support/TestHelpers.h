@@ -74,7 +74,7 @@ struct RasterSpec {
 };
 
 // Writes a single-band GeoTIFF holding the matrix (row 0 on top). Returns false on failure.
-bool WriteGeoTiff(const std::string& path, const RasterMatrix& values, const RasterSpec& spec = RasterSpec());
+bool WriteGeoTiff(const std::string& path, const RasterMatrix& values, const RasterSpec& layout = RasterSpec());
 
 // Reads band 1 of a raster into a matrix of doubles (nodata not converted). Empty matrix on failure.
 RasterMatrix ReadRaster(const std::string& path);
