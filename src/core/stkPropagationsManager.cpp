@@ -360,25 +360,38 @@ bool stkPropagationsManager::LoadNeighbourTileRight(stkPropagation* propagation,
 }
 
 void stkPropagationsManager::AddFinishedPropagations(std::vector<stkPropagation*>& batch) {
-    std::lock_guard<std::mutex> guard(m_finishedLock);
-    for (const stkPropagation* propagation : batch) {
-        m_cellStepsNb += static_cast<uint64_t>(propagation->GetStepsNb());
-        m_finishedCellsNb += propagation->GetStoredCellsNb();
+    std::vector<stkPropagation*> toExport;
+    {
+        std::lock_guard<std::mutex> guard(m_finishedLock);
+        for (const stkPropagation* propagation : batch) {
+            m_cellStepsNb += static_cast<uint64_t>(propagation->GetStepsNb());
+            m_finishedCellsNb += propagation->GetStoredCellsNb();
+        }
+        m_finished.insert(m_finished.end(), batch.begin(), batch.end());
+        batch.clear();
+        // Bounded by their number and by the cells they hold, so that a few very large
+        // propagations are written out before they fill the memory. The list is taken out of the
+        // manager: other workers hand back their batches while this one writes.
+        if (m_finished.size() > kExportThreshold || m_finishedCellsNb > m_finishedCellsBound) {
+            toExport.swap(m_finished);
+            m_finishedCellsNb = 0;
+        }
     }
-    m_finished.insert(m_finished.end(), batch.begin(), batch.end());
-    batch.clear();
-    // Bounded by their number and by the cells they hold, so that a few very large propagations
-    // are written out before they fill the memory.
-    if (m_finished.size() > kExportThreshold || m_finishedCellsNb > m_finishedCellsBound) ExportResults();
+    if (!toExport.empty()) ExportList(toExport);
 }
 
 void stkPropagationsManager::GetFinishedTileRange(std::vector<int>& tileHeights, std::vector<int>& tileWidths) {
-    if (m_finished.empty()) return;
-    int minX = m_finished.front()->GetMinTileX();
-    int maxX = m_finished.front()->GetMaxTileX();
-    int minY = m_finished.front()->GetMinTileY();
-    int maxY = m_finished.front()->GetMaxTileY();
-    for (const stkPropagation* propagation : m_finished) {
+    GetTileRange(m_finished, tileHeights, tileWidths);
+}
+
+void stkPropagationsManager::GetTileRange(const std::vector<stkPropagation*>& propagations,
+                                          std::vector<int>& tileHeights, std::vector<int>& tileWidths) {
+    if (propagations.empty()) return;
+    int minX = propagations.front()->GetMinTileX();
+    int maxX = propagations.front()->GetMaxTileX();
+    int minY = propagations.front()->GetMinTileY();
+    int maxY = propagations.front()->GetMaxTileY();
+    for (const stkPropagation* propagation : propagations) {
         minX = std::min(minX, propagation->GetMinTileX());
         maxX = std::max(maxX, propagation->GetMaxTileX());
         minY = std::min(minY, propagation->GetMinTileY());
@@ -390,8 +403,26 @@ void stkPropagationsManager::GetFinishedTileRange(std::vector<int>& tileHeights,
 }
 
 void stkPropagationsManager::ExportResults() {
-    if (!m_outputsCreated) return;
-    if (m_finished.empty()) {
+    std::vector<stkPropagation*> list;
+    {
+        std::lock_guard<std::mutex> guard(m_finishedLock);
+        list.swap(m_finished);
+        m_finishedCellsNb = 0;
+    }
+    ExportList(list);
+}
+
+void stkPropagationsManager::ExportList(std::vector<stkPropagation*>& list) {
+    // One export at a time: the results are written in the order the exports come.
+    std::lock_guard<std::mutex> exporting(m_exportLock);
+    if (!m_outputsCreated) {
+        // Nothing to write into: the propagations wait in the list until the manager goes.
+        std::lock_guard<std::mutex> guard(m_finishedLock);
+        m_finished.insert(m_finished.begin(), list.begin(), list.end());
+        list.clear();
+        return;
+    }
+    if (list.empty()) {
         // The last export of a run finds the list empty whenever workers exported everything.
         if (!m_exported) wxLogWarning(_("No result to export."));
         return;
@@ -399,7 +430,7 @@ void stkPropagationsManager::ExportResults() {
 
     std::vector<int> tileHeights;
     std::vector<int> tileWidths;
-    GetFinishedTileRange(tileHeights, tileWidths);
+    GetTileRange(list, tileHeights, tileWidths);
 
     const OutputParameters& outputs = m_parameters.outputParameters;
     const int order[] = {SusceptibilityMax, SusceptibilitySum, Velocity, Energy, ExtentMax, ExtentSum};
@@ -407,16 +438,16 @@ void stkPropagationsManager::ExportResults() {
         if (!outputs.IsSelected(type)) continue;
         stkPropagationOutput output(this, type);
         // Each tile is merged into its raster as soon as it is built: an export holds one tile.
-        const bool written = output.Aggregate(m_finished, tileHeights, tileWidths,
+        const bool written = output.Aggregate(list, tileHeights, tileWidths,
                                               [this, type](int tileX, int tileY, const RasterMatrix& data) {
                                                   return m_tilesManager.WriteOutputTile(type, tileX, tileY, data);
                                               });
         if (!written) m_exportFailed = true;
     }
     if (outputs.polygonsEachPropagation) {
-        if (!m_tilesManager.ExportIndividualPolygons(m_finished)) m_exportFailed = true;
+        if (!m_tilesManager.ExportIndividualPolygons(list)) m_exportFailed = true;
     }
-    DeleteFinished();
+    DeleteBatch(list);
     m_exported = true;
 }
 

@@ -69,16 +69,17 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
 
     // A worker's finished batch; the manager owns the propagations from then on. Exports at once,
     // on the calling worker, when more than kExportThreshold propagations are held, or when they
-    // hold more stored cells than half the memory budget can take. Virtual so
-    // that a stand-in can watch the batches as they come back.
+    // hold more stored cells than half the memory budget can take: the list is taken out under the
+    // finished lock and written without it, so that other workers go on handing back batches.
+    // Virtual so that a stand-in can watch the batches as they come back.
     virtual void AddFinishedPropagations(std::vector<stkPropagation*>& batch);
     // A worker could not compute its batch (an exception ended it); its propagations are lost, so
     // the run stops and makes no final file. Worker threads.
     void SetWorkerFailed() { m_workerFailed.store(true); }
     bool HasWorkerFailed() const { return m_workerFailed.load(); }
     // Aggregates the finished propagations into the temporary results and deletes them. Warns
-    // "No result to export." only when the run has exported nothing at all.
-    // Finished lock held by the caller, or no worker running.
+    // "No result to export." only when the run has exported nothing at all. Any thread; exports
+    // never overlap.
     void ExportResults();
     // Copies the temporary results to their final files.
     bool FinalizeOutputs();
@@ -122,6 +123,11 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // Hands the batch to a new worker; false when the worker could not be started.
     bool LaunchBatch(std::vector<stkPropagation*>& batch);
     void DeleteFinished();
+    // Aggregates a list of finished propagations into the temporary results and deletes them;
+    // one export at a time.
+    void ExportList(std::vector<stkPropagation*>& list);
+    void GetTileRange(const std::vector<stkPropagation*>& propagations, std::vector<int>& tileHeights,
+                      std::vector<int>& tileWidths);
     // Deletes the propagations of a batch that no worker took; leaves the batch empty.
     static void DeleteBatch(std::vector<stkPropagation*>& batch);
 
@@ -137,7 +143,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     std::atomic<bool> m_workerFailed;
     std::vector<stkPropagation*> m_finished;  // owned
     stkSpreading* m_spreading;                // owned
-    std::mutex m_finishedLock;                // guards m_finished and the exports of workers
+    std::mutex m_finishedLock;                // guards m_finished and its counters
+    std::mutex m_exportLock;                  // one export at a time; taken without m_finishedLock held
     uint64_t m_sourceCellsNb;
     std::atomic<long> m_propagationsNb;  // propagations created so far: the next one's id is this plus 1
     uint64_t m_cellStepsNb;              // guarded by m_finishedLock
