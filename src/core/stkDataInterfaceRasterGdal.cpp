@@ -383,6 +383,12 @@ bool stkDataInterfaceRasterGdal::CreateFile(stkDatasetRaster* reference, const w
     if (!driver) return false;
 
     char** options = CSLSetNameValue(nullptr, "BIGTIFF", "IF_SAFER");
+    // Results are merged one tile window at a time: in a file of square blocks a window touches
+    // the blocks under it, where rows of strips as wide as the raster would be read and written
+    // whole for every window (tens of times the data on a regional DEM).
+    options = CSLSetNameValue(options, "TILED", "YES");
+    options = CSLSetNameValue(options, "BLOCKXSIZE", "256");
+    options = CSLSetNameValue(options, "BLOCKYSIZE", "256");
     GDALDataset* dataset = driver->Create(ToGdalPath(path).c_str(), reference->GetNbCols(), reference->GetNbRows(), 1,
                                           GdalType(dataType), options);
     CSLDestroy(options);
