@@ -39,7 +39,8 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
       m_propagationsNb(0),
       m_cellStepsNb(0),
       m_finishedCellsNb(0),
-      m_finishedCellsBound(GetMemoryBudget() / 2 / kStoredCellBytes) {
+      m_finishedCellsBound(GetMemoryBudget() / 6 / kStoredCellBytes),
+      m_exporting(false) {
     m_tilesManager.SetManager(this);
 }
 
@@ -359,25 +360,39 @@ bool stkPropagationsManager::LoadNeighbourTileRight(stkPropagation* propagation,
     return LoadNeighbourTile(propagation, tileIndex, SideRight);
 }
 
+bool stkPropagationsManager::FinishedOverBound(size_t factor) const {
+    return m_finished.size() > factor * kExportThreshold || m_finishedCellsNb > factor * m_finishedCellsBound;
+}
+
 void stkPropagationsManager::AddFinishedPropagations(std::vector<stkPropagation*>& batch) {
-    std::vector<stkPropagation*> toExport;
-    {
-        std::lock_guard<std::mutex> guard(m_finishedLock);
-        for (const stkPropagation* propagation : batch) {
-            m_cellStepsNb += static_cast<uint64_t>(propagation->GetStepsNb());
-            m_finishedCellsNb += propagation->GetStoredCellsNb();
-        }
-        m_finished.insert(m_finished.end(), batch.begin(), batch.end());
-        batch.clear();
-        // Bounded by their number and by the cells they hold, so that a few very large
-        // propagations are written out before they fill the memory. The list is taken out of the
-        // manager: other workers hand back their batches while this one writes.
-        if (m_finished.size() > kExportThreshold || m_finishedCellsNb > m_finishedCellsBound) {
+    std::unique_lock<std::mutex> lock(m_finishedLock);
+    for (const stkPropagation* propagation : batch) {
+        m_cellStepsNb += static_cast<uint64_t>(propagation->GetStepsNb());
+        m_finishedCellsNb += propagation->GetStoredCellsNb();
+    }
+    m_finished.insert(m_finished.end(), batch.begin(), batch.end());
+    batch.clear();
+
+    // Bounded by their number and by the cells they hold, so that a few very large propagations
+    // are written out before they fill the memory. The list is taken out of the manager and
+    // written without the finished lock, so that other workers go on handing back batches; while
+    // an export runs they may gather up to twice the bound, and then wait for it.
+    while (FinishedOverBound(1)) {
+        if (!m_exporting) {
+            std::vector<stkPropagation*> toExport;
             toExport.swap(m_finished);
             m_finishedCellsNb = 0;
+            m_exporting = true;
+            lock.unlock();
+            ExportList(toExport);
+            lock.lock();
+            m_exporting = false;
+            m_exportDone.notify_all();
+            continue;
         }
+        if (!FinishedOverBound(2)) break;
+        m_exportDone.wait(lock);
     }
-    if (!toExport.empty()) ExportList(toExport);
 }
 
 void stkPropagationsManager::GetFinishedTileRange(std::vector<int>& tileHeights, std::vector<int>& tileWidths) {

@@ -2,6 +2,7 @@
 #define STK_PROPAGATIONS_MANAGER_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -69,8 +70,9 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
 
     // A worker's finished batch; the manager owns the propagations from then on. Exports at once,
     // on the calling worker, when more than kExportThreshold propagations are held, or when they
-    // hold more stored cells than half the memory budget can take: the list is taken out under the
-    // finished lock and written without it, so that other workers go on handing back batches.
+    // hold more stored cells than a sixth of the memory budget can take: the list is taken out
+    // under the finished lock and written without it, so that other workers go on handing back
+    // batches (up to twice the bounds, then they wait for the export).
     // Virtual so that a stand-in can watch the batches as they come back.
     virtual void AddFinishedPropagations(std::vector<stkPropagation*>& batch);
     // A worker could not compute its batch (an exception ended it); its propagations are lost, so
@@ -123,6 +125,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // Hands the batch to a new worker; false when the worker could not be started.
     bool LaunchBatch(std::vector<stkPropagation*>& batch);
     void DeleteFinished();
+    // More finished propagations, or stored cells, than factor times the export bounds.
+    bool FinishedOverBound(size_t factor) const;
     // Aggregates a list of finished propagations into the temporary results and deletes them;
     // one export at a time.
     void ExportList(std::vector<stkPropagation*>& list);
@@ -145,11 +149,13 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     stkSpreading* m_spreading;                // owned
     std::mutex m_finishedLock;                // guards m_finished and its counters
     std::mutex m_exportLock;                  // one export at a time; taken without m_finishedLock held
+    std::condition_variable m_exportDone;     // signalled on m_finishedLock when a worker's export ends
     uint64_t m_sourceCellsNb;
     std::atomic<long> m_propagationsNb;  // propagations created so far: the next one's id is this plus 1
     uint64_t m_cellStepsNb;              // guarded by m_finishedLock
     size_t m_finishedCellsNb;            // stored cells of the finished propagations; guarded by m_finishedLock
     size_t m_finishedCellsBound;
+    bool m_exporting;  // a worker is writing a list it took out; guarded by m_finishedLock
 };
 
 #endif

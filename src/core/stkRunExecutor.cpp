@@ -51,7 +51,7 @@ stkRunExecutor::Result stkRunExecutor::Execute() {
 stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     wxLogVerbose(_("Getting parameters."));
     // GDAL's block cache counts against the run's memory like the tiles do.
-    const GIntBig gdalCache = static_cast<GIntBig>(GetMemoryBudget() / 4);
+    const GIntBig gdalCache = static_cast<GIntBig>(GetMemoryBudget() / 8);
     if (GDALGetCacheMax64() > gdalCache) GDALSetCacheMax64(gdalCache);
     InitLog(m_parameters.GetRunOutputDir(), m_parameters.chunksNb, m_parameters.chunk);
     wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);

@@ -26,7 +26,7 @@ stkTilesManager::stkTilesManager(stkDatasetDem* dem, stkDatasetSources* sources,
       m_sources(sources),
       m_reachAngles(reachAngles),
       m_cacheBytes(0),
-      m_cacheBudget(GetMemoryBudget() / 2),
+      m_cacheBudget(GetMemoryBudget() / 3),
       m_useClock(0) {
     if (m_dem) {
         m_tilesNbX = ComputeTilesNb(m_dem->GetNbCols(), m_tileSize);

@@ -76,7 +76,7 @@ class stkTilesManager : public wxObject {
     // The number of cached tiles, read under the cache lock.
     int GetCachedTilesNb();
     // Bytes of unreferenced tiles kept for reuse before the least recently used go; the default
-    // is half the memory budget.
+    // is a third of the memory budget.
     void SetCacheBudget(size_t bytes);
 
     // The cache lock, also held by the propagations manager while it reads tile sizes for the
