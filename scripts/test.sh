@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test; then the core tests once
-# more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# more under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests where threads meet
+# under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,5 +20,12 @@ if [ "${STK_SKIP_SANITIZERS:-0}" != "1" ]; then
   cmake --build build-asan -j "$jobs" --target stk_core_tests
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -L core
+
+  # The tests where threads meet (workers, the tile cache, exports, the log), under ThreadSanitizer.
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTK_SANITIZE=thread -DSTK_BUILD_GUI=OFF
+  cmake --build build-tsan -j "$jobs" --target stk_core_tests
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$(pwd)/tests/support/tsan.supp" \
+    build-tsan/tests/stk_core_tests \
+    --gtest_filter='RunEndToEnd.*:GatedWorkers.*:PropagationsManager.*:ThreadsManager.*:TileCache.*:Log*'
 fi
 echo "All tests passed."
