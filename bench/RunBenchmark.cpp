@@ -43,8 +43,6 @@ const int kOutputsNb = 6;
 const char* const kOutputNames[kOutputsNb] = {"susceptibility_max", "susceptibility_sum", "extent_tot",
                                               "nb_propagations",    "velocity",           "energy"};
 // The only output whose values depend on the order in which workers hand propagations back.
-const int kSummedOutput = 1;
-const double kSumTolerance = 1e-9;
 
 struct Options {
     stkbench::SceneSpec scene;
@@ -445,12 +443,9 @@ bool SpawnRun(int argc, char** argv, const Options& o, int threads, RunResult& r
     return true;
 }
 
+// Every output, the summed susceptibility included, must be bit for bit the same.
 bool SameChecksum(int type, const RasterChecksum& a, const RasterChecksum& b) {
-    if (type != kSummedOutput) return a.hash == b.hash;
-    auto close = [](double x, double y) {
-        return std::fabs(x - y) <= kSumTolerance * std::max(1.0, std::max(std::fabs(x), std::fabs(y)));
-    };
-    return a.positiveCells == b.positiveCells && close(a.maximum, b.maximum) && close(a.sum, b.sum);
+    return a.hash == b.hash;
 }
 
 int Drive(int argc, char** argv, const Options& o) {
@@ -515,9 +510,7 @@ int Drive(int argc, char** argv, const Options& o) {
                     differing.empty() ? "" : ("  DIFFERS with threads:" + differing).c_str());
     }
     if (same) {
-        std::printf("Outputs and cell steps agree across thread counts (exact, except the summed susceptibility: "
-                    "relative %g).\n",
-                    kSumTolerance);
+        std::printf("Outputs and cell steps agree across thread counts, bit for bit.\n");
         return 0;
     }
     std::printf("OUTPUTS OR CELL STEPS DIFFER ACROSS THREAD COUNTS.\n");

@@ -13,7 +13,7 @@ void stkPropagationOutput::StoreTile(int tileX, int tileY, const RasterMatrix& d
 
 bool stkPropagationOutput::Aggregate(const std::vector<stkPropagation*>& propagations,
                                      const std::vector<int>& tileHeights, const std::vector<int>& tileWidths,
-                                     const TileSink& sink) {
+                                     const TileSink& sink, const TileStart& start) {
     if (propagations.empty()) return true;
     if (m_type < SusceptibilityMax || m_type > Energy) return false;
 
@@ -50,6 +50,10 @@ bool stkPropagationOutput::Aggregate(const std::vector<stkPropagation*>& propaga
             if (here.empty()) continue;
             const int height = tileHeights[y - minY];
             RasterMatrix matrix = RasterMatrix::Zero(height, width);
+            if (start && (!start(x, y, matrix) || matrix.rows() != height || matrix.cols() != width)) {
+                written = false;
+                continue;
+            }
             for (const stkPropagation* propagation : here) {
                 switch (m_type) {
                     case SusceptibilityMax: propagation->AggregateSusceptibilityMax(x, y, matrix); break;

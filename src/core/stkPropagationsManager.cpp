@@ -40,7 +40,8 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
       m_cellStepsNb(0),
       m_finishedCellsNb(0),
       m_finishedCellsBound(GetMemoryBudget() / 6 / kStoredCellBytes),
-      m_exporting(false) {
+      m_exporting(false),
+      m_nextFinishedId(1) {
     m_tilesManager.SetManager(this);
 }
 
@@ -53,6 +54,8 @@ stkPropagationsManager::~stkPropagationsManager() {
 
 void stkPropagationsManager::DeleteFinished() {
     DeleteBatch(m_finished);
+    for (auto& waiting : m_waitingBatches) DeleteBatch(waiting.second);
+    m_waitingBatches.clear();
     m_finishedCellsNb = 0;
 }
 
@@ -93,7 +96,9 @@ int stkPropagationsManager::GetBatchSize(int areasNb) {
 
 size_t stkPropagationsManager::GetFinishedNb() {
     std::lock_guard<std::mutex> guard(m_finishedLock);
-    return m_finished.size();
+    size_t count = m_finished.size();
+    for (const auto& waiting : m_waitingBatches) count += waiting.second.size();
+    return count;
 }
 
 bool stkPropagationsManager::Init() {
@@ -364,30 +369,60 @@ bool stkPropagationsManager::FinishedOverBound(size_t factor) const {
     return m_finished.size() > factor * kExportThreshold || m_finishedCellsNb > factor * m_finishedCellsBound;
 }
 
-void stkPropagationsManager::AddFinishedPropagations(std::vector<stkPropagation*>& batch) {
-    std::unique_lock<std::mutex> lock(m_finishedLock);
+void stkPropagationsManager::AppendInOrder(std::vector<stkPropagation*>& batch) {
     for (const stkPropagation* propagation : batch) {
         m_cellStepsNb += static_cast<uint64_t>(propagation->GetStepsNb());
         m_finishedCellsNb += propagation->GetStoredCellsNb();
     }
     m_finished.insert(m_finished.end(), batch.begin(), batch.end());
+    if (!batch.empty() && batch.back()->GetId() > 0) m_nextFinishedId = batch.back()->GetId() + 1;
     batch.clear();
+}
+
+void stkPropagationsManager::AddFinishedPropagations(std::vector<stkPropagation*>& batch) {
+    if (batch.empty()) return;
+    std::unique_lock<std::mutex> lock(m_finishedLock);
+
+    // Batches join the list in the order their propagations were made, whatever order the workers
+    // end in: the outputs are then added up in one order for any number of workers. A batch that
+    // comes early waits aside for the ones before it.
+    const long first = batch.front()->GetId();
+    if (first > 0 && first != m_nextFinishedId) {
+        m_waitingBatches[first].swap(batch);
+        return;
+    }
+    AppendInOrder(batch);
+    for (auto next = m_waitingBatches.find(m_nextFinishedId); next != m_waitingBatches.end();
+         next = m_waitingBatches.find(m_nextFinishedId)) {
+        AppendInOrder(next->second);
+        m_waitingBatches.erase(next);
+    }
 
     // Bounded by their number and by the cells they hold, so that a few very large propagations
     // are written out before they fill the memory. The list is taken out of the manager and
     // written without the finished lock, so that other workers go on handing back batches; while
     // an export runs they may gather up to twice the bound, and then wait for it.
-    while (FinishedOverBound(1)) {
+    while (m_outputsCreated && FinishedOverBound(1)) {
         if (!m_exporting) {
             std::vector<stkPropagation*> toExport;
             toExport.swap(m_finished);
             m_finishedCellsNb = 0;
             m_exporting = true;
             lock.unlock();
+            // Whatever happens in the export (an allocation failure), the next exports are not
+            // blocked and the propagations taken out are not leaked.
+            struct ExportEnd {
+                stkPropagationsManager* manager;
+                std::unique_lock<std::mutex>& lock;
+                std::vector<stkPropagation*>& list;
+                ~ExportEnd() {
+                    DeleteBatch(list);
+                    if (!lock.owns_lock()) lock.lock();
+                    manager->m_exporting = false;
+                    manager->m_exportDone.notify_all();
+                }
+            } end{this, lock, toExport};
             ExportList(toExport);
-            lock.lock();
-            m_exporting = false;
-            m_exportDone.notify_all();
             continue;
         }
         if (!FinishedOverBound(2)) break;
@@ -421,10 +456,14 @@ void stkPropagationsManager::ExportResults() {
     std::vector<stkPropagation*> list;
     {
         std::lock_guard<std::mutex> guard(m_finishedLock);
+        // Batches still waiting for an earlier one that never came back: in their own order.
+        for (auto& waiting : m_waitingBatches) AppendInOrder(waiting.second);
+        m_waitingBatches.clear();
         list.swap(m_finished);
         m_finishedCellsNb = 0;
     }
     ExportList(list);
+    DeleteBatch(list);
 }
 
 void stkPropagationsManager::ExportList(std::vector<stkPropagation*>& list) {
@@ -453,10 +492,25 @@ void stkPropagationsManager::ExportList(std::vector<stkPropagation*>& list) {
         if (!outputs.IsSelected(type)) continue;
         stkPropagationOutput output(this, type);
         // Each tile is merged into its raster as soon as it is built: an export holds one tile.
-        const bool written = output.Aggregate(list, tileHeights, tileWidths,
-                                              [this, type](int tileX, int tileY, const RasterMatrix& data) {
-                                                  return m_tilesManager.WriteOutputTile(type, tileX, tileY, data);
-                                              });
+        bool written = false;
+        if (type == SusceptibilitySum) {
+            // Summed in floating point, where the grouping changes the last bits: each tile starts
+            // from the raster's cells and adds the propagations one by one, in the order they were
+            // made, so the raster does not depend on the number of workers or on the exports.
+            written = output.Aggregate(
+                list, tileHeights, tileWidths,
+                [this, type](int tileX, int tileY, const RasterMatrix& data) {
+                    return m_tilesManager.SaveOutputTile(type, tileX, tileY, data);
+                },
+                [this, type](int tileX, int tileY, RasterMatrix& data) {
+                    return m_tilesManager.ReadOutputTile(type, tileX, tileY, data);
+                });
+        } else {
+            written = output.Aggregate(list, tileHeights, tileWidths,
+                                       [this, type](int tileX, int tileY, const RasterMatrix& data) {
+                                           return m_tilesManager.WriteOutputTile(type, tileX, tileY, data);
+                                       });
+        }
         if (!written) m_exportFailed = true;
     }
     if (outputs.polygonsEachPropagation) {

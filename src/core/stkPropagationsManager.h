@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -125,6 +126,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // Hands the batch to a new worker; false when the worker could not be started.
     bool LaunchBatch(std::vector<stkPropagation*>& batch);
     void DeleteFinished();
+    // Appends a batch that comes in its turn to the finished list. Finished lock held.
+    void AppendInOrder(std::vector<stkPropagation*>& batch);
     // More finished propagations, or stored cells, than factor times the export bounds.
     bool FinishedOverBound(size_t factor) const;
     // Aggregates a list of finished propagations into the temporary results and deletes them;
@@ -156,6 +159,10 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     size_t m_finishedCellsNb;            // stored cells of the finished propagations; guarded by m_finishedLock
     size_t m_finishedCellsBound;
     bool m_exporting;  // a worker is writing a list it took out; guarded by m_finishedLock
+    // Batches handed back before an earlier one, by the id of their first propagation; owned,
+    // guarded by m_finishedLock.
+    std::map<long, std::vector<stkPropagation*>> m_waitingBatches;
+    long m_nextFinishedId;  // id of the propagation that joins the finished list next
 };
 
 #endif

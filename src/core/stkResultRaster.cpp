@@ -53,6 +53,14 @@ bool stkResultRaster::CombineDataSum(const RasterMatrix& data, double x, double 
     return m_dataInterface->CombineDataSum(data, ColumnOf(x), RowOf(y));
 }
 
+bool stkResultRaster::LoadData(RasterMatrix& data, double x, double y, int width, int height) {
+    return m_dataInterface->LoadData(data, ColumnOf(x), RowOf(y), width, height);
+}
+
+bool stkResultRaster::SaveData(const RasterMatrix& data, double x, double y) {
+    return m_dataInterface->SaveData(data, ColumnOf(x), RowOf(y));
+}
+
 bool stkResultRaster::CopyFinalRaster(stkResultRaster* temporary) {
     return m_dataInterface->CopyFinalRaster(m_fileName.GetFullPath(), temporary);
 }

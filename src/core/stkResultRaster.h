@@ -26,6 +26,9 @@ class stkResultRaster : public stkResult {
     // Merge a matrix whose top-left cell has its top-left corner at the map position (x, y).
     bool CombineDataMax(const RasterMatrix& data, double x, double y);
     bool CombineDataSum(const RasterMatrix& data, double x, double y);
+    // Reads and writes the window whose top-left cell has its top-left corner at (x, y).
+    bool LoadData(RasterMatrix& data, double x, double y, int width, int height);
+    bool SaveData(const RasterMatrix& data, double x, double y);
 
     // Writes this result's own file as a copy of the temporary result's open file.
     bool CopyFinalRaster(stkResultRaster* temporary);

@@ -96,6 +96,10 @@ class stkTilesManager : public wxObject {
     bool WriteOutput(const stkPropagationOutput& output);
     // Merges one aggregated tile of an output type into its temporary raster, under the type's lock.
     bool WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
+    // Reads (resized to the tile) and writes back the cells of one tile of an output type's
+    // temporary raster, each under the type's lock.
+    bool ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data);
+    bool SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
     // Appends the extent polygons of each propagation to the polygon file: one feature per
     // connected region that the propagation reached, with the propagation's id in "id".
     bool ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations);

@@ -99,6 +99,24 @@ bool stkTilesManager::WriteOutputTile(int type, int tileX, int tileY, const Rast
                      : result->CombineDataSum(data, origin.first, origin.second);
 }
 
+bool stkTilesManager::ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data) {
+    stkResultRaster* result = type >= SusceptibilityMax && type <= Energy ? static_cast<stkResultRaster*>(GetResult(type))
+                                                                           : nullptr;
+    if (!result) return false;
+    const std::pair<double, double> origin = GetTileOrigin(tileX, tileY);
+    wxCriticalSectionLocker lock(m_outputLocks[type]);
+    return result->LoadData(data, origin.first, origin.second, GetTileNbCols(tileX), GetTileNbRows(tileY));
+}
+
+bool stkTilesManager::SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data) {
+    stkResultRaster* result = type >= SusceptibilityMax && type <= Energy ? static_cast<stkResultRaster*>(GetResult(type))
+                                                                           : nullptr;
+    if (!result) return false;
+    const std::pair<double, double> origin = GetTileOrigin(tileX, tileY);
+    wxCriticalSectionLocker lock(m_outputLocks[type]);
+    return result->SaveData(data, origin.first, origin.second);
+}
+
 bool stkTilesManager::ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations) {
     if (propagations.empty() || m_results.size() <= ExtentPolygons || !m_results[ExtentPolygons]) return true;
     stkResultVector* polygons = static_cast<stkResultVector*>(m_results[ExtentPolygons]);

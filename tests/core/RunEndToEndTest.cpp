@@ -218,14 +218,15 @@ stkParameters ValleyRun(const TempDir& dir, const ValleyScene& scene, const wxSt
     return p;
 }
 
-// Maxima bit for bit, counts exactly, sums to 1e-12 relative: sums are added in the order in
-// which workers hand back their propagations.
-void ExpectSameOutputs(const std::vector<RasterMatrix>& a, const std::vector<RasterMatrix>& b) {
+// Every raster bit for bit. Rasters added up from chunk runs group the summed susceptibility
+// differently (each chunk adds its own propagations into its own file): that one to 1e-12 relative.
+void ExpectSameOutputs(const std::vector<RasterMatrix>& a, const std::vector<RasterMatrix>& b,
+                       bool sumsGroupedAlike = true) {
     for (int type = 0; type < 6; ++type) {
         SCOPED_TRACE(kFinalSuffixes[type]);
         ASSERT_EQ(a[type].rows(), b[type].rows());
         ASSERT_EQ(a[type].cols(), b[type].cols());
-        if (type == SusceptibilitySum) {
+        if (type == SusceptibilitySum && !sumsGroupedAlike) {
             const double scale = std::max(1.0, a[type].cwiseAbs().maxCoeff());
             EXPECT_LE((a[type] - b[type]).cwiseAbs().maxCoeff(), 1e-12 * scale);
         } else {
@@ -294,7 +295,7 @@ TEST(RunEndToEnd, ThreadCountsAndChunksGiveTheSameRasters) {
             }
         }
     }
-    ExpectSameOutputs(reference, combined);
+    ExpectSameOutputs(reference, combined, false);
     EXPECT_TRUE(wxFileName::FileExists(single.GetRunOutputDir() + "Stavik.log"));
     EXPECT_TRUE(wxFileName::FileExists(ValleyRun(dir, scene, "chunks").GetRunOutputDir() + "Stavik-chunk-4.log"));
 }
