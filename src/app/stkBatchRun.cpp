@@ -44,11 +44,13 @@ wxFileConfig* LoadPreferencesReadOnly() {
 class SignalWatcher {
   public:
     explicit SignalWatcher(stkRunExecutor& executor) : m_done(false) {
+        g_signal.store(0);
         struct sigaction action = {};
         action.sa_handler = OnTerminationSignal;
         sigemptyset(&action.sa_mask);
-        // A second signal ends the process the ordinary way.
-        action.sa_flags = SA_RESETHAND;
+        // A second signal ends the process the ordinary way; system calls interrupted by the
+        // first one resume.
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
         sigaction(SIGINT, &action, &m_previousInt);
         sigaction(SIGTERM, &action, &m_previousTerm);
         m_thread = std::thread([this, &executor]() {

@@ -113,6 +113,13 @@ bool stkDatasetRaster::ReadMetadata() {
     return true;
 }
 
+bool stkDatasetRaster::Overlaps(double x, double y, int width, int height) const {
+    const double c = m_cellSize;
+    // A window that only touches an edge is not refused: it reads as all NaN.
+    return !(m_originX > x + width * c || x > m_originX + m_nbCols * c || y - height * c > m_originY ||
+             m_originY - m_nbRows * c > y);
+}
+
 bool stkDatasetRaster::LoadData(RasterMatrix& data, double x, double y, int width, int height) {
     const double c = m_cellSize;
     const double x0 = m_originX;
@@ -122,8 +129,7 @@ bool stkDatasetRaster::LoadData(RasterMatrix& data, double x, double y, int widt
     const double rasterRight = x0 + m_nbCols * c;
     const double rasterBottom = y0 - m_nbRows * c;
 
-    // A window that only touches an edge is not refused here: it reads as all NaN.
-    if (x0 > right || x > rasterRight || bottom > y0 || rasterBottom > y) {
+    if (!Overlaps(x, y, width, height)) {
         wxLogVerbose(_("The requested extend is outside of the data of %s"), m_fileName.GetFullName());
         return false;
     }

@@ -33,6 +33,8 @@ class stkDatasetRaster : public wxObject {
     // The result always has the window's size: cells outside the raster, and cells holding the
     // file's nodata value, are NaN. False when the window lies wholly outside the raster.
     bool LoadData(RasterMatrix& data, double x, double y, int width, int height);
+    // Whether LoadData's window reaches the raster at all (one that only touches its edge does).
+    bool Overlaps(double x, double y, int width, int height) const;
 
     stkDataInterfaceRaster* GetDataInterface() const { return m_dataInterface; }
     const wxFileName& GetFileName() const { return m_fileName; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "stkCellFlow.h"
 
@@ -54,6 +55,11 @@ stkListCells::~stkListCells() {
 }
 
 stkCellFlow*& stkListCells::Head(int tileIndex, int row, int col) {
+    // Tiles are at most kRowLength columns wide (the tile grid's size); a wider record would be a
+    // broken caller, and writing past a row would corrupt the heap.
+    if (col < 0 || col >= kRowLength || row < 0 || tileIndex < 0) {
+        throw std::out_of_range("cell position outside the queue's tiles");
+    }
     if (static_cast<size_t>(tileIndex) >= m_grid.size()) m_grid.resize(tileIndex + 1);
     std::vector<Row*>& rows = m_grid[tileIndex];
     if (static_cast<size_t>(row) >= rows.size()) rows.resize(row + 1, nullptr);

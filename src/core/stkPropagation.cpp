@@ -206,7 +206,12 @@ void stkPropagation::Propagate() {
     }
     if (!m_queue->HasCells()) {
         m_queue->ReleaseIndex();
-        for (stkPropagationTile& tile : m_tiles) tile.cellIndex.Release();
+        for (stkPropagationTile& tile : m_tiles) {
+            tile.cellIndex.Release();
+            // Held until the export: no spare room.
+            tile.cells.shrink_to_fit();
+            tile.positions.shrink_to_fit();
+        }
         ReleaseTiles();
     }
 }

@@ -41,7 +41,8 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
       m_finishedCellsNb(0),
       m_finishedCellsBound(GetMemoryBudget() / 6 / kStoredCellBytes),
       m_exporting(false),
-      m_nextFinishedId(1) {
+      m_nextFinishedId(1),
+      m_tileLoadFailed(false) {
     m_tilesManager.SetManager(this);
 }
 
@@ -190,6 +191,15 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
             stkTileSources sources(m_tilesManager.GetSourcesDataset(), m_parameters.sourceCondition,
                                    m_parameters.sourceValue);
             if (!sources.LoadData(origin.first, origin.second, width, height)) {
+                // A window beyond the sources raster holds no source. One over it that cannot be
+                // read would lose its sources silently: the run stops.
+                if (m_tilesManager.GetSourcesDataset()->Overlaps(origin.first, origin.second, width, height)) {
+                    std::printf("\n");
+                    wxLogError(_("The sources of tile %d could not be read: the final files are not made."), k + 1);
+                    DeleteBatch(batch);
+                    m_threadsManager->CancelAll();
+                    return false;
+                }
                 std::printf("empty\n");
                 FlushConsole();
                 continue;
@@ -272,6 +282,10 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
         wxLogError(_("A worker failed: the final files are not made."));
         return false;
     }
+    if (m_tileLoadFailed.load()) {
+        wxLogError(_("A tile of the DEM could not be read: the final files are not made."));
+        return false;
+    }
 
     ExportResults();
     if (m_exportFailed) {
@@ -334,6 +348,9 @@ bool stkPropagationsManager::LoadNeighbourTile(stkPropagation* propagation, int 
     stkTileReachAngles* reachAngles = nullptr;
     if (!m_tilesManager.GetDemTile(nx, ny, origin.first, origin.second, m_tilesManager.GetTileNbCols(nx),
                                    m_tilesManager.GetTileNbRows(ny), dem, reachAngles)) {
+        // The masses stop at that side as at the edge of the grid, which they would not have done
+        // had the tile been read: the run's results are not those of its DEM.
+        m_tileLoadFailed.store(true);
         return false;
     }
     switch (side) {

@@ -163,6 +163,7 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // guarded by m_finishedLock.
     std::map<long, std::vector<stkPropagation*>> m_waitingBatches;
     long m_nextFinishedId;  // id of the propagation that joins the finished list next
+    std::atomic<bool> m_tileLoadFailed;  // a neighbour tile inside the grid could not be read
 };
 
 #endif

@@ -84,7 +84,12 @@ stkTilesManager::DemTileCacheEntry* stkTilesManager::FindEntry(int i, int j) {
 }
 
 void stkTilesManager::EvictUnused() {
-    while (m_cacheBytes > m_cacheBudget) {
+    // The budget is for tiles kept for reuse: the ones that propagations read do not count.
+    size_t unreferencedBytes = 0;
+    for (const DemTileCacheEntry& entry : m_cache) {
+        if (entry.references == 0) unreferencedBytes += entry.bytes;
+    }
+    while (unreferencedBytes > m_cacheBudget) {
         DemTileCacheEntry* oldest = nullptr;
         for (DemTileCacheEntry& entry : m_cache) {
             if (entry.references == 0 && (!oldest || entry.lastUse < oldest->lastUse)) oldest = &entry;
@@ -93,6 +98,7 @@ void stkTilesManager::EvictUnused() {
         delete oldest->dem;
         delete oldest->reachAngles;
         m_cacheBytes -= oldest->bytes;
+        unreferencedBytes -= oldest->bytes;
         *oldest = m_cache.back();
         m_cache.pop_back();
     }

@@ -213,14 +213,14 @@ TEST(ChunkRange, ExactRangesAgreeWithSinglePrecisionWhereItIsExactAndKeepTheLast
     EXPECT_EQ(last, 8388607);
 }
 
-// Ten tiles in one row, no readable sources: every visited tile writes its line and "empty".
+// Ten tiles in one row without a source cell: every visited tile writes its line and an empty one.
 TEST(PropagationsManager, ChunksVisitTheirTilesOnly) {
     struct Case {
         int chunks, chunk;
         bool ok;
         std::string output;
     };
-    const std::string empty = "empty\n";
+    const std::string empty = "\n";
     const Case cases[] = {
         {3, 1, true, "Processing tiles 1 - 3 (included)\n" + TileLines(1, 3, 10, empty)},
         {3, 2, true, "Processing tiles 4 - 6 (included)\n" + TileLines(4, 6, 10, empty)},
@@ -232,7 +232,7 @@ TEST(PropagationsManager, ChunksVisitTheirTilesOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "chunk " << c.chunk << " of " << c.chunks);
         LogCapture log;
-        MemoryRun run(ColsForTiles(10), 10, false);
+        MemoryRun run(ColsForTiles(10), 10, true);
         run.parameters.chunksNb = c.chunks;
         run.parameters.chunk = c.chunk;
         stkPropagationsManager& manager = run.Start();
@@ -300,7 +300,7 @@ TEST(PropagationsManager, ProgressEvents) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        MemoryRun run(ColsForTiles(c.tiles), 10, false);
+        MemoryRun run(ColsForTiles(c.tiles), 10, true);
         run.parameters.chunksNb = c.chunks;
         run.parameters.chunk = c.chunk;
         stkPropagationsManager& manager = run.Start();

@@ -414,3 +414,79 @@ TEST(RunEndToEnd, FailedFinalCopyFailsTheRunAndKeepsTheLaterTemporaryFiles) {
     }
     for (int type : {ExtentMax, ExtentSum, Velocity, Energy}) EXPECT_FALSE(wxFileName::FileExists(FinalPath(p, type)));
 }
+
+namespace {
+
+// A GeoTIFF of 1100 x 40 cells in deflated 256 x 256 blocks, falling eastwards; the block holding
+// the columns 1024 and beyond is overwritten with bytes that do not inflate, so that the second
+// tile column cannot be read while the first one can.
+void WriteDamagedGeoTiff(const std::string& path, const RasterMatrix& values) {
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    char** options = CSLSetNameValue(nullptr, "TILED", "YES");
+    options = CSLSetNameValue(options, "COMPRESS", "DEFLATE");
+    GDALDataset* ds = driver->Create(path.c_str(), static_cast<int>(values.cols()), static_cast<int>(values.rows()),
+                                     1, GDT_Float64, options);
+    CSLDestroy(options);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {0.0, 10.0, 0.0, 400.0, 0.0, -10.0};
+    ds->SetGeoTransform(gt);
+    RasterMatrix copy = values;
+    ASSERT_EQ(ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, static_cast<int>(values.cols()),
+                                             static_cast<int>(values.rows()), copy.data(),
+                                             static_cast<int>(values.cols()), static_cast<int>(values.rows()),
+                                             GDT_Float64, 0, 0),
+              CE_None);
+    GDALClose(ds);
+
+    ds = static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly));
+    ASSERT_NE(ds, nullptr);
+    const char* offset = ds->GetRasterBand(1)->GetMetadataItem("BLOCK_OFFSET_4_0", "TIFF");
+    const char* size = ds->GetRasterBand(1)->GetMetadataItem("BLOCK_SIZE_4_0", "TIFF");
+    ASSERT_TRUE(offset && size);
+    const long blockOffset = std::atol(offset);
+    const long blockSize = std::atol(size);
+    GDALClose(ds);
+    std::string bytes = stktest::ReadFileBytes(path);
+    for (long k = blockOffset + 2; k < blockOffset + blockSize; ++k) bytes[static_cast<size_t>(k)] = '\xff';
+    ASSERT_TRUE(stktest::WriteFileBytes(path, bytes));
+}
+
+}  // namespace
+
+// A tile that the masses reach but that cannot be read would stop them as the edge of the grid
+// does: the results would not be those of the DEM. The run fails instead, and so does one whose
+// sources window over the raster cannot be read (its sources would be lost).
+TEST(RunEndToEnd, UnreadableTilesFailTheRun) {
+    RasterMatrix dem(40, 1100);
+    for (int r = 0; r < 40; ++r) {
+        for (int c = 0; c < 1100; ++c) dem(r, c) = 9000.0 - 6.0 * c;
+    }
+    RasterMatrix sources = RasterMatrix::Zero(40, 1100);
+    sources(20, 990) = 1.0;
+
+    for (const char* damaged : {"dem", "sources"}) {
+        SCOPED_TRACE(damaged);
+        LogCapture log;
+        TempDir dir;
+        RasterSpec layout;
+        layout.originY = 400.0;
+        layout.cellSize = 10.0;
+        if (std::string(damaged) == "dem") {
+            WriteDamagedGeoTiff(dir.File("dem.tif"), dem);
+            ASSERT_TRUE(WriteGeoTiff(dir.File("sources.tif"), sources, layout));
+        } else {
+            ASSERT_TRUE(WriteGeoTiff(dir.File("dem.tif"), dem, layout));
+            WriteDamagedGeoTiff(dir.File("sources.tif"), sources);
+        }
+        stkParameters p = MakeRun(dir, dem, sources, 10.0, "damaged");
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        const stkRunExecutor::Result result = Execute(p, 2);
+        CPLPopErrorHandler();
+        EXPECT_EQ(result, stkRunExecutor::Failed) << log.Dump();
+        const std::string expected = std::string(damaged) == "dem"
+                                         ? "A tile of the DEM could not be read: the final files are not made."
+                                         : "The sources of tile 2 could not be read: the final files are not made.";
+        EXPECT_TRUE(log.Has(wxLOG_Error, expected)) << log.Dump();
+        for (int type = 0; type < 6; ++type) EXPECT_FALSE(wxFileName::FileExists(FinalPath(p, type)));
+    }
+}

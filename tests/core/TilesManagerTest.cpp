@@ -252,20 +252,21 @@ TEST(TileCache, UnreferencedTilesGoBeyondTheBudget) {
     };
 
     get(0);
-    get(1);  // over budget, but both tiles are referenced
+    get(1);  // both referenced: the budget does not count them
     EXPECT_EQ(manager.GetCachedTilesNb(), 2);
-    manager.ReleaseDemTile(1, 0);  // tile 1 is unreferenced: over budget it goes
-    EXPECT_EQ(manager.GetCachedTilesNb(), 1);
-    manager.ReleaseDemTile(0, 0);  // within budget now: tile 0 stays for reuse
+    manager.ReleaseDemTile(1, 0);  // one unreferenced tile fits the budget: kept for reuse
+    EXPECT_EQ(manager.GetCachedTilesNb(), 2);
+    manager.ReleaseDemTile(0, 0);  // two do not: the least recently used, tile 0, goes
     EXPECT_EQ(manager.GetCachedTilesNb(), 1);
 
-    // The oldest unreferenced tile goes first: tile 0, not the newly loaded tile 2.
     stkTileDem* third = get(2);
     ASSERT_NE(third, nullptr);
+    EXPECT_EQ(manager.GetCachedTilesNb(), 2);
+    // Released twice: the second release of a tile that is not referenced changes nothing. Tile 1,
+    // used before tile 2, goes.
+    manager.ReleaseDemTile(2, 0);
+    manager.ReleaseDemTile(2, 0);
     EXPECT_EQ(manager.GetCachedTilesNb(), 1);
-    // Released twice: the second release of a tile that is not referenced changes nothing.
-    manager.ReleaseDemTile(2, 0);
-    manager.ReleaseDemTile(2, 0);
     stkTileDem* again = get(2);
     EXPECT_EQ(again, third);
 
