@@ -138,6 +138,10 @@ class stkPropagation : public wxObject {
     int GetMinTileY() const { return GetTileSpan(false, false); }
     int GetMaxTileY() const { return GetTileSpan(false, true); }
 
+    // The span of a list of propagations: the smallest to the largest tile column and tile row
+    // over all of them. The list must not be empty.
+    static void GetSpan(const std::vector<stkPropagation*>& propagations, int& minX, int& maxX, int& minY, int& maxY);
+
     // True unless 1 < row < rows - 2 of that record's tile (columns likewise).
     bool IsRowInTileMargin(int index, int row) const;
     bool IsColInTileMargin(int index, int col) const;

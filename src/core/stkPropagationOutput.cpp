@@ -17,16 +17,8 @@ bool stkPropagationOutput::Aggregate(const std::vector<stkPropagation*>& propaga
     if (propagations.empty()) return true;
     if (m_type < SusceptibilityMax || m_type > Energy) return false;
 
-    int minX = propagations.front()->GetMinTileX();
-    int maxX = propagations.front()->GetMaxTileX();
-    int minY = propagations.front()->GetMinTileY();
-    int maxY = propagations.front()->GetMaxTileY();
-    for (const stkPropagation* propagation : propagations) {
-        minX = std::min(minX, propagation->GetMinTileX());
-        maxX = std::max(maxX, propagation->GetMaxTileX());
-        minY = std::min(minY, propagation->GetMinTileY());
-        maxY = std::max(maxY, propagation->GetMaxTileY());
-    }
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    stkPropagation::GetSpan(propagations, minX, maxX, minY, maxY);
 
     // The propagations that reached each tile of the span, in list order: a tile is built from
     // them alone (the others would leave it unchanged), and a tile that none reached stays 0 and

@@ -454,16 +454,8 @@ void stkPropagationsManager::GetFinishedTileRange(std::vector<int>& tileHeights,
 void stkPropagationsManager::GetTileRange(const std::vector<stkPropagation*>& propagations,
                                           std::vector<int>& tileHeights, std::vector<int>& tileWidths) {
     if (propagations.empty()) return;
-    int minX = propagations.front()->GetMinTileX();
-    int maxX = propagations.front()->GetMaxTileX();
-    int minY = propagations.front()->GetMinTileY();
-    int maxY = propagations.front()->GetMaxTileY();
-    for (const stkPropagation* propagation : propagations) {
-        minX = std::min(minX, propagation->GetMinTileX());
-        maxX = std::max(maxX, propagation->GetMaxTileX());
-        minY = std::min(minY, propagation->GetMinTileY());
-        maxY = std::max(maxY, propagation->GetMaxTileY());
-    }
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    stkPropagation::GetSpan(propagations, minX, maxX, minY, maxY);
     wxCriticalSectionLocker lock(m_tilesManager.GetCacheLock());
     for (int x = minX; x <= maxX; ++x) tileWidths.push_back(m_tilesManager.GetTileNbCols(x));
     for (int y = minY; y <= maxY; ++y) tileHeights.push_back(m_tilesManager.GetTileNbRows(y));
