@@ -126,7 +126,8 @@ void stkListCells::ReleaseIndex() {
     m_head = 0;
 }
 
-void stkListCells::CollectNeighbours(int tileIndex, int row, int col, std::vector<stkCellFlow*>& neighbours) const {
+void stkListCells::CollectNeighbours(int tileIndex, int row, int col, std::vector<stkCellFlow*>& neighbours,
+                                     bool inQueueOrder) const {
     const size_t first = neighbours.size();
     for (int r = row - 1; r <= row + 1; ++r) {
         for (int c = col - 1; c <= col + 1; ++c) {
@@ -136,7 +137,7 @@ void stkListCells::CollectNeighbours(int tileIndex, int row, int col, std::vecto
         }
     }
     // In queue order, as a walk over the queue from its front would meet them.
-    if (neighbours.size() - first > 1) {
+    if (inQueueOrder && neighbours.size() - first > 1) {
         std::sort(neighbours.begin() + static_cast<std::ptrdiff_t>(first), neighbours.end(),
                   [](const stkCellFlow* a, const stkCellFlow* b) { return a->queueRank < b->queueRank; });
     }

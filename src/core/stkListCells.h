@@ -46,7 +46,9 @@ class stkListCells : public wxObject {
     // The queued cells of tile record tileIndex whose row and column lie within one cell of
     // (row, col), the position itself included, in queue order. Looked up by position: the cost
     // does not grow with the queue.
-    void CollectNeighbours(int tileIndex, int row, int col, std::vector<stkCellFlow*>& neighbours) const;
+    // inQueueOrder false leaves them in no particular order, for a caller that treats each alike.
+    void CollectNeighbours(int tileIndex, int row, int col, std::vector<stkCellFlow*>& neighbours,
+                           bool inQueueOrder = true) const;
     // The queued cell at (row, col) of tile record tileIndex whose last move is (dRow, dCol), the
     // first in queue order, or null: the cell a share moving that way merges into.
     stkCellFlow* FindMergeTarget(int tileIndex, int row, int col, int dRow, int dCol) const;

@@ -167,7 +167,11 @@ bool stkSpreading::ProcessCell(stkCellFlow* cell) const {
             // shares were all 0) changes no proportion and no excess: they are not looked for then.
             std::vector<stkCellFlow*>& neighbours = propagation->GetNeighboursBuffer();
             neighbours.clear();
-            if (pruned != 0.0) queue->CollectNeighbours(cell->tileIndex, cell->row, cell->col, neighbours);
+            // Each of them gets the same share on its own: their order matters only to the sum of
+            // their proportions that the avoidance of straight patterns compares.
+            if (pruned != 0.0) {
+                queue->CollectNeighbours(cell->tileIndex, cell->row, cell->col, neighbours, m_avoidStraightPatterns);
+            }
             bool giveToNeighbours = !neighbours.empty();
             if (giveToNeighbours && m_avoidStraightPatterns) {
                 double neighboursProportion = 0.0;
