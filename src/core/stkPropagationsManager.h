@@ -112,8 +112,6 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     static const size_t kExportThreshold = 10000;
     // Memory of one stored cell of a finished propagation (its values and its position).
     static const size_t kStoredCellBytes = sizeof(stkStoredCell) + sizeof(PackedCellPosition);
-    // Sets the bound on the stored cells of the finished propagations (tests).
-    void SetFinishedCellsBound(size_t cells) { m_finishedCellsBound = cells; }
 
   private:
     // Loads the tile (x, y) and links it to record tileIndex of the propagation on the given side.
