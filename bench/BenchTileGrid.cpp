@@ -4,8 +4,8 @@
 
 #include <wx/string.h>
 
-#include "stkPropagation.h"
-#include "stkTilesManager.h"
+#include "engine/stkPropagation.h"
+#include "tiles/stkTilesManager.h"
 
 namespace stkbench {
 

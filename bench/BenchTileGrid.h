@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "stkDatasetRaster.h"
-#include "stkNeighbourTileLoader.h"
-#include "stkTileDem.h"
-#include "stkTypes.h"
+#include "data/stkDatasetRaster.h"
+#include "engine/stkNeighbourTileLoader.h"
+#include "tiles/stkTileDem.h"
+#include "base/stkTypes.h"
 
 namespace stkbench {
 

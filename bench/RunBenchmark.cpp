@@ -28,11 +28,11 @@
 
 #include "BenchChecksum.h"
 #include "BenchScene.h"
-#include "stkMemoryBudget.h"
-#include "stkParameters.h"
-#include "stkPropagationsManager.h"
-#include "stkRunExecutor.h"
-#include "stkThreadsManager.h"
+#include "base/stkMemoryBudget.h"
+#include "base/stkParameters.h"
+#include "run/stkPropagationsManager.h"
+#include "run/stkRunExecutor.h"
+#include "run/stkThreadsManager.h"
 
 namespace {
 

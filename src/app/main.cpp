@@ -10,7 +10,7 @@
 
 #include "stkBatchRun.h"
 #include "stkCommandLine.h"
-#include "stkHelpers.h"
+#include "base/stkHelpers.h"
 
 int main(int argc, char** argv) {
     wxInitializer initializer(argc, argv);

@@ -14,11 +14,11 @@
 #include <wx/sstream.h>
 #include <wx/wfstream.h>
 
-#include "stkConfig.h"
-#include "stkLog.h"
-#include "stkPlatform.h"
-#include "stkRunExecutor.h"
-#include "stkThreadsManager.h"
+#include "base/stkConfig.h"
+#include "base/stkLog.h"
+#include "base/stkPlatform.h"
+#include "run/stkRunExecutor.h"
+#include "run/stkThreadsManager.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
-#include "stkHelpers.h"
+#include "base/stkHelpers.h"
 
 const wxCmdLineEntryDesc stavikCmdLineDesc[] = {
     {wxCMD_LINE_SWITCH, "v", "version", "Show version number and quit", wxCMD_LINE_VAL_NONE, 0},

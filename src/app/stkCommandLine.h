@@ -4,7 +4,7 @@
 #include <wx/cmdline.h>
 #include <wx/string.h>
 
-#include "stkParameters.h"
+#include "base/stkParameters.h"
 
 // The options of the command line, in the order of the usage text.
 extern const wxCmdLineEntryDesc stavikCmdLineDesc[];

@@ -6,7 +6,7 @@
 
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
-#include "stkCellFlow.h"
+#include "engine/stkCellFlow.h"
 
 using stktest::MemoryDem;
 

@@ -2,7 +2,7 @@
 #include <wx/fileconf.h>
 #include <wx/sstream.h>
 
-#include "stkConfig.h"
+#include "base/stkConfig.h"
 
 TEST(Config, WithoutAStoreReadsGiveDefaultsAndWritesAreDropped) {
     wxConfigBase* previous = stkConfig::Set(nullptr);  // owned while detached

@@ -9,8 +9,8 @@
 
 #include "RasterTestTools.h"
 #include "TestHelpers.h"
-#include "stkDataInterfaceRasterGdal.h"
-#include "stkDatasetRaster.h"
+#include "data/stkDataInterfaceRasterGdal.h"
+#include "data/stkDatasetRaster.h"
 
 using stktest::ExpectSameCells;
 using stktest::QuietGdal;

@@ -7,8 +7,8 @@
 
 #include "RasterTestTools.h"
 #include "TestHelpers.h"
-#include "stkDataInterfaceRasterMemory.h"
-#include "stkDatasetRaster.h"
+#include "data/stkDataInterfaceRasterMemory.h"
+#include "data/stkDatasetRaster.h"
 
 using stktest::ExpectSameCells;
 using stktest::Rows;

@@ -7,7 +7,7 @@
 
 #include "RasterTestTools.h"
 #include "TestHelpers.h"
-#include "stkDatasetRaster.h"
+#include "data/stkDatasetRaster.h"
 
 using stktest::ExpectSameCells;
 using stktest::Rows;

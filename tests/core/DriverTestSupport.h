@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "stkParameters.h"
-#include "stkPropagationsManager.h"
+#include "base/stkParameters.h"
+#include "run/stkPropagationsManager.h"
 
 namespace stktest {
 

@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "ModelTestHelpers.h"
-#include "stkCellFlow.h"
-#include "stkDataInterfaceRaster.h"
-#include "stkDatasetRaster.h"
-#include "stkFriction.h"
-#include "stkNeighbourhoodMath.h"
-#include "stkNeighbourTileLoader.h"
-#include "stkPersistence.h"
-#include "stkPropagation.h"
-#include "stkSpreading.h"
-#include "stkTileDem.h"
-#include "stkTilesManager.h"
+#include "engine/stkCellFlow.h"
+#include "data/stkDataInterfaceRaster.h"
+#include "data/stkDatasetRaster.h"
+#include "engine/stkFriction.h"
+#include "engine/stkNeighbourhoodMath.h"
+#include "engine/stkNeighbourTileLoader.h"
+#include "engine/stkPersistence.h"
+#include "engine/stkPropagation.h"
+#include "engine/stkSpreading.h"
+#include "tiles/stkTileDem.h"
+#include "tiles/stkTilesManager.h"
 
 namespace stktest {
 

@@ -7,8 +7,8 @@
 
 #include "TestHelpers.h"
 #include "ModelTestHelpers.h"
-#include "stkFrictionPerla.h"
-#include "stkFrictionReachAngle.h"
+#include "models/stkFrictionPerla.h"
+#include "models/stkFrictionReachAngle.h"
 
 using stktest::PlainDistances;
 using stktest::Window;

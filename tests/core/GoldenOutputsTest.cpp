@@ -17,11 +17,11 @@
 #include <wx/sstream.h>
 
 #include "TestHelpers.h"
-#include "stkConfig.h"
-#include "stkParameters.h"
-#include "stkPropagationsManager.h"
-#include "stkRunExecutor.h"
-#include "stkThreadsManager.h"
+#include "base/stkConfig.h"
+#include "base/stkParameters.h"
+#include "run/stkPropagationsManager.h"
+#include "run/stkRunExecutor.h"
+#include "run/stkThreadsManager.h"
 
 using stktest::LogCapture;
 using stktest::RasterSpec;

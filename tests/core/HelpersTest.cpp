@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
-#include "stkHelpers.h"
+#include "base/stkHelpers.h"
 
 TEST(Helpers, VersionIsPlainThreeNumbers) {
     EXPECT_EQ(GetVersion(), "2.1.0");

@@ -10,7 +10,7 @@
 
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
-#include "stkListCells.h"
+#include "engine/stkListCells.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <wx/stopwatch.h>
 
 #include "TestHelpers.h"
-#include "stkLog.h"
+#include "base/stkLog.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
-#include "stkCellFlow.h"
-#include "stkFactory.h"
-#include "stkListCells.h"
-#include "stkParameters.h"
-#include "stkPropagation.h"
-#include "stkSpreading.h"
+#include "engine/stkCellFlow.h"
+#include "models/stkFactory.h"
+#include "engine/stkListCells.h"
+#include "base/stkParameters.h"
+#include "engine/stkPropagation.h"
+#include "engine/stkSpreading.h"
 
 using stktest::MemoryTileGrid;
 

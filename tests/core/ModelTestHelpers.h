@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
-#include "stkTypes.h"
+#include "base/stkTypes.h"
 
 namespace stktest {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stkNumberFormat.h"
+#include "base/stkNumberFormat.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <wx/filename.h>
 
 #include "TestHelpers.h"
-#include "stkDatasetRaster.h"
-#include "stkParameters.h"
-#include "stkPropagationOutput.h"
-#include "stkTilesManager.h"
+#include "data/stkDatasetRaster.h"
+#include "base/stkParameters.h"
+#include "run/stkPropagationOutput.h"
+#include "tiles/stkTilesManager.h"
 
 using stktest::LogCapture;
 using stktest::TempDir;

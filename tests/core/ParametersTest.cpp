@@ -5,7 +5,7 @@
 #include <wx/regex.h>
 
 #include "TestHelpers.h"
-#include "stkParameters.h"
+#include "base/stkParameters.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "TestHelpers.h"
 #include "ModelTestHelpers.h"
-#include "stkCellFlow.h"
-#include "stkPersistenceMemory.h"
-#include "stkPersistenceWeights.h"
+#include "engine/stkCellFlow.h"
+#include "models/stkPersistenceMemory.h"
+#include "models/stkPersistenceWeights.h"
 
 using stktest::Window;
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <random>
 
-#include "stkPositionMap.h"
-#include "stkTypes.h"
+#include "engine/stkPositionMap.h"
+#include "base/stkTypes.h"
 
 // The map against std::map under a long random sequence of inserts and erases, with clustered
 // keys (neighbouring cell positions) as the engine makes them.

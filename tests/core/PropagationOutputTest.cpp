@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "stkCellFlow.h"
-#include "stkPropagation.h"
-#include "stkPropagationOutput.h"
+#include "engine/stkCellFlow.h"
+#include "engine/stkPropagation.h"
+#include "run/stkPropagationOutput.h"
 
 using stktest::MemoryDem;
 

@@ -6,8 +6,8 @@
 
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
-#include "stkListCells.h"
-#include "stkPropagation.h"
+#include "engine/stkListCells.h"
+#include "engine/stkPropagation.h"
 
 using stktest::MemoryDem;
 using stktest::MemoryTileGrid;

@@ -23,12 +23,12 @@
 #include "DriverTestSupport.h"
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
-#include "stkEvents.h"
-#include "stkListCells.h"
-#include "stkParameters.h"
-#include "stkPropagationsManager.h"
-#include "stkThreadsManager.h"
-#include "stkTileSources.h"
+#include "base/stkEvents.h"
+#include "engine/stkListCells.h"
+#include "base/stkParameters.h"
+#include "run/stkPropagationsManager.h"
+#include "run/stkThreadsManager.h"
+#include "tiles/stkTileSources.h"
 
 using stktest::LogCapture;
 using stktest::MemoryDem;

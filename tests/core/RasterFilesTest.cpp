@@ -11,10 +11,10 @@
 
 #include "RasterTestTools.h"
 #include "TestHelpers.h"
-#include "stkConfig.h"
-#include "stkDataInterfaceRasterGdal.h"
-#include "stkDatasetRaster.h"
-#include "stkResultRaster.h"
+#include "base/stkConfig.h"
+#include "data/stkDataInterfaceRasterGdal.h"
+#include "data/stkDatasetRaster.h"
+#include "data/stkResultRaster.h"
 
 using stktest::ConfigStore;
 using stktest::ExpectSameCells;

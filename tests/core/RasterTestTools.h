@@ -13,8 +13,8 @@
 #include <wx/fileconf.h>
 #include <wx/memconf.h>
 
-#include "stkConfig.h"
-#include "stkTypes.h"
+#include "base/stkConfig.h"
+#include "base/stkTypes.h"
 
 namespace stktest {
 

@@ -8,10 +8,10 @@
 
 #include "RasterTestTools.h"
 #include "TestHelpers.h"
-#include "stkConfig.h"
-#include "stkDataInterfaceRasterGdal.h"
-#include "stkDatasetRaster.h"
-#include "stkParameters.h"
+#include "base/stkConfig.h"
+#include "data/stkDataInterfaceRasterGdal.h"
+#include "data/stkDatasetRaster.h"
+#include "base/stkParameters.h"
 
 using stktest::ConfigStore;
 using stktest::ExpectSameCells;

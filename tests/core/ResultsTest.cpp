@@ -8,11 +8,11 @@
 
 #include "RasterTestTools.h"
 #include "TestHelpers.h"
-#include "stkDataInterfaceRasterGdal.h"
-#include "stkDataInterfaceVectorOgr.h"
-#include "stkDatasetRaster.h"
-#include "stkResultRaster.h"
-#include "stkResultVector.h"
+#include "data/stkDataInterfaceRasterGdal.h"
+#include "data/stkDataInterfaceVectorOgr.h"
+#include "data/stkDatasetRaster.h"
+#include "data/stkResultRaster.h"
+#include "data/stkResultVector.h"
 
 using stktest::ExpectSameCells;
 using stktest::QuietGdal;

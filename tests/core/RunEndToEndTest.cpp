@@ -15,12 +15,12 @@
 
 #include "DriverTestSupport.h"
 #include "TestHelpers.h"
-#include "stkFriction.h"
-#include "stkMemoryBudget.h"
-#include "stkParameters.h"
-#include "stkPropagationsManager.h"
-#include "stkRunExecutor.h"
-#include "stkThreadsManager.h"
+#include "engine/stkFriction.h"
+#include "base/stkMemoryBudget.h"
+#include "base/stkParameters.h"
+#include "run/stkPropagationsManager.h"
+#include "run/stkRunExecutor.h"
+#include "run/stkThreadsManager.h"
 
 using stktest::LogCapture;
 using stktest::ReadRaster;

@@ -8,9 +8,9 @@
 
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
-#include "stkListCells.h"
-#include "stkNeighbourhoodMath.h"
-#include "stkSpreading.h"
+#include "engine/stkListCells.h"
+#include "engine/stkNeighbourhoodMath.h"
+#include "engine/stkSpreading.h"
 
 using stktest::CellFunction;
 using stktest::Constant;

@@ -7,15 +7,15 @@
 
 #include "TestHelpers.h"
 #include "ModelTestHelpers.h"
-#include "stkNeighbourhoodMath.h"
-#include "stkSpreadingConefall.h"
-#include "stkSpreadingD8.h"
-#include "stkSpreadingDinf.h"
-#include "stkSpreadingFairfield.h"
-#include "stkSpreadingFreeman.h"
-#include "stkSpreadingGamma.h"
-#include "stkSpreadingHolmgren.h"
-#include "stkSpreadingQuinn.h"
+#include "engine/stkNeighbourhoodMath.h"
+#include "models/stkSpreadingConefall.h"
+#include "models/stkSpreadingD8.h"
+#include "models/stkSpreadingDinf.h"
+#include "models/stkSpreadingFairfield.h"
+#include "models/stkSpreadingFreeman.h"
+#include "models/stkSpreadingGamma.h"
+#include "models/stkSpreadingHolmgren.h"
+#include "models/stkSpreadingQuinn.h"
 
 using stktest::Differences;
 using stktest::PlainDistances;

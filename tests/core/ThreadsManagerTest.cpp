@@ -16,9 +16,9 @@
 #include "DriverTestSupport.h"
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
-#include "stkListCells.h"
-#include "stkThreadPropagation.h"
-#include "stkThreadsManager.h"
+#include "engine/stkListCells.h"
+#include "run/stkThreadPropagation.h"
+#include "run/stkThreadsManager.h"
 
 using stktest::Constant;
 using stktest::LogCapture;

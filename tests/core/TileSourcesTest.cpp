@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
-#include "stkParameters.h"
-#include "stkTileSources.h"
-#include "stkTilesManager.h"
+#include "base/stkParameters.h"
+#include "tiles/stkTileSources.h"
+#include "tiles/stkTilesManager.h"
 
 using stktest::Rows;
 

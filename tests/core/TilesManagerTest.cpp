@@ -6,10 +6,10 @@
 
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
-#include "stkDatasetRaster.h"
-#include "stkTileDem.h"
-#include "stkTileReachAngles.h"
-#include "stkTilesManager.h"
+#include "data/stkDatasetRaster.h"
+#include "tiles/stkTileDem.h"
+#include "tiles/stkTileReachAngles.h"
+#include "tiles/stkTilesManager.h"
 
 using stktest::MemoryDem;
 using stktest::MemoryReachAngles;

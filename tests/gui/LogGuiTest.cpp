@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
-#include "stkLog.h"
+#include "base/stkLog.h"
 #include "stkLogGui.h"
 
 namespace {

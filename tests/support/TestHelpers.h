@@ -7,7 +7,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include "stkTypes.h"
+#include "base/stkTypes.h"
 
 namespace stktest {
 

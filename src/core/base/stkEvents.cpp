@@ -1,0 +1,4 @@
+#include "base/stkEvents.h"
+
+wxDEFINE_EVENT(stkEVT_RUN_PROGRESS, wxThreadEvent);
+wxDEFINE_EVENT(stkEVT_RUN_FINISHED, wxThreadEvent);

@@ -1,0 +1,45 @@
+#include "base/stkHelpers.h"
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+namespace {
+const int kVersionMajor = 2;
+const int kVersionMinor = 1;
+const int kVersionPatch = 0;
+}  // namespace
+
+wxString GetVersion() {
+    return wxString::Format("%d.%d.%d", kVersionMajor, kVersionMinor, kVersionPatch);
+}
+
+bool ToDouble(const wxString& text, double& value) {
+    wxString copy = text;
+
+    size_t commas = copy.Freq(',');
+    if (commas > 1) {
+        wxLogError(_("Multiple decimal separators were found in '%s'"), text);
+        return false;
+    }
+    if (commas == 1) {
+        copy.Replace(",", ".");
+    }
+
+    // The message names the text after the comma became a point: "1.000,5" is reported as "1.000.5".
+    if (copy.Freq('.') > 1) {
+        wxLogError(_("Multiple decimal separators were found in '%s'"), copy);
+        return false;
+    }
+
+    return copy.ToCDouble(&value);
+}
+
+bool PathExists(const wxString& path) {
+    // With a trailing separator the test would fail for anything but a folder.
+    wxString bare = path;
+    while (bare.length() > 1 && wxFileName::IsPathSeparator(bare.Last())) {
+        bare.RemoveLast();
+    }
+    return wxFileName::Exists(bare, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+}

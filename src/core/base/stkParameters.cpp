@@ -1,0 +1,386 @@
+#include "base/stkParameters.h"
+
+#include <wx/datetime.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/stream.h>
+
+#include "base/stkHelpers.h"
+#include "base/stkNumberFormat.h"
+
+namespace {
+
+const char* const kSpreadingNames[] = {"holmgren", "gamma", "d8", "dinf", "rho8", "fairfield", "quinn", "freeman", "conefall"};
+const char* const kPersistenceNames[] = {"weights", "memory"};
+const char* const kFrictionNames[] = {"reach-angle", "variable-reach-angle", "perla"};
+
+template <size_t N>
+bool IsOneOf(const wxString& name, const char* const (&names)[N]) {
+    for (const char* candidate : names) {
+        if (name.IsSameAs(candidate, false)) return true;
+    }
+    return false;
+}
+
+wxString PathSeparator() {
+    return wxString(wxFileName::GetPathSeparators()[0]);
+}
+
+// A relative parameter-file path names a file in the working directory, whichever direction.
+// Left to the framework, it would be made absolute against per-user folders, and against a
+// different one for reading than for writing.
+wxString ResolvePath(const wxString& path) {
+    wxFileName name(path);
+    name.MakeAbsolute();
+    return name.GetFullPath();
+}
+
+// The parameter file's store. Environment variables are never expanded: a path such as
+// "$HOME/dem.tif" or "%TEMP%\dem.tif" comes back as written.
+class ParameterFile {
+  public:
+    explicit ParameterFile(const wxString& path)
+        : m_config("Stavik", wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE) {
+        m_config.SetExpandEnvVars(false);
+    }
+
+    // The store writes itself to its file when it is destroyed with unsaved changes; this drops
+    // them instead. Saving to a sink clears the store's record of unsaved changes.
+    ~ParameterFile() {
+        wxCountingOutputStream sink;
+        m_config.Save(sink);
+    }
+
+    bool Save() { return m_config.Flush(); }
+
+    void WriteText(const wxString& key, const wxString& value) { m_config.Write(key, value); }
+    void WriteBool(const wxString& key, bool value) { m_config.Write(key, value); }
+    void WriteInt(const wxString& key, int value) { m_config.Write(key, static_cast<long>(value)); }
+    void WriteDouble(const wxString& key, double value) { m_config.Write(key, FormatDouble(value)); }
+
+    wxString ReadText(const wxString& key, const wxString& defaultValue) {
+        wxString value;
+        return m_config.Read(key, &value) ? value : defaultValue;
+    }
+
+    bool ReadBool(const wxString& key, bool defaultValue) {
+        bool value = defaultValue;
+        return m_config.Read(key, &value) ? value : defaultValue;
+    }
+
+    // Missing or not a whole number: the default.
+    int ReadInt(const wxString& key, int defaultValue) {
+        int value = 0;
+        return ReadTrimmed(key).ToInt(&value) ? value : defaultValue;
+    }
+
+    // Numbers are in the C form whatever the user's locale. Missing or not a number: the default.
+    double ReadDouble(const wxString& key, double defaultValue) {
+        double value = 0.0;
+        return ReadTrimmed(key).ToCDouble(&value) ? value : defaultValue;
+    }
+
+  private:
+    wxString ReadTrimmed(const wxString& key) {
+        wxString value;
+        m_config.Read(key, &value);
+        return value.Trim().Trim(false);
+    }
+
+    wxFileConfig m_config;
+};
+
+}  // namespace
+
+wxString ConditionToString(int condition) {
+    switch (condition) {
+        case EQ:
+            return "EQ";
+        case GT:
+            return "GT";
+        case GE:
+            return "GE";
+        case LT:
+            return "LT";
+        case LE:
+            return "LE";
+        default:
+            return "??";
+    }
+}
+
+SourceCondition ParseCondition(const wxString& text) {
+    const SourceCondition conditions[] = {EQ, GT, GE, LT, LE};
+    for (SourceCondition condition : conditions) {
+        if (text.IsSameAs(ConditionToString(condition), false)) return condition;
+    }
+    return EQ;
+}
+
+bool OutputParameters::IsSelected(int outputType) const {
+    switch (outputType) {
+        case 0:
+            return susceptibilityMax;
+        case 1:
+            return susceptibilitySum;
+        case 2:
+            return extentMax;
+        case 3:
+            return extentSum;
+        case 4:
+            return velocity;
+        case 5:
+            return energy;
+        case 6:
+            return polygonsEachPropagation;
+        default:
+            return false;
+    }
+}
+
+bool OutputParameters::Any() const {
+    for (int outputType = 0; outputType <= 6; ++outputType) {
+        if (IsSelected(outputType)) return true;
+    }
+    return false;
+}
+
+stkParameters::stkParameters() : runName(wxDateTime::Now().Format("%Y-%m-%d_%H%M%S")) {}
+
+void stkParameters::SetFriction(const FrictionParameters& friction) {
+    frictionParameters = friction;
+}
+
+void stkParameters::SetOutputDir(const wxString& dir) {
+    outputDir = dir;
+    if (!outputDir.empty() && !outputDir.EndsWith(PathSeparator())) {
+        outputDir += PathSeparator();
+    }
+}
+
+void stkParameters::SetFrictionPath(const wxString& path) {
+    reachAnglesPath = path;
+}
+
+SpreadingParameters stkParameters::GetSpreadingParameters() const {
+    return spreadingParameters;
+}
+
+wxString stkParameters::GetRunOutputDir() const {
+    // No separator between the two: SetOutputDir ends the output folder with one.
+    return outputDir + runName + PathSeparator();
+}
+
+bool stkParameters::IsOk(bool skipFileChecks) const {
+    if (!skipFileChecks) {
+        if (!wxFileName::FileExists(demPath)) {
+            wxLogError(_("DEM file not found (%s)."), demPath);
+            return false;
+        }
+        if (!wxFileName::FileExists(sourcesPath)) {
+            wxLogError(_("Source file not found (%s)."), sourcesPath);
+            return false;
+        }
+        if (outputDir.empty()) {
+            wxLogError(_("No output path has been provided."));
+            return false;
+        }
+        const wxString runDir = GetRunOutputDir();
+        if (PathExists(runDir)) {
+            // The runs of one job split into chunks share their run folder.
+            if (chunksNb == 1) {
+                wxLogError(_("The path %s already exists"), runDir);
+                return false;
+            }
+        } else if (!wxFileName::Mkdir(runDir, 0777, wxPATH_MKDIR_FULL)) {
+            wxLogError(_("The path %s could not be created."), runDir);
+            return false;
+        }
+    }
+
+    if (!outputParameters.Any()) {
+        wxLogError(_("No output has been provided."));
+        return false;
+    }
+    if (spreadingParameters.algorithm.empty()) {
+        wxLogError(_("Spreading algorithm undefined."));
+        return false;
+    }
+    if (persistenceParameters.algorithm.empty()) {
+        wxLogError(_("Persistence algorithm undefined."));
+        return false;
+    }
+    if (frictionParameters.algorithm.empty()) {
+        wxLogError(_("Friction algorithm undefined."));
+        return false;
+    }
+    if (!IsOneOf(spreadingParameters.algorithm, kSpreadingNames)) {
+        wxLogError(_("Unknown spreading algorithm : %s"), spreadingParameters.algorithm);
+        return false;
+    }
+    if (!IsOneOf(persistenceParameters.algorithm, kPersistenceNames)) {
+        wxLogError(_("Unknown persistence algorithm : %s"), persistenceParameters.algorithm);
+        return false;
+    }
+    if (!IsOneOf(frictionParameters.algorithm, kFrictionNames)) {
+        wxLogError(_("Unknown friction algorithm : %s"), frictionParameters.algorithm);
+        return false;
+    }
+
+    if (!skipFileChecks && frictionParameters.algorithm.IsSameAs("variable-reach-angle", false)) {
+        if (reachAnglesPath.empty()) {
+            wxLogError(_("Variable reach angle file not provided."));
+            return false;
+        }
+        if (!wxFileName::FileExists(reachAnglesPath)) {
+            wxLogError(_("Variable reach angle file not found (%s)."), reachAnglesPath);
+            return false;
+        }
+    }
+
+    if (chunk < 1) {
+        wxLogError(_("The given chunk (%d) is inferior to 1."), chunk);
+        return false;
+    }
+    if (chunksNb < 1) {
+        wxLogError(_("The given chunks number (%d) is inferior to 1."), chunksNb);
+        return false;
+    }
+    if (chunk > chunksNb) {
+        wxLogError(_("The given chunk (%d) is higher than the provided number of chunks (chunks-nb = %d)."), chunk,
+                   chunksNb);
+        return false;
+    }
+
+    return true;
+}
+
+bool stkParameters::SaveToFile(const wxString& path) const {
+    const wxString fullPath = ResolvePath(path);
+    ParameterFile file(fullPath);
+
+    file.WriteText("/RunName", runName);
+    file.WriteText("/DEM", demPath);
+    file.WriteText("/Sources/path", sourcesPath);
+    file.WriteText("/Sources/condition", ConditionToString(sourceCondition));
+    file.WriteDouble("/Sources/value", sourceValue);
+    file.WriteBool("/Sources/useValue", useSourceValue);
+    file.WriteText("/Output/dir", outputDir);
+    file.WriteBool("/Output/susceptibilityMax", outputParameters.susceptibilityMax);
+    file.WriteBool("/Output/susceptibilitySum", outputParameters.susceptibilitySum);
+    file.WriteBool("/Output/extentMax", outputParameters.extentMax);
+    file.WriteBool("/Output/extentSum", outputParameters.extentSum);
+    file.WriteBool("/Output/velocity", outputParameters.velocity);
+    file.WriteBool("/Output/energy", outputParameters.energy);
+    file.WriteBool("/Output/polygonsEachPropagation", outputParameters.polygonsEachPropagation);
+
+    // A refusal below leaves the file as it was: what was written so far is dropped with the store.
+    const SpreadingParameters& spreading = spreadingParameters;
+    file.WriteText("/Spreading/algorithm", spreading.algorithm);
+    if (spreading.algorithm.IsSameAs("holmgren", false)) {
+        file.WriteDouble("/Spreading/x", spreading.holmgrenExponent);
+        file.WriteDouble("/Spreading/dh", spreading.holmgrenDh);
+    } else if (spreading.algorithm.IsSameAs("gamma", false)) {
+        file.WriteDouble("/Spreading/x", spreading.gammaExponent);
+        file.WriteDouble("/Spreading/threshold", spreading.gammaThreshold);
+    } else if (!IsOneOf(spreading.algorithm, kSpreadingNames)) {
+        wxLogError(_("Unknown spreading algorithm : %s"), spreading.algorithm);
+        return false;
+    }
+
+    const PersistenceParameters& persistence = persistenceParameters;
+    file.WriteText("/Persistence/algorithm", persistence.algorithm);
+    if (persistence.algorithm.IsSameAs("weights", false)) {
+        file.WriteText("/Persistence/option", persistence.weightsOption);
+    } else if (persistence.algorithm.IsSameAs("memory", false)) {
+        file.WriteInt("/Persistence/length", persistence.memoryLength);
+        file.WriteDouble("/Persistence/opening", persistence.memoryOpening);
+    } else {
+        wxLogError(_("Unknown persistence algorithm : %s"), persistence.algorithm);
+        return false;
+    }
+
+    const FrictionParameters& friction = frictionParameters;
+    file.WriteText("/Friction/algorithm", friction.algorithm);
+    file.WriteDouble("/Friction/limit", friction.maxVelocity);
+    if (friction.algorithm.IsSameAs("reach-angle", false)) {
+        file.WriteDouble("/Friction/angle", friction.reachAngle);
+    } else if (friction.algorithm.IsSameAs("variable-reach-angle", false)) {
+        file.WriteText("/Friction/path", reachAnglesPath);
+    } else if (friction.algorithm.IsSameAs("perla", false)) {
+        file.WriteDouble("/Friction/mu", friction.perlaMu);
+        file.WriteDouble("/Friction/md", friction.perlaMd);
+    } else {
+        wxLogError(_("Unknown friction algorithm : %s"), friction.algorithm);
+        return false;
+    }
+
+    if (!file.Save()) {
+        wxLogError(_("The parameter file %s could not be written."), fullPath);
+        return false;
+    }
+    return true;
+}
+
+bool stkParameters::LoadFromFile(const wxString& path) {
+    ParameterFile file(ResolvePath(path));
+
+    runName = file.ReadText("/RunName", wxDateTime::Now().Format("%Y-%m-%d %H:%M:%S"));
+    demPath = file.ReadText("/DEM", wxEmptyString);
+    sourcesPath = file.ReadText("/Sources/path", wxEmptyString);
+    sourceCondition = ParseCondition(file.ReadText("/Sources/condition", "GT"));
+    sourceValue = file.ReadDouble("/Sources/value", 0.0);
+    useSourceValue = file.ReadBool("/Sources/useValue", false);
+    outputDir = file.ReadText("/Output/dir", wxEmptyString);
+    outputParameters.susceptibilityMax = file.ReadBool("/Output/susceptibilityMax", true);
+    outputParameters.susceptibilitySum = file.ReadBool("/Output/susceptibilitySum", false);
+    outputParameters.extentMax = file.ReadBool("/Output/extentMax", true);
+    outputParameters.extentSum = file.ReadBool("/Output/extentSum", false);
+    outputParameters.velocity = file.ReadBool("/Output/velocity", false);
+    outputParameters.energy = file.ReadBool("/Output/energy", false);
+    outputParameters.polygonsEachPropagation = file.ReadBool("/Output/polygonsEachPropagation", false);
+
+    SpreadingParameters& spreading = spreadingParameters;
+    spreading.algorithm = file.ReadText("/Spreading/algorithm", wxEmptyString);
+    if (spreading.algorithm.IsSameAs("holmgren", false)) {
+        spreading.holmgrenExponent = file.ReadDouble("/Spreading/x", 0.0);
+        spreading.holmgrenDh = file.ReadDouble("/Spreading/dh", 0.0);
+    } else if (spreading.algorithm.IsSameAs("gamma", false)) {
+        spreading.gammaExponent = file.ReadDouble("/Spreading/x", 0.0);
+        spreading.gammaThreshold = file.ReadDouble("/Spreading/threshold", 0.0);
+    } else if (!IsOneOf(spreading.algorithm, kSpreadingNames)) {
+        wxLogError(_("Unknown spreading algorithm : %s"), spreading.algorithm);
+        return false;
+    }
+
+    PersistenceParameters& persistence = persistenceParameters;
+    persistence.algorithm = file.ReadText("/Persistence/algorithm", wxEmptyString);
+    if (persistence.algorithm.IsSameAs("weights", false)) {
+        persistence.weightsOption = file.ReadText("/Persistence/option", wxEmptyString);
+    } else if (persistence.algorithm.IsSameAs("memory", false)) {
+        persistence.memoryLength = file.ReadInt("/Persistence/length", 0);
+        persistence.memoryOpening = file.ReadDouble("/Persistence/opening", 0.0);
+    } else {
+        wxLogError(_("Unknown persistence algorithm : %s"), persistence.algorithm);
+        return false;
+    }
+
+    FrictionParameters& friction = frictionParameters;
+    friction.algorithm = file.ReadText("/Friction/algorithm", wxEmptyString);
+    friction.maxVelocity = file.ReadDouble("/Friction/limit", 0.0);
+    if (friction.algorithm.IsSameAs("reach-angle", false)) {
+        friction.reachAngle = file.ReadDouble("/Friction/angle", 0.0);
+    } else if (friction.algorithm.IsSameAs("variable-reach-angle", false)) {
+        reachAnglesPath = file.ReadText("/Friction/path", wxEmptyString);
+    } else if (friction.algorithm.IsSameAs("perla", false)) {
+        friction.perlaMu = file.ReadDouble("/Friction/mu", 0.0);
+        friction.perlaMd = file.ReadDouble("/Friction/md", 0.0);
+    } else {
+        wxLogError(_("Unknown friction algorithm : %s"), friction.algorithm);
+        return false;
+    }
+
+    return true;
+}

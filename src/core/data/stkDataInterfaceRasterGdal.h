@@ -1,0 +1,66 @@
+#ifndef STK_DATA_INTERFACE_RASTER_GDAL_H
+#define STK_DATA_INTERFACE_RASTER_GDAL_H
+
+#include <gdal_priv.h>
+#include <gdalwarper.h>
+
+#include "data/stkDataInterfaceRaster.h"
+
+class stkParameters;
+
+// The raster interface for files: any raster that GDAL reads, band 1 only. Reads, writes and
+// merges cells in the file's own cell type (the RasterDataType given at construction).
+// Creating files, the final copies and regridding onto the DEM grid are also here.
+// The dataset handle is not shared between threads: one thread uses an interface at a time.
+class stkDataInterfaceRasterGdal : public stkDataInterfaceRaster {
+  public:
+    stkDataInterfaceRasterGdal(const wxString& path, int dataType);
+    // Closes the dataset when one is open.
+    ~stkDataInterfaceRasterGdal() override;
+
+    // Opens the file read-only and checks it (IsOk). True at once when already open.
+    bool Open() override;
+    void Close() override;
+    // The open dataset can be handled: geotransform readable, square north-up cells, no
+    // rotation, exactly one band.
+    bool IsOk();
+
+    double GetOriginX() override;
+    double GetOriginY() override;
+    int GetNbCols() override;
+    int GetNbRows() override;
+    double GetCellSize() override;
+
+    // Creates the interface's own file (the same path as at construction) on the reference's
+    // grid and leaves it open for update.
+    bool Create(stkDatasetRaster* reference, const wxString& path) override;
+    // Writes the file at the path as a compressed GeoTIFF copy of the source's open temporary file.
+    bool CopyFinalRaster(const wxString& path, stkResultRaster* source) override;
+
+    bool LoadData(RasterMatrix& data, int xOff, int yOff, int xSize, int ySize) override;
+    bool SaveData(const RasterMatrix& data, int xOff, int yOff) override;
+    bool CombineDataMax(const RasterMatrix& data, int xOff, int yOff) override;
+    bool CombineDataSum(const RasterMatrix& data, int xOff, int yOff) override;
+
+    // Creates a single-band GeoTIFF with the reference's size, geotransform and projection and
+    // leaves it open for update in *slot. Refuses an existing file.
+    static bool CreateFile(stkDatasetRaster* reference, const wxString& path, GDALDataset** slot, int dataType);
+
+    // Regrids the open input onto the reference's grid into "<name>-regridded.tif" in the run
+    // folder, then switches this interface to that file (read-only).
+    bool GenerateNewDataset(stkDatasetRaster* reference, const stkParameters& parameters,
+                            const wxString& resampling);
+
+    // GDAL's resampling code for a name ("near", "bilinear", ..., "max", "min", ...).
+    static GDALResampleAlg GetResampleAlg(const wxString& name);
+
+    // The open dataset (null when closed); read by the file-making operations of other interfaces.
+    GDALDataset* GetDataset() const { return m_dataset; }
+    int GetDataType() const { return m_dataType; }
+
+  private:
+    GDALDataset* m_dataset;  // owned; null while the file is closed
+    int m_dataType;
+};
+
+#endif

@@ -1,0 +1,173 @@
+#include "data/stkDatasetRaster.h"
+
+#include <cmath>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "data/stkDataInterfaceRasterGdal.h"
+#include "data/stkDataInterfaceRasterMemory.h"
+
+namespace {
+const double kSqrt2 = 1.4142135623730951;
+}
+
+stkDatasetRaster::stkDatasetRaster(const wxString& path, stkDatasetRaster* reference,
+                                   const stkParameters* parameters, const wxString& resampling)
+    : m_dataInterface(nullptr),
+      m_fileName(path),
+      m_resampling(resampling),
+      m_originX(0.0),
+      m_originY(0.0),
+      m_nbCols(0),
+      m_nbRows(0),
+      m_cellSize(0.0),
+      m_cellDiagonal(0.0),
+      m_loaded(false) {
+    if (path.IsEmpty()) {
+        m_dataInterface = new stkDataInterfaceRasterMemory(path);
+    } else {
+        m_dataInterface = new stkDataInterfaceRasterGdal(path, RasterFloat64);
+        if (reference) {
+            bool readMetadata = true;
+            if (!CheckAgainstReference(reference, parameters, readMetadata)) return;
+            if (!readMetadata) {
+                m_loaded = true;
+                return;
+            }
+        }
+    }
+
+    if (!ReadMetadata()) {
+        wxLogError(_("Could not get metadata of %s"), m_fileName.GetFullPath());
+        return;
+    }
+    m_loaded = true;
+}
+
+stkDatasetRaster::~stkDatasetRaster() {
+    delete m_dataInterface;
+}
+
+bool stkDatasetRaster::CheckAgainstReference(stkDatasetRaster* reference, const stkParameters* parameters,
+                                             bool& readMetadata) {
+    if (!ReadMetadata()) {
+        wxLogError(_("Could not get metadata of %s"), m_fileName.GetFullPath());
+        return false;
+    }
+
+    const double c = m_cellSize;
+    const double r = reference->GetCellSize();
+    const double dx = m_originX - reference->GetOriginX();
+    const double dy = m_originY - reference->GetOriginY();
+
+    // Aligned on the reference grid: nothing more to do, the metadata just read stay.
+    if (c == r && std::fabs(std::fmod(dx, c)) < 0.0001 * std::fabs(c) &&
+        std::fabs(std::fmod(dy, c)) < 0.0001 * std::fabs(c)) {
+        readMetadata = false;
+        return true;
+    }
+
+    // Shifts folded into one cell: both lie in (-|c|/2, |c|/2].
+    double sx = std::fmod(std::fabs(dx), c);
+    if (sx > std::fabs(c / 2)) sx -= std::fabs(c);
+    double sy = std::fmod(std::fabs(dy), c);
+    if (sy > std::fabs(c / 2)) sy -= std::fabs(c);
+
+    if (c != r) {
+        stkDataInterfaceRasterGdal* gdal = static_cast<stkDataInterfaceRasterGdal*>(m_dataInterface);
+        if (!parameters || !gdal->GenerateNewDataset(reference, *parameters, m_resampling)) {
+            wxLogError(_("Could not generate new dataset based on %s"), m_fileName.GetFullPath());
+            return false;
+        }
+        wxLogWarning(_("The raster was regridded (%s)"), m_fileName.GetFullPath());
+        readMetadata = true;
+        return true;
+    }
+
+    if (std::fabs(sx - c / 2) < 0.01 * std::fabs(c) || std::fabs(sy - c / 2) < 0.01 * std::fabs(c)) {
+        wxLogError(_("The DEM and the provided raster (%s) are shifted by half a cell."), m_fileName.GetFullPath());
+        return false;
+    }
+    if (std::fabs(sx) > 0.2 * std::fabs(c) || std::fabs(sy) > 0.2 * std::fabs(c)) {
+        wxLogError(_("The DEM and the provided raster (%s) are shifted by more than 20 percent."),
+                   m_fileName.GetFullPath());
+        return false;
+    }
+
+    // A small shift is accepted: the raster keeps its own origin and windows are read with
+    // rounded offsets.
+    readMetadata = true;
+    return true;
+}
+
+bool stkDatasetRaster::ReadMetadata() {
+    if (!m_dataInterface->Open()) return false;
+
+    m_originX = m_dataInterface->GetOriginX();
+    m_originY = m_dataInterface->GetOriginY();
+    m_nbCols = m_dataInterface->GetNbCols();
+    m_nbRows = m_dataInterface->GetNbRows();
+    m_cellSize = m_dataInterface->GetCellSize();
+    m_cellDiagonal = m_cellSize * kSqrt2;
+    return true;
+}
+
+bool stkDatasetRaster::Overlaps(double x, double y, int width, int height) const {
+    const double c = m_cellSize;
+    // A window that only touches an edge is not refused: it reads as all NaN.
+    return !(m_originX > x + width * c || x > m_originX + m_nbCols * c || y - height * c > m_originY ||
+             m_originY - m_nbRows * c > y);
+}
+
+bool stkDatasetRaster::LoadData(RasterMatrix& data, double x, double y, int width, int height) {
+    const double c = m_cellSize;
+    const double x0 = m_originX;
+    const double y0 = m_originY;
+    const double right = x + width * c;
+    const double bottom = y - height * c;
+    const double rasterRight = x0 + m_nbCols * c;
+    const double rasterBottom = y0 - m_nbRows * c;
+
+    if (!Overlaps(x, y, width, height)) {
+        wxLogVerbose(_("The requested extend is outside of the data of %s"), m_fileName.GetFullName());
+        return false;
+    }
+
+    const int colOffset = x > x0 ? static_cast<int>(std::lround((x - x0) / c)) : 0;
+    const int rowOffset = y < y0 ? static_cast<int>(std::lround((y0 - y) / c)) : 0;
+
+    const int left = x < x0 ? static_cast<int>(std::lround((x0 - x) / c)) : 0;
+    const int top = y > y0 ? static_cast<int>(std::lround((y - y0) / c)) : 0;
+    const int past = right > rasterRight ? static_cast<int>(std::lround((right - rasterRight) / c)) : 0;
+    const int below = rasterBottom > bottom ? static_cast<int>(std::lround((rasterBottom - bottom) / c)) : 0;
+
+    const int w = width - left - past;
+    const int h = height - top - below;
+
+    RasterMatrix block;
+    if (w > 0 && h > 0) {
+        if (!m_dataInterface->LoadData(block, colOffset, rowOffset, w, h)) return false;
+    }
+
+    if (left == 0 && top == 0 && past == 0 && below == 0) {
+        data = std::move(block);
+        return true;
+    }
+
+    data = RasterMatrix::Constant(height, width, std::nan(""));
+    if (w > 0 && h > 0) {
+        data.block(top, left, h, w) = block;
+    }
+    return true;
+}
+
+stkDatasetDem::stkDatasetDem(const wxString& path) : stkDatasetRaster(path, nullptr, nullptr, "max") {}
+
+stkDatasetSources::stkDatasetSources(const wxString& path, stkDatasetRaster* reference,
+                                     const stkParameters* parameters)
+    : stkDatasetRaster(path, reference, parameters, "max") {}
+
+stkDatasetReachAngles::stkDatasetReachAngles(const wxString& path, stkDatasetRaster* reference,
+                                             const stkParameters* parameters)
+    : stkDatasetRaster(path, reference, parameters, "min") {}

@@ -1,0 +1,88 @@
+#ifndef STK_DATASET_RASTER_H
+#define STK_DATASET_RASTER_H
+
+#include <wx/filename.h>
+#include <wx/object.h>
+#include <wx/string.h>
+
+#include "base/stkTypes.h"
+
+class stkDataInterfaceRaster;
+class stkParameters;
+
+// One input raster of a run, opened for reading: the DEM, the source areas or the reach angles.
+// Caches the raster's geometry, checks that a sources or reach-angle raster lies on the DEM's
+// grid (regridding it onto that grid when its cell size differs) and reads windows given in map
+// coordinates. The constructor never throws: a failure leaves IsLoaded() false.
+// Read by the run thread, and by worker threads under the tile-cache lock only.
+class stkDatasetRaster : public wxObject {
+  public:
+    // reference and parameters may be null; with a reference the grid is checked against it and
+    // parameters give the run folder of a regridded copy.
+    stkDatasetRaster(const wxString& path, stkDatasetRaster* reference, const stkParameters* parameters,
+                     const wxString& resampling);
+    ~stkDatasetRaster() override;
+
+    stkDatasetRaster(const stkDatasetRaster&) = delete;
+    stkDatasetRaster& operator=(const stkDatasetRaster&) = delete;
+
+    // Opens the data interface and caches the geometry.
+    bool ReadMetadata();
+
+    // Reads the window whose top-left corner is (x, y) in map units, width columns by height rows.
+    // The result always has the window's size: cells outside the raster, and cells holding the
+    // file's nodata value, are NaN. False when the window lies wholly outside the raster.
+    bool LoadData(RasterMatrix& data, double x, double y, int width, int height);
+    // Whether LoadData's window reaches the raster at all (one that only touches its edge does).
+    bool Overlaps(double x, double y, int width, int height) const;
+
+    stkDataInterfaceRaster* GetDataInterface() const { return m_dataInterface; }
+    const wxFileName& GetFileName() const { return m_fileName; }
+    double GetOriginX() const { return m_originX; }
+    double GetOriginY() const { return m_originY; }
+    int GetNbCols() const { return m_nbCols; }
+    int GetNbRows() const { return m_nbRows; }
+    double GetCellSize() const { return m_cellSize; }
+    double GetCellDiagonal() const { return m_cellDiagonal; }
+    bool IsLoaded() const { return m_loaded; }
+
+  protected:
+    stkDataInterfaceRaster* m_dataInterface;  // owned
+    wxFileName m_fileName;                    // the input file, also after a regridding
+    wxString m_resampling;
+    double m_originX;
+    double m_originY;
+    int m_nbCols;
+    int m_nbRows;
+    double m_cellSize;
+    double m_cellDiagonal;  // cell size x sqrt(2)
+    bool m_loaded;
+
+  private:
+    // The grid checks against the reference (aligned, shifted, other cell size). False when the
+    // raster cannot be used; otherwise tells whether the final metadata read is still needed.
+    bool CheckAgainstReference(stkDatasetRaster* reference, const stkParameters* parameters, bool& readMetadata);
+};
+
+// The run's DEM: the reference grid, never regridded.
+class stkDatasetDem : public stkDatasetRaster {
+  public:
+    explicit stkDatasetDem(const wxString& path);
+    ~stkDatasetDem() override = default;
+};
+
+// The raster of source areas; regridded onto the DEM with "max" when its cell size differs.
+class stkDatasetSources : public stkDatasetRaster {
+  public:
+    stkDatasetSources(const wxString& path, stkDatasetRaster* reference, const stkParameters* parameters);
+    ~stkDatasetSources() override = default;
+};
+
+// The raster of variable reach angles, in degrees; regridded with "min" when its cell size differs.
+class stkDatasetReachAngles : public stkDatasetRaster {
+  public:
+    stkDatasetReachAngles(const wxString& path, stkDatasetRaster* reference, const stkParameters* parameters);
+    ~stkDatasetReachAngles() override = default;
+};
+
+#endif

@@ -1,0 +1,5 @@
+#include "data/stkResult.h"
+
+stkResult::stkResult(const wxString& path) : m_fileName(path) {}
+
+stkResult::~stkResult() = default;

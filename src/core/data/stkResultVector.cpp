@@ -1,0 +1,18 @@
+#include "data/stkResultVector.h"
+
+#include "data/stkDataInterfaceVectorOgr.h"
+
+stkResultVector::stkResultVector(const wxString& path, int geometryType)
+    : stkResult(path), m_dataInterface(new stkDataInterfaceVectorOgr(path, geometryType)), m_geometryType(geometryType) {}
+
+stkResultVector::~stkResultVector() {
+    delete m_dataInterface;
+}
+
+bool stkResultVector::Create(stkDatasetRaster* reference) {
+    return m_dataInterface->Create(reference, m_fileName.GetFullPath());
+}
+
+void stkResultVector::Close() {
+    m_dataInterface->Close();
+}

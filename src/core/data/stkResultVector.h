@@ -1,0 +1,33 @@
+#ifndef STK_RESULT_VECTOR_H
+#define STK_RESULT_VECTOR_H
+
+#include "data/stkResult.h"
+
+class stkDataInterfaceVectorOgr;
+class stkDatasetRaster;
+
+// The Shapefile of extent polygons of a run. Created and closed on the run thread; written by
+// the export of finished propagations under the propagations manager's lock.
+class stkResultVector : public stkResult {
+  public:
+    // geometryType: a VectorGeometryType.
+    stkResultVector(const wxString& path, int geometryType);
+    // Deletes the data interface, which closes a file still open.
+    ~stkResultVector() override;
+
+    stkResultVector(const stkResultVector&) = delete;
+    stkResultVector& operator=(const stkResultVector&) = delete;
+
+    // Creates the file in the reference's spatial reference and leaves it open for writing.
+    bool Create(stkDatasetRaster* reference);
+    void Close();
+
+    stkDataInterfaceVectorOgr* GetDataInterface() const { return m_dataInterface; }
+    int GetGeometryType() const { return m_geometryType; }
+
+  private:
+    stkDataInterfaceVectorOgr* m_dataInterface;  // owned
+    int m_geometryType;
+};
+
+#endif

@@ -1,0 +1,191 @@
+#ifndef STK_PROPAGATION_H
+#define STK_PROPAGATION_H
+
+#include <atomic>
+#include <vector>
+
+#include <wx/object.h>
+
+#include "engine/stkPositionMap.h"
+#include "base/stkTypes.h"
+
+class stkCellFlow;
+class stkDatasetDem;
+class stkListCells;
+class stkNeighbourTileLoader;
+class stkTileDem;
+class stkTileReachAngles;
+
+// What the outputs need of a cell that has stopped: its share, its energy and the cap of its share
+// (for a later cell merged into it). The moving cell itself is gone once it is stored.
+struct stkStoredCell {
+    double proportion;
+    double energy;
+    double proportionCap;
+};
+
+// A tile reached by a propagation, with the cells that stopped in it.
+struct stkPropagationTile {
+    // Links to the records of the four neighbour tiles.
+    static constexpr int kLinkUnknown = -1;  // not looked up yet
+    static constexpr int kLinkNone = -2;     // edge of the grid, or the tile could not be loaded
+
+    int tileX = 0;                                // tile column of the grid
+    int tileY = 0;                                // tile row of the grid
+    stkTileDem* dem = nullptr;                    // borrowed from the tile cache
+    stkTileReachAngles* reachAngles = nullptr;    // borrowed from the tile cache; may be null
+    std::vector<stkStoredCell> cells;             // in storing order
+    std::vector<PackedCellPosition> positions;    // parallel to cells
+    stkPositionMap<int> cellIndex;                // position -> index in cells, while the propagation runs
+    int linkUp = kLinkUnknown;
+    int linkDown = kLinkUnknown;
+    int linkLeft = kLinkUnknown;
+    int linkRight = kLinkUnknown;
+};
+
+// The travel of the mass released by one source area: the queue of cells still moving, the tiles
+// reached (a cell's tileIndex indexes them; record 0 is the source tile) and, per tile, the cells
+// that stopped there. A cell reaching the 2-cell margin of its tile is moved into the overlapping
+// neighbour tile, fetched through the tile loader on first use.
+//
+// One thread handles a propagation at a time; only the stop flag is set from another thread.
+// The tile records grow while cells move across tiles: hold no reference to a record across a
+// call that may link a tile (MoveToNeighbourTile, the Link operations, a direction-memory cell's
+// RecordMove); keep indices instead.
+class stkPropagation : public wxObject {
+  public:
+    explicit stkPropagation(stkNeighbourTileLoader* manager);  // borrowed
+    // Deletes every stored cell, then the queue with the cells it still holds.
+    ~stkPropagation() override;
+
+    stkPropagation(const stkPropagation&) = delete;
+    stkPropagation& operator=(const stkPropagation&) = delete;
+
+    // The source tile: called once, before the source cells are created (a cell takes its cell
+    // size from the first record's DEM). Returns the record index.
+    int AddTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+
+    // Links tile (tileX, tileY) as the neighbour above (below, ...) record index, reusing the
+    // record of that tile when the propagation holds one already. Called by the tile loader, which
+    // hands over one reference to the tile: a reused record gives it back at once.
+    void LinkTileUp(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+    void LinkTileDown(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+    void LinkTileLeft(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+    void LinkTileRight(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+
+    // Moves a cell standing on its tile margin into the neighbour tile(s); a corner cell moves
+    // twice. False when a side has no usable tile: the cell then stays where it is.
+    bool MoveToNeighbourTile(stkCellFlow* cell);
+
+    // Processes queued cells until the queue is empty or the stop flag is raised. Once the queue is
+    // empty the propagation has stopped for good: the lookups that only a moving propagation
+    // needs are released, and so are its tiles (ReleaseTiles).
+    void Propagate();
+    // Gives every tile record's DEM and reach-angle tiles back to the tile loader (each record
+    // holds one reference from the moment it is added); the records keep their tile column and
+    // row and their stored cells, which is all the outputs read. Done once.
+    void ReleaseTiles();
+    // The cells stored over all records.
+    size_t GetStoredCellsNb() const;
+
+    // Takes ownership of a cell that has stopped and keeps what the outputs need of it; merges it
+    // into the cell stored at the same position of the same record, if any (larger energy, summed
+    // proportion up to the stored cell's cap). The cell object is deleted.
+    void StoreCell(stkCellFlow* cell);
+
+    void AddExcess(double amount) { m_excess += amount; }
+    bool HasExcess() const { return m_excess > m_excessThreshold; }
+    // Shares the excess equally among the queued cells, each capped by its proportionCap; the
+    // excess is then 0, also when no cell is queued (it is dropped).
+    void RedistributeExcess();
+    double GetExcess() const { return m_excess; }
+
+    stkListCells* GetQueue() const { return m_queue; }
+    // A list the per-cell step reuses for the queued neighbours of the cell it processes.
+    std::vector<stkCellFlow*>& GetNeighboursBuffer() { return m_neighbours; }
+    int GetSortCounter() const { return m_sortCounter; }
+    void SetSortCounter(int counter) { m_sortCounter = counter; }
+    int GetSortPeriod() const { return m_sortPeriod; }
+
+    // Any thread: ends Propagate after the cell being processed.
+    void Stop() { m_stop = true; }
+    bool IsStopped() const { return m_stop; }
+    // Cells processed by the per-cell step so far (for the run's statistics).
+    long long GetStepsNb() const { return m_stepsNb; }
+
+    stkNeighbourTileLoader* GetManager() const { return m_manager; }
+
+    // The propagation's number in its run (1 for the first source area visited), written into
+    // the "id" field of its extent polygons.
+    void SetId(long id) { m_id = id; }
+    long GetId() const { return m_id; }
+
+    // Tile records by index.
+    int GetTilesNb() const { return static_cast<int>(m_tiles.size()); }
+    const stkPropagationTile& GetTile(int index) const { return m_tiles[index]; }
+    stkTileDem* GetDemTile(int index) const { return m_tiles[index].dem; }
+    stkTileReachAngles* GetReachAnglesTile(int index) const { return m_tiles[index].reachAngles; }
+    int GetTileX(int index) const { return m_tiles[index].tileX; }
+    int GetTileY(int index) const { return m_tiles[index].tileY; }
+    // The record of tile (tileX, tileY), or -1.
+    int FindTile(int tileX, int tileY) const;
+    // The dataset of the first record's DEM tile; null before AddTile.
+    stkDatasetDem* GetDemDataset() const;
+
+    // Span of the tiles reached; 0 without records.
+    int GetMinTileX() const { return GetTileSpan(true, false); }
+    int GetMaxTileX() const { return GetTileSpan(true, true); }
+    int GetMinTileY() const { return GetTileSpan(false, false); }
+    int GetMaxTileY() const { return GetTileSpan(false, true); }
+
+    // The span of a list of propagations: the smallest to the largest tile column and tile row
+    // over all of them. The list must not be empty.
+    static void GetSpan(const std::vector<stkPropagation*>& propagations, int& minX, int& maxX, int& minY, int& maxY);
+
+    // True unless 1 < row < rows - 2 of that record's tile (columns likewise).
+    bool IsRowInTileMargin(int index, int row) const;
+    bool IsColInTileMargin(int index, int col) const;
+
+    // Accumulators of the outputs over the cells stored in tile (tileX, tileY), into a matrix of
+    // that tile's size. A tile the propagation never reached leaves the matrix unchanged.
+    void AggregateSusceptibilityMax(int tileX, int tileY, RasterMatrix& matrix) const;
+    void AggregateSusceptibilitySum(int tileX, int tileY, RasterMatrix& matrix) const;
+    void AggregateExtentMax(int tileX, int tileY, RasterMatrix& matrix) const;
+    void AggregateExtentSum(int tileX, int tileY, RasterMatrix& matrix) const;
+    void AggregateVelocity(int tileX, int tileY, RasterMatrix& matrix) const;
+    void AggregateEnergy(int tileX, int tileY, RasterMatrix& matrix) const;
+    void FillExtentMask(int tileX, int tileY, RasterMatrixInt& mask) const;
+
+  private:
+    // The smallest or largest tile column (or row) over the records; 0 without records.
+    int GetTileSpan(bool columns, bool largest) const;
+    int AppendTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+    // The record of the tile, appended when absent.
+    int FindOrAppendTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+
+    enum Side { SideUp, SideDown, SideLeft, SideRight };
+    // The record on that side of record index: loads and links it on first use; -1 when there
+    // is none (the link then records it).
+    int GetNeighbourTile(int index, Side side);
+    static int& Link(stkPropagationTile& tile, Side side);
+    static Side Opposite(Side side);
+    void LinkTile(int index, Side side, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+
+    template <typename Apply>
+    void ForEachStoredCell(int tileX, int tileY, Apply apply) const;
+
+    stkNeighbourTileLoader* m_manager;  // borrowed
+    std::vector<stkPropagationTile> m_tiles;
+    stkListCells* m_queue;  // owned
+    double m_excess;
+    double m_excessThreshold;
+    int m_sortCounter;
+    int m_sortPeriod;
+    std::atomic<bool> m_stop;
+    long m_id;
+    long long m_stepsNb;
+    bool m_tilesReleased;
+    std::vector<stkCellFlow*> m_neighbours;  // borrowed cells of the queue; scratch of the per-cell step
+};
+
+#endif

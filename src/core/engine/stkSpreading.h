@@ -1,0 +1,55 @@
+#ifndef STK_SPREADING_H
+#define STK_SPREADING_H
+
+#include <wx/object.h>
+
+#include "base/stkTypes.h"
+
+class stkCellFlow;
+class stkDatasetDem;
+class stkFriction;
+class stkPersistence;
+
+// Base of every spreading algorithm, holding the per-cell step that moves the mass on by one
+// cell. One object serves a whole run: built on the run thread before any worker starts, then
+// called by every worker at once without locks. Nothing here keeps state between calls.
+class stkSpreading : public wxObject {
+  public:
+    // avoidStraightPatterns: how pruned shares are given away (the user preference
+    // "/Processing/AvoidStraightPatterns", taken once when the run starts).
+    explicit stkSpreading(bool avoidStraightPatterns = false);
+    // Deletes the friction and persistence models.
+    ~stkSpreading() override;
+
+    stkSpreading(const stkSpreading&) = delete;
+    stkSpreading& operator=(const stkSpreading&) = delete;
+
+    // The spreading weights of the cell, as if its own height were raised by raise (every height
+    // difference decreased by raise). Non-negative; 0 for the directions the algorithm does not use.
+    virtual Neighbourhood GetWeights(stkCellFlow* cell, double raise) const = 0;
+    virtual bool Init(stkDatasetDem* dem) { return true; }
+
+    // Takes ownership, deleting the model held so far.
+    void SetFriction(stkFriction* friction);
+    void SetPersistence(stkPersistence* persistence);
+    stkFriction* GetFriction() const { return m_friction; }
+    stkPersistence* GetPersistence() const { return m_persistence; }
+
+    // Accepts 1e-10 to 0.01; otherwise logs the limit and keeps the previous value.
+    bool SetSusceptibilityThreshold(double threshold);
+    double GetSusceptibilityThreshold() const { return m_susceptibilityThreshold; }
+    void SetAvoidStraightPatterns(bool avoid) { m_avoidStraightPatterns = avoid; }
+    bool GetAvoidStraightPatterns() const { return m_avoidStraightPatterns; }
+
+    // The per-cell step for a cell off the tile margin. Always true; ends by storing the cell,
+    // so the caller no longer owns it.
+    bool ProcessCell(stkCellFlow* cell) const;
+
+  protected:
+    stkFriction* m_friction;        // owned
+    stkPersistence* m_persistence;  // owned
+    double m_susceptibilityThreshold;
+    bool m_avoidStraightPatterns;
+};
+
+#endif

@@ -1,0 +1,168 @@
+#include "models/stkFactory.h"
+
+#include <cmath>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "base/stkConfig.h"
+#include "models/stkFrictionPerla.h"
+#include "models/stkFrictionReachAngle.h"
+#include "models/stkFrictionReachAngleVariable.h"
+#include "base/stkParameters.h"
+#include "models/stkPersistenceMemory.h"
+#include "models/stkPersistenceWeights.h"
+#include "models/stkSpreadingConefall.h"
+#include "models/stkSpreadingD8.h"
+#include "models/stkSpreadingDinf.h"
+#include "models/stkSpreadingFairfield.h"
+#include "models/stkSpreadingFreeman.h"
+#include "models/stkSpreadingGamma.h"
+#include "models/stkSpreadingHolmgren.h"
+#include "models/stkSpreadingQuinn.h"
+
+namespace {
+
+bool Is(const wxString& name, const char* candidate) {
+    return name.IsSameAs(candidate, false);
+}
+
+}  // namespace
+
+stkSpreading* stkFactory::MakeSpreadingAlgorithm(const stkParameters& parameters, bool& success) {
+    success = true;
+
+    stkSpreading* spreading = GetInstanceSpreadingAlgorithm(parameters, success);
+    stkFriction* friction = GetInstanceFrictionAlgorithm(parameters, success);
+    stkPersistence* persistence = GetInstancePersistenceAlgorithm(parameters, success);
+
+    if (!success) {
+        wxLogError(_("Spreading algorithm factory failed."));
+        delete spreading;
+        delete friction;
+        delete persistence;
+        return nullptr;
+    }
+
+    // The preferences are read once, here on the run thread: the workers never touch the store,
+    // which the preferences window may be writing meanwhile.
+    const double precision = stkConfig::ReadDouble("/Processing/Precision", 0.0003);
+    if (!spreading->SetSusceptibilityThreshold(precision)) {
+        success = false;
+    }
+    spreading->SetAvoidStraightPatterns(stkConfig::ReadBool("/Processing/AvoidStraightPatterns", false));
+
+    spreading->SetFriction(friction);
+    spreading->SetPersistence(persistence);
+    return spreading;
+}
+
+stkSpreading* stkFactory::GetInstanceSpreadingAlgorithm(const stkParameters& parameters, bool& success) {
+    const SpreadingParameters& p = parameters.spreadingParameters;
+    const wxString& name = p.algorithm;
+
+    if (Is(name, "holmgren")) {
+        stkSpreadingHolmgren* holmgren = new stkSpreadingHolmgren();
+        if (!holmgren->SetExponent(p.holmgrenExponent)) {
+            wxLogError(_("Wrong spreading option."));
+            success = false;
+        }
+        if (!holmgren->SetDh(p.holmgrenDh)) {
+            wxLogError(_("Wrong spreading option."));
+            success = false;
+        }
+        return holmgren;
+    }
+    if (Is(name, "d8")) return new stkSpreadingD8();
+    if (Is(name, "dinf")) return new stkSpreadingDinf();
+    if (Is(name, "fairfield") || Is(name, "rho8")) return new stkSpreadingFairfield();
+    if (Is(name, "quinn")) return new stkSpreadingQuinn();
+    if (Is(name, "freeman")) return new stkSpreadingFreeman();
+    if (Is(name, "gamma")) {
+        stkSpreadingGamma* gamma = new stkSpreadingGamma();
+        if (!gamma->SetExponent(p.gammaExponent)) {
+            wxLogError(_("Wrong spreading option."));
+            success = false;
+        }
+        if (!gamma->SetThreshold(p.gammaThreshold)) {
+            wxLogError(_("Wrong spreading option."));
+            success = false;
+        }
+        return gamma;
+    }
+    if (Is(name, "conefall")) return new stkSpreadingConefall();
+
+    wxLogError(_("Wrong spreading algorithm."));
+    success = false;
+    return nullptr;
+}
+
+stkFriction* stkFactory::GetInstanceFrictionAlgorithm(const stkParameters& parameters, bool& success) {
+    const FrictionParameters& p = parameters.frictionParameters;
+    const wxString& name = p.algorithm;
+
+    stkFriction* friction = nullptr;
+    if (Is(name, "reach-angle")) {
+        stkFrictionReachAngle* reachAngle = new stkFrictionReachAngle();
+        if (!reachAngle->SetAngleDegrees(p.reachAngle)) {
+            wxLogError(_("Wrong friction option."));
+            success = false;
+        }
+        friction = reachAngle;
+    } else if (Is(name, "variable-reach-angle")) {
+        friction = new stkFrictionReachAngleVariable();
+        // Without a raster there would be no angle to read anywhere.
+        if (parameters.reachAnglesPath.IsEmpty()) {
+            wxLogError(_("The variable reach angle friction needs a reach angle raster."));
+            wxLogError(_("Wrong friction option."));
+            success = false;
+        }
+    } else if (Is(name, "perla")) {
+        stkFrictionPerla* perla = new stkFrictionPerla();
+        if (!perla->SetMu(p.perlaMu)) {
+            wxLogError(_("Wrong friction option."));
+            success = false;
+        }
+        if (!perla->SetMass2dragRatio(p.perlaMd)) {
+            wxLogError(_("Wrong friction option."));
+            success = false;
+        }
+        friction = perla;
+    } else {
+        wxLogError(_("Wrong friction algorithm."));
+        success = false;
+        return nullptr;
+    }
+
+    if (p.maxVelocity > 0.0) {
+        // The kinetic energy per unit mass at the velocity limit.
+        friction->SetEnergyCap(0.5 * std::pow(p.maxVelocity, 2));
+    }
+    return friction;
+}
+
+stkPersistence* stkFactory::GetInstancePersistenceAlgorithm(const stkParameters& parameters, bool& success) {
+    const PersistenceParameters& p = parameters.persistenceParameters;
+    const wxString& name = p.algorithm;
+
+    if (Is(name, "weights")) {
+        stkPersistenceWeights* weights = new stkPersistenceWeights();
+        if (!weights->Init(p.weightsOption)) {
+            wxLogError(_("Wrong persistence option."));
+            success = false;
+        }
+        return weights;
+    }
+    if (Is(name, "memory")) {
+        stkPersistenceMemory* memory = new stkPersistenceMemory();
+        if (!memory->Init(p.memoryLength, p.memoryOpening)) {
+            wxLogError(_("Wrong persistence option."));
+            success = false;
+        }
+        return memory;
+    }
+
+    wxLogError(_("Wrong persistence algorithm."));
+    success = false;
+    return nullptr;
+}

@@ -1,0 +1,48 @@
+#include "models/stkFrictionReachAngle.h"
+
+#include <cmath>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "engine/stkCellFlow.h"
+
+namespace {
+const double kPi = 3.141592653589793;
+const double kHalfPi = 1.5707963267948966;
+// 11 degrees in radians: the angle kept when a refused one is given.
+const double kFallbackAngle = 0.19198621771937624;
+}  // namespace
+
+Neighbourhood stkFrictionReachAngle::ComputeEnergies(stkCellFlow* cell) const {
+    const Neighbourhood distances = cell->GetDistances();
+    return EnergyLine(cell->energy, distances, cell->GetHeightDifferences(), m_angle, m_tangent);
+}
+
+Neighbourhood stkFrictionReachAngle::EnergyLine(double energy, const Neighbourhood& distances,
+                                                const Neighbourhood& heightDifferences, double angle) {
+    return EnergyLine(energy, distances, heightDifferences, angle, std::tan(angle));
+}
+
+Neighbourhood stkFrictionReachAngle::EnergyLine(double energy, const Neighbourhood& distances,
+                                                const Neighbourhood& heightDifferences, double angle,
+                                                double tangent) {
+    if (!(angle > 0.0) || angle >= kHalfPi) return Neighbourhood::Zero();
+    Neighbourhood energies;
+    for (int k = 0; k < 9; ++k) {
+        energies(k) = energy - kGravity * (distances(k) * tangent + heightDifferences(k));
+    }
+    return energies;
+}
+
+bool stkFrictionReachAngle::SetAngleDegrees(double degrees) {
+    if (!(degrees > 0.0)) {
+        wxLogError(_("The reach angle cannot be inferior or equal to 0."));
+        m_angle = kFallbackAngle;
+        m_tangent = std::tan(m_angle);
+        return false;
+    }
+    m_angle = degrees * kPi / 180.0;
+    m_tangent = std::tan(m_angle);
+    return true;
+}

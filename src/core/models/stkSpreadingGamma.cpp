@@ -1,0 +1,86 @@
+#include "models/stkSpreadingGamma.h"
+
+#include <cmath>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "engine/stkCellFlow.h"
+#include "engine/stkNeighbourhoodMath.h"
+
+namespace {
+const double kPi = 3.141592653589793;
+// tan(pi / 2) as computed in double precision.
+const double kTangentOfRightAngle = 1.633123935319537e16;
+}  // namespace
+
+Neighbourhood stkSpreadingGamma::GetWeights(stkCellFlow* cell, double raise) const {
+    return Weights(cell->GetHeightDifferences(), cell->GetCellDistances(), raise, m_exponent, m_thresholdTangent);
+}
+
+Neighbourhood stkSpreadingGamma::Weights(const Neighbourhood& dz, const Neighbourhood& d, double raise,
+                                         double exponent, double thresholdTangent) {
+    Neighbourhood s = DropSlopes(dz, d, raise);
+    for (int k = 0; k < 9; ++k) {
+        if (!(s(k) > 0.0)) s(k) = 0.0;
+    }
+
+    Neighbourhood w = Neighbourhood::Zero();
+    if (thresholdTangent == 0.0) {
+        // s / 0 would be infinite for the lower neighbours and undefined for the others.
+        for (int k = 0; k < 9; ++k) {
+            if (s(k) > 0.0) w(k) = 1.0;
+        }
+        return NormaliseWeights(w);
+    }
+
+    const Neighbourhood t = s / thresholdTangent;
+    double m = t(0);
+    for (int k = 1; k < 9; ++k) {
+        if (t(k) > m) m = t(k);
+    }
+
+    if (m >= 0.0 && m <= 1.0) {
+        // No slope above the threshold: the neighbours steep enough relative to it, by slope.
+        const double b = std::pow(m, exponent);
+        for (int k = 0; k < 9; ++k) {
+            if (t(k) >= b) w(k) = s(k);
+        }
+    } else if (m > 1.0) {
+        // The steepest slope exceeds the threshold: the steepest neighbours alone, equally.
+        for (int k = 0; k < 9; ++k) {
+            if (t(k) == m) w(k) = 1.0;
+        }
+    }
+    return NormaliseWeights(w);
+}
+
+bool stkSpreadingGamma::SetExponent(double exponent) {
+    if (exponent < 1.0) {
+        wxLogError(_("Gamma's exponent cannot be inferior to 1."));
+        m_exponent = 1.0;
+        return false;
+    }
+    if (exponent > 100.0) {
+        wxLogError(_("Gamma's exponent cannot be superior to 100."));
+        m_exponent = 100.0;
+        return false;
+    }
+    m_exponent = exponent;
+    return true;
+}
+
+bool stkSpreadingGamma::SetThreshold(double degrees) {
+    if (degrees < 0.0) {
+        wxLogError(_("Gamma's threshold (degrees) cannot be inferior to 0."));
+        m_thresholdTangent = 0.0;
+        return false;
+    }
+    if (degrees > 90.0) {
+        wxLogError(_("Gamma's threshold (degrees) cannot be superior to 90."));
+        m_thresholdTangent = kTangentOfRightAngle;
+        return false;
+    }
+    m_thresholdTangent = std::tan(degrees * kPi / 180.0);
+    return true;
+}

@@ -1,0 +1,66 @@
+#include "models/stkSpreadingHolmgren.h"
+
+#include <cmath>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "engine/stkCellFlow.h"
+#include "engine/stkNeighbourhoodMath.h"
+
+Neighbourhood stkSpreadingHolmgren::GetWeights(stkCellFlow* cell, double raise) const {
+    return Weights(cell->GetHeightDifferences(), cell->GetCellDistances(), raise, m_exponent, m_dh);
+}
+
+Neighbourhood stkSpreadingHolmgren::Weights(const Neighbourhood& dz, const Neighbourhood& d, double raise,
+                                            double exponent, double dh) {
+    const Neighbourhood s = DropSlopes(dz, d, raise + dh);
+    Neighbourhood w = Neighbourhood::Zero();
+    double steepest = 0.0;
+    for (int k = 0; k < 9; ++k) {
+        if (s(k) > 0.0) {
+            w(k) = std::pow(s(k), exponent);
+            if (s(k) > steepest) steepest = s(k);
+        }
+    }
+    const double sum = SumInOrder(w);
+    if (sum > 0.0 && std::isfinite(sum)) return w / sum;
+    if (!(steepest > 0.0) || !std::isfinite(steepest)) return Neighbourhood::Zero();
+
+    // A large exponent overflowed (or every power underflowed to 0): the same ratios from the
+    // slopes scaled by the steepest one, whose power is then exactly 1.
+    for (int k = 0; k < 9; ++k) {
+        if (s(k) > 0.0) w(k) = std::pow(s(k) / steepest, exponent);
+    }
+    return NormaliseWeights(w);
+}
+
+bool stkSpreadingHolmgren::SetExponent(double exponent) {
+    if (exponent < 1.0) {
+        wxLogError(_("Holmgren's exponent cannot be inferior to 1."));
+        m_exponent = 1.0;
+        return false;
+    }
+    if (exponent > 100.0) {
+        wxLogError(_("Holmgren's exponent cannot be superior to 100."));
+        m_exponent = 100.0;
+        return false;
+    }
+    m_exponent = exponent;
+    return true;
+}
+
+bool stkSpreadingHolmgren::SetDh(double dh) {
+    if (dh < 0.0) {
+        wxLogError(_("Holmgren's dh cannot be inferior to 0."));
+        m_dh = 0.0;
+        return false;
+    }
+    if (dh > 100.0) {
+        wxLogError(_("Holmgren's dh cannot be superior to 100."));
+        m_dh = 100.0;
+        return false;
+    }
+    m_dh = dh;
+    return true;
+}

@@ -1,0 +1,535 @@
+#include "run/stkPropagationsManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "engine/stkCellFlow.h"
+#include "data/stkDatasetRaster.h"
+#include "base/stkEvents.h"
+#include "models/stkFactory.h"
+#include "engine/stkListCells.h"
+#include "base/stkLog.h"
+#include "base/stkMemoryBudget.h"
+#include "engine/stkPropagation.h"
+#include "run/stkPropagationOutput.h"
+#include "engine/stkSpreading.h"
+#include "run/stkThreadPropagation.h"
+#include "run/stkThreadsManager.h"
+#include "tiles/stkTileSources.h"
+
+stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager, const stkParameters& parameters,
+                                               stkDatasetDem* dem, stkDatasetSources* sources,
+                                               stkDatasetReachAngles* reachAngles)
+    : m_tilesManager(dem, sources, reachAngles),
+      m_threadsManager(threadsManager),
+      m_progressTarget(nullptr),
+      m_parameters(parameters),
+      m_outputsCreated(false),
+      m_cancel(false),
+      m_cancelled(false),
+      m_exportFailed(false),
+      m_exported(false),
+      m_workerFailed(false),
+      m_spreading(nullptr),
+      m_sourceCellsNb(0),
+      m_propagationsNb(0),
+      m_cellStepsNb(0),
+      m_finishedCellsNb(0),
+      m_finishedCellsBound(GetMemoryBudget() / 6 / kStoredCellBytes),
+      m_exporting(false),
+      m_nextFinishedId(1),
+      m_tileLoadFailed(false) {
+    m_tilesManager.SetManager(this);
+}
+
+stkPropagationsManager::~stkPropagationsManager() {
+    // No worker may outlive the manager whose propagations and tiles it uses.
+    if (m_threadsManager && m_threadsManager->GetRunningNb() > 0) m_threadsManager->CancelAll();
+    delete m_spreading;
+    DeleteFinished();
+}
+
+void stkPropagationsManager::DeleteFinished() {
+    DeleteBatch(m_finished);
+    for (auto& waiting : m_waitingBatches) DeleteBatch(waiting.second);
+    m_waitingBatches.clear();
+    m_finishedCellsNb = 0;
+}
+
+void stkPropagationsManager::DeleteBatch(std::vector<stkPropagation*>& batch) {
+    for (stkPropagation* propagation : batch) delete propagation;
+    batch.clear();
+}
+
+wxString stkPropagationsManager::GetBasePath(const stkParameters& parameters) {
+    wxString base = parameters.GetRunOutputDir() + parameters.runName;
+    if (parameters.chunksNb > 1) base += wxString::Format("-chunk-%d", parameters.chunk);
+    return base;
+}
+
+bool stkPropagationsManager::GetChunkRange(int tilesNb, int chunksNb, int chunk, int& first, int& last) {
+    if (chunksNb <= 1) {
+        first = 0;
+        last = tilesNb - 1;
+        return true;
+    }
+    if (chunksNb > tilesNb) {
+        wxLogError(_("Too many chunks (%d) relatively to the number of tiles (%d)"), chunksNb, tilesNb);
+        return false;
+    }
+    // Exact integer arithmetic: the chunks cover every tile once, also on grids of millions of tiles.
+    const int64_t n = tilesNb;
+    first = static_cast<int>((static_cast<int64_t>(chunk) - 1) * n / chunksNb);
+    last = static_cast<int>(n * chunk / chunksNb - 1);
+    return true;
+}
+
+int stkPropagationsManager::GetBatchSize(int areasNb) {
+    if (areasNb <= 100) return 10;
+    if (areasNb <= 500) return 20;
+    if (areasNb <= 1000) return 100;
+    return 200;
+}
+
+size_t stkPropagationsManager::GetFinishedNb() {
+    std::lock_guard<std::mutex> guard(m_finishedLock);
+    size_t count = m_finished.size();
+    for (const auto& waiting : m_waitingBatches) count += waiting.second.size();
+    return count;
+}
+
+bool stkPropagationsManager::Init() {
+    m_parameters.SaveToFile(m_parameters.GetRunOutputDir() + "Stavik parameters.ini");
+
+    wxLogMessage(_("Simulation starting."));
+    FlushConsole();
+
+    bool ok = true;
+    stkSpreading* spreading = stkFactory::MakeSpreadingAlgorithm(m_parameters, ok);
+    if (!ok) {
+        wxLogError(_("Failed at initiating the spreading algorithm."));
+        delete spreading;
+        return false;
+    }
+    delete m_spreading;
+    m_spreading = spreading;
+    return m_spreading->Init(m_tilesManager.GetDemDataset());
+}
+
+bool stkPropagationsManager::CreateOutputFiles(const wxString& basePath) {
+    bool ok = m_tilesManager.CreateTemporaryOutputs(basePath, m_parameters.outputParameters);
+    if (ok) m_outputsCreated = true;
+    return ok;
+}
+
+void stkPropagationsManager::Cancel() {
+    m_cancel.store(true);
+    if (m_threadsManager) m_threadsManager->Cancel();
+}
+
+void stkPropagationsManager::PostProgress(int tileIndex, int tilesNb, int& lastPosted) {
+    const int percent = static_cast<int>((tileIndex + 1.0) * 100.0 / tilesNb);
+    if (!m_progressTarget || percent <= lastPosted) return;
+    lastPosted = percent;
+    wxThreadEvent event(stkEVT_RUN_PROGRESS, wxID_ANY);
+    event.SetInt(percent);
+    wxQueueEvent(m_progressTarget, event.Clone());
+}
+
+bool stkPropagationsManager::LaunchBatch(std::vector<stkPropagation*>& batch) {
+    stkThreadPropagation* worker = new stkThreadPropagation(this, batch);
+    batch.clear();
+    return m_threadsManager->AddThread(worker);
+}
+
+bool stkPropagationsManager::TriggerSources() {
+    m_cancelled = false;
+    // A cancel raised after an earlier run's last wait was never acted on: it must not cancel this
+    // run. A cancel of this run is kept in the manager's own flag.
+    m_threadsManager->ClearCancel();
+    std::vector<stkPropagation*> batch;
+    try {
+        return RunTiles(batch);
+    } catch (...) {
+        // No worker may go on with this run's propagations once the run has given up.
+        DeleteBatch(batch);
+        m_threadsManager->CancelAll();
+        throw;
+    }
+}
+
+bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
+    const int tilesNbX = m_tilesManager.GetTilesNbX();
+    const int tilesNbY = m_tilesManager.GetTilesNbY();
+    const int tilesNb = tilesNbX * tilesNbY;
+
+    int first = 0;
+    int last = -1;
+    if (!GetChunkRange(tilesNb, m_parameters.chunksNb, m_parameters.chunk, first, last)) return false;
+    if (m_parameters.chunksNb > 1) {
+        std::printf("Processing tiles %d - %d (included)\n", first + 1, last + 1);
+    }
+
+    int lastPosted = 0;
+
+    for (int i = 0; i < tilesNbX; ++i) {
+        for (int j = 0; j < tilesNbY; ++j) {
+            const int k = m_tilesManager.GetTileIndex(i, j);
+            if (k < first || k > last) continue;
+
+            std::printf("Processing tile %d/%d... ", k + 1, tilesNb);
+            FlushConsole();
+            PostProgress(k, tilesNb, lastPosted);
+
+            const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(i, j);
+            const int width = m_tilesManager.GetTileNbCols(i);
+            const int height = m_tilesManager.GetTileNbRows(j);
+            stkTileSources sources(m_tilesManager.GetSourcesDataset(), m_parameters.sourceCondition,
+                                   m_parameters.sourceValue);
+            if (!sources.LoadData(origin.first, origin.second, width, height)) {
+                // A window beyond the sources raster holds no source. One over it that cannot be
+                // read would lose its sources silently: the run stops.
+                if (m_tilesManager.GetSourcesDataset()->Overlaps(origin.first, origin.second, width, height)) {
+                    std::printf("\n");
+                    wxLogError(_("The sources of tile %d could not be read: the final files are not made."), k + 1);
+                    DeleteBatch(batch);
+                    m_threadsManager->CancelAll();
+                    return false;
+                }
+                std::printf("empty\n");
+                FlushConsole();
+                continue;
+            }
+
+            sources.ExtractSources();
+            m_sourceCellsNb += static_cast<uint64_t>(sources.GetCellsNb());
+            const int areasNb = sources.GetAreasNb();
+            if (areasNb == 0) {
+                std::printf("\n");
+            } else if (areasNb == 1) {
+                std::printf("%d source area\n", areasNb);
+            } else {
+                std::printf("%d source areas\n", areasNb);
+            }
+            FlushConsole();
+            if (areasNb == 0) continue;
+
+            const int batchSize = GetBatchSize(areasNb);
+            stkTileDem* dem = nullptr;
+            stkTileReachAngles* reachAngles = nullptr;
+            if (!m_tilesManager.GetDemTile(i, j, origin.first, origin.second, width, height, dem, reachAngles)) {
+                m_threadsManager->CancelAll();
+                return false;
+            }
+
+            // The loop's own reference keeps the tile while its propagations are made; each
+            // propagation takes one of its own.
+            struct TileReference {
+                stkTilesManager& tiles;
+                int i, j;
+                ~TileReference() { tiles.ReleaseDemTile(i, j); }
+            } loopReference{m_tilesManager, i, j};
+
+            for (int a = 0; a < areasNb; ++a) {
+                if (m_cancel.load()) {
+                    // The batch not yet handed to a worker goes with the cancelled run.
+                    DeleteBatch(batch);
+                    m_threadsManager->CancelAll();
+                    m_threadsManager->ClearCancel();
+                    m_cancel.store(false);
+                    m_cancelled = true;
+                    wxLogMessage(_("The run was cancelled."));
+                    return true;
+                }
+                if (m_workerFailed.load()) {
+                    DeleteBatch(batch);
+                    m_threadsManager->CancelAll();
+                    wxLogError(_("A worker failed: the final files are not made."));
+                    return false;
+                }
+                std::unique_ptr<stkPropagation> propagation(new stkPropagation(this));
+                propagation->SetId(++m_propagationsNb);
+                m_tilesManager.AddDemTileReference(i, j);
+                propagation->AddTile(i, j, dem, reachAngles);
+                AddSourceCells(propagation.get(), &sources, a);
+                batch.push_back(propagation.get());
+                propagation.release();
+                if (static_cast<int>(batch.size()) == batchSize || a == areasNb - 1) {
+                    if (!LaunchBatch(batch)) {
+                        m_threadsManager->CancelAll();
+                        return false;
+                    }
+                }
+            }
+        }
+    }
+
+    // A cancel seen by the threads manager while it waited for the last workers, or one raised
+    // after the last source area: the results are incomplete and must not look like a complete run.
+    const bool waited = m_threadsManager->Wait();
+    if (!waited || m_cancel.load()) {
+        m_cancel.store(false);
+        m_threadsManager->ClearCancel();
+        m_cancelled = true;
+        wxLogMessage(_("The run was cancelled."));
+        return true;
+    }
+    if (m_workerFailed.load()) {
+        wxLogError(_("A worker failed: the final files are not made."));
+        return false;
+    }
+    if (m_tileLoadFailed.load()) {
+        wxLogError(_("A tile of the DEM could not be read: the final files are not made."));
+        return false;
+    }
+
+    ExportResults();
+    if (m_exportFailed) {
+        wxLogError(_("Some results could not be written: the final files are not made."));
+        return false;
+    }
+    return FinalizeOutputs();
+}
+
+void stkPropagationsManager::AddSourceCells(stkPropagation* propagation, const stkTileSources* sources, int area) {
+    const bool memory = m_parameters.persistenceParameters.algorithm.IsSameAs("memory", false);
+    for (PackedCellPosition position : sources->GetArea(area)) {
+        const int row = UnpackRow(position);
+        const int col = UnpackCol(position);
+        stkCellFlow* cell = nullptr;
+        if (memory) {
+            stkCellFlowDirMemory* memoryCell = new stkCellFlowDirMemory(propagation, m_spreading);
+            memoryCell->SetPosition(0, row, col);
+            memoryCell->SetMemoryLength(m_parameters.persistenceParameters.memoryLength);
+            memoryCell->ResetMemory();
+            cell = memoryCell;
+        } else {
+            cell = new stkCellFlow(propagation, m_spreading);
+            cell->SetPosition(0, row, col);
+        }
+        if (m_parameters.useSourceValue) {
+            cell->proportion = sources->GetValue(row, col);
+            cell->proportionCap = cell->proportion;
+        }
+        propagation->GetQueue()->Push(cell);
+    }
+}
+
+bool stkPropagationsManager::LoadNeighbourTile(stkPropagation* propagation, int tileIndex, Side side) {
+    const int x = propagation->GetTileX(tileIndex);
+    const int y = propagation->GetTileY(tileIndex);
+    int nx = x;
+    int ny = y;
+    switch (side) {
+        case SideUp:
+            if (y == 0) return false;
+            ny = y - 1;
+            break;
+        case SideDown:
+            if (y >= m_tilesManager.GetTilesNbY() - 1) return false;
+            ny = y + 1;
+            break;
+        case SideLeft:
+            if (x == 0) return false;
+            nx = x - 1;
+            break;
+        case SideRight:
+            if (x >= m_tilesManager.GetTilesNbX() - 1) return false;
+            nx = x + 1;
+            break;
+    }
+
+    const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(nx, ny);
+    stkTileDem* dem = nullptr;
+    stkTileReachAngles* reachAngles = nullptr;
+    if (!m_tilesManager.GetDemTile(nx, ny, origin.first, origin.second, m_tilesManager.GetTileNbCols(nx),
+                                   m_tilesManager.GetTileNbRows(ny), dem, reachAngles)) {
+        // The masses stop at that side as at the edge of the grid, which they would not have done
+        // had the tile been read: the run's results are not those of its DEM.
+        m_tileLoadFailed.store(true);
+        return false;
+    }
+    switch (side) {
+        case SideUp: propagation->LinkTileUp(tileIndex, nx, ny, dem, reachAngles); break;
+        case SideDown: propagation->LinkTileDown(tileIndex, nx, ny, dem, reachAngles); break;
+        case SideLeft: propagation->LinkTileLeft(tileIndex, nx, ny, dem, reachAngles); break;
+        case SideRight: propagation->LinkTileRight(tileIndex, nx, ny, dem, reachAngles); break;
+    }
+    return true;
+}
+
+void stkPropagationsManager::ReleaseTile(int tileX, int tileY) {
+    m_tilesManager.ReleaseDemTile(tileX, tileY);
+}
+
+bool stkPropagationsManager::LoadNeighbourTileUp(stkPropagation* propagation, int tileIndex) {
+    return LoadNeighbourTile(propagation, tileIndex, SideUp);
+}
+
+bool stkPropagationsManager::LoadNeighbourTileDown(stkPropagation* propagation, int tileIndex) {
+    return LoadNeighbourTile(propagation, tileIndex, SideDown);
+}
+
+bool stkPropagationsManager::LoadNeighbourTileLeft(stkPropagation* propagation, int tileIndex) {
+    return LoadNeighbourTile(propagation, tileIndex, SideLeft);
+}
+
+bool stkPropagationsManager::LoadNeighbourTileRight(stkPropagation* propagation, int tileIndex) {
+    return LoadNeighbourTile(propagation, tileIndex, SideRight);
+}
+
+bool stkPropagationsManager::FinishedOverBound(size_t factor) const {
+    return m_finished.size() > factor * kExportThreshold || m_finishedCellsNb > factor * m_finishedCellsBound;
+}
+
+void stkPropagationsManager::AppendInOrder(std::vector<stkPropagation*>& batch) {
+    for (const stkPropagation* propagation : batch) {
+        m_cellStepsNb += static_cast<uint64_t>(propagation->GetStepsNb());
+        m_finishedCellsNb += propagation->GetStoredCellsNb();
+    }
+    m_finished.insert(m_finished.end(), batch.begin(), batch.end());
+    if (!batch.empty() && batch.back()->GetId() > 0) m_nextFinishedId = batch.back()->GetId() + 1;
+    batch.clear();
+}
+
+void stkPropagationsManager::AddFinishedPropagations(std::vector<stkPropagation*>& batch) {
+    if (batch.empty()) return;
+    std::unique_lock<std::mutex> lock(m_finishedLock);
+
+    // Batches join the list in the order their propagations were made, whatever order the workers
+    // end in: the outputs are then added up in one order for any number of workers. A batch that
+    // comes early waits aside for the ones before it.
+    const long first = batch.front()->GetId();
+    if (first > 0 && first != m_nextFinishedId) {
+        m_waitingBatches[first].swap(batch);
+        return;
+    }
+    AppendInOrder(batch);
+    for (auto next = m_waitingBatches.find(m_nextFinishedId); next != m_waitingBatches.end();
+         next = m_waitingBatches.find(m_nextFinishedId)) {
+        AppendInOrder(next->second);
+        m_waitingBatches.erase(next);
+    }
+
+    // Bounded by their number and by the cells they hold, so that a few very large propagations
+    // are written out before they fill the memory. The list is taken out of the manager and
+    // written without the finished lock, so that other workers go on handing back batches; while
+    // an export runs they may gather up to twice the bound, and then wait for it.
+    while (m_outputsCreated && FinishedOverBound(1)) {
+        if (!m_exporting) {
+            std::vector<stkPropagation*> toExport;
+            toExport.swap(m_finished);
+            m_finishedCellsNb = 0;
+            m_exporting = true;
+            lock.unlock();
+            // Whatever happens in the export (an allocation failure), the next exports are not
+            // blocked and the propagations taken out are not leaked.
+            struct ExportEnd {
+                stkPropagationsManager* manager;
+                std::unique_lock<std::mutex>& lock;
+                std::vector<stkPropagation*>& list;
+                ~ExportEnd() {
+                    DeleteBatch(list);
+                    if (!lock.owns_lock()) lock.lock();
+                    manager->m_exporting = false;
+                    manager->m_exportDone.notify_all();
+                }
+            } end{this, lock, toExport};
+            ExportList(toExport);
+            continue;
+        }
+        if (!FinishedOverBound(2)) break;
+        m_exportDone.wait(lock);
+    }
+}
+
+void stkPropagationsManager::GetFinishedTileRange(std::vector<int>& tileHeights, std::vector<int>& tileWidths) {
+    GetTileRange(m_finished, tileHeights, tileWidths);
+}
+
+void stkPropagationsManager::GetTileRange(const std::vector<stkPropagation*>& propagations,
+                                          std::vector<int>& tileHeights, std::vector<int>& tileWidths) {
+    if (propagations.empty()) return;
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    stkPropagation::GetSpan(propagations, minX, maxX, minY, maxY);
+    wxCriticalSectionLocker lock(m_tilesManager.GetCacheLock());
+    for (int x = minX; x <= maxX; ++x) tileWidths.push_back(m_tilesManager.GetTileNbCols(x));
+    for (int y = minY; y <= maxY; ++y) tileHeights.push_back(m_tilesManager.GetTileNbRows(y));
+}
+
+void stkPropagationsManager::ExportResults() {
+    std::vector<stkPropagation*> list;
+    {
+        std::lock_guard<std::mutex> guard(m_finishedLock);
+        // Batches still waiting for an earlier one that never came back: in their own order.
+        for (auto& waiting : m_waitingBatches) AppendInOrder(waiting.second);
+        m_waitingBatches.clear();
+        list.swap(m_finished);
+        m_finishedCellsNb = 0;
+    }
+    ExportList(list);
+    DeleteBatch(list);
+}
+
+void stkPropagationsManager::ExportList(std::vector<stkPropagation*>& list) {
+    // One export at a time: the results are written in the order the exports come.
+    std::lock_guard<std::mutex> exporting(m_exportLock);
+    if (!m_outputsCreated) {
+        // Nothing to write into: the propagations wait in the list until the manager goes.
+        std::lock_guard<std::mutex> guard(m_finishedLock);
+        m_finished.insert(m_finished.begin(), list.begin(), list.end());
+        list.clear();
+        return;
+    }
+    if (list.empty()) {
+        // The last export of a run finds the list empty whenever workers exported everything.
+        if (!m_exported) wxLogWarning(_("No result to export."));
+        return;
+    }
+
+    std::vector<int> tileHeights;
+    std::vector<int> tileWidths;
+    GetTileRange(list, tileHeights, tileWidths);
+
+    const OutputParameters& outputs = m_parameters.outputParameters;
+    const int order[] = {SusceptibilityMax, SusceptibilitySum, Velocity, Energy, ExtentMax, ExtentSum};
+    for (int type : order) {
+        if (!outputs.IsSelected(type)) continue;
+        stkPropagationOutput output(this, type);
+        // Each tile is merged into its raster as soon as it is built: an export holds one tile.
+        bool written = false;
+        if (type == SusceptibilitySum) {
+            // Summed in floating point, where the grouping changes the last bits: each tile starts
+            // from the raster's cells and adds the propagations one by one, in the order they were
+            // made, so the raster does not depend on the number of workers or on the exports.
+            written = output.Aggregate(
+                list, tileHeights, tileWidths,
+                [this, type](int tileX, int tileY, const RasterMatrix& data) {
+                    return m_tilesManager.SaveOutputTile(type, tileX, tileY, data);
+                },
+                [this, type](int tileX, int tileY, RasterMatrix& data) {
+                    return m_tilesManager.ReadOutputTile(type, tileX, tileY, data);
+                });
+        } else {
+            written = output.Aggregate(list, tileHeights, tileWidths,
+                                       [this, type](int tileX, int tileY, const RasterMatrix& data) {
+                                           return m_tilesManager.WriteOutputTile(type, tileX, tileY, data);
+                                       });
+        }
+        if (!written) m_exportFailed = true;
+    }
+    if (outputs.polygonsEachPropagation) {
+        if (!m_tilesManager.ExportIndividualPolygons(list)) m_exportFailed = true;
+    }
+    DeleteBatch(list);
+    m_exported = true;
+}
+
+bool stkPropagationsManager::FinalizeOutputs() {
+    if (!m_outputsCreated) return true;
+    return m_tilesManager.ExportFinalResults(GetBasePath(m_parameters), m_parameters.outputParameters);
+}

@@ -1,0 +1,167 @@
+#ifndef STK_PROPAGATIONS_MANAGER_H
+#define STK_PROPAGATIONS_MANAGER_H
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "engine/stkNeighbourTileLoader.h"
+#include "base/stkParameters.h"
+#include "engine/stkPropagation.h"
+#include "tiles/stkTilesManager.h"
+
+class wxEvtHandler;
+class stkDatasetDem;
+class stkDatasetReachAngles;
+class stkDatasetSources;
+class stkPropagation;
+class stkSpreading;
+class stkThreadsManager;
+class stkTileSources;
+
+// Drives one run from its datasets to its output files: walks the tiles of the run's chunk,
+// turns every source area into a propagation, hands the propagations in batches to worker
+// threads, collects the finished ones, aggregates them into the temporary result rasters and at
+// the end copies those to their final files.
+//
+// Calling order (run thread): constructor, Init, SetProgressTarget, CreateOutputFiles,
+// TriggerSources, GetSourceCellsNb, destructor. Cancel may come from any thread meanwhile.
+class stkPropagationsManager : public stkNeighbourTileLoader {
+  public:
+    // Takes ownership of the datasets (reachAngles may be null). The threads manager is borrowed.
+    stkPropagationsManager(stkThreadsManager* threadsManager, const stkParameters& parameters, stkDatasetDem* dem,
+                           stkDatasetSources* sources, stkDatasetReachAngles* reachAngles);
+    // Cancels any worker still running for this run, then deletes the spreading algorithm and
+    // the finished propagations.
+    ~stkPropagationsManager() override;
+
+    stkPropagationsManager(const stkPropagationsManager&) = delete;
+    stkPropagationsManager& operator=(const stkPropagationsManager&) = delete;
+
+    // Saves "Stavik parameters.ini" in the run folder and builds the spreading algorithm.
+    bool Init();
+    // Creates the temporary result files of the selected outputs under the base path.
+    bool CreateOutputFiles(const wxString& basePath);
+    // The run loop. True when the run was completed (its final files written) or cancelled; false
+    // when the chunk setting is refused, a DEM tile of a tile with sources cannot be loaded, a
+    // worker cannot be started or a result could not be written.
+    bool TriggerSources();
+    // Stops the run: raises the manager's cancel flag and the threads manager's. Any thread.
+    void Cancel();
+    // True when the last TriggerSources ended because of a cancel (no final file was written).
+    bool WasCancelled() const { return m_cancelled; }
+
+    // The main window receives progress events; null (the default) posts none.
+    void SetProgressTarget(wxEvtHandler* target) { m_progressTarget = target; }
+
+    // The starting cells of source area `area` of the sources tile, queued in the propagation.
+    void AddSourceCells(stkPropagation* propagation, const stkTileSources* sources, int area);
+
+    // Neighbour tiles for the propagations (worker threads).
+    bool LoadNeighbourTileUp(stkPropagation* propagation, int tileIndex) override;
+    bool LoadNeighbourTileDown(stkPropagation* propagation, int tileIndex) override;
+    bool LoadNeighbourTileLeft(stkPropagation* propagation, int tileIndex) override;
+    bool LoadNeighbourTileRight(stkPropagation* propagation, int tileIndex) override;
+    void ReleaseTile(int tileX, int tileY) override;
+
+    // A worker's finished batch; the manager owns the propagations from then on. Exports at once,
+    // on the calling worker, when more than kExportThreshold propagations are held, or when they
+    // hold more stored cells than a sixth of the memory budget can take: the list is taken out
+    // under the finished lock and written without it, so that other workers go on handing back
+    // batches (up to twice the bounds, then they wait for the export).
+    // Virtual so that a stand-in can watch the batches as they come back.
+    virtual void AddFinishedPropagations(std::vector<stkPropagation*>& batch);
+    // A worker could not compute its batch (an exception ended it); its propagations are lost, so
+    // the run stops and makes no final file. Worker threads.
+    void SetWorkerFailed() { m_workerFailed.store(true); }
+    bool HasWorkerFailed() const { return m_workerFailed.load(); }
+    // Aggregates the finished propagations into the temporary results and deletes them. Warns
+    // "No result to export." only when the run has exported nothing at all. Any thread; exports
+    // never overlap.
+    void ExportResults();
+    // Copies the temporary results to their final files.
+    bool FinalizeOutputs();
+    // The height of each tile row and the width of each tile column spanned by the finished
+    // propagations, in increasing order.
+    void GetFinishedTileRange(std::vector<int>& tileHeights, std::vector<int>& tileWidths);
+
+    // Run folder, run name and, for a run split into chunks, "-chunk-N".
+    static wxString GetBasePath(const stkParameters& parameters);
+    // Tile indices [first, last] of a chunk; false when there are more chunks than tiles.
+    static bool GetChunkRange(int tilesNb, int chunksNb, int chunk, int& first, int& last);
+    // Propagations handed to one worker, by the number of source areas of the tile.
+    static int GetBatchSize(int areasNb);
+
+    uint64_t GetSourceCellsNb() const { return m_sourceCellsNb; }
+    // Calls of the per-cell step over the propagations handed back so far.
+    uint64_t GetCellStepsNb() const { return m_cellStepsNb; }
+    // Propagations created by the run loop so far. Any thread.
+    long GetPropagationsNb() const { return m_propagationsNb.load(); }
+    stkTilesManager& GetTilesManager() { return m_tilesManager; }
+    const stkParameters& GetParameters() const { return m_parameters; }
+    stkSpreading* GetSpreading() const { return m_spreading; }
+    // Finished propagations held and not yet exported.
+    size_t GetFinishedNb();
+
+    // Finished propagations held before a worker exports them.
+    static const size_t kExportThreshold = 10000;
+    // Memory of one stored cell of a finished propagation (its values and its position).
+    static const size_t kStoredCellBytes = sizeof(stkStoredCell) + sizeof(PackedCellPosition);
+
+  private:
+    // Loads the tile (x, y) and links it to record tileIndex of the propagation on the given side.
+    enum Side { SideUp, SideDown, SideLeft, SideRight };
+    bool LoadNeighbourTile(stkPropagation* propagation, int tileIndex, Side side);
+    // The body of TriggerSources; batch holds the propagations not yet handed to a worker. The
+    // caller deletes them and stops the workers when it leaves by an exception.
+    bool RunTiles(std::vector<stkPropagation*>& batch);
+    void PostProgress(int tileIndex, int tilesNb, int& lastPosted);
+    // Hands the batch to a new worker; false when the worker could not be started.
+    bool LaunchBatch(std::vector<stkPropagation*>& batch);
+    void DeleteFinished();
+    // Appends a batch that comes in its turn to the finished list. Finished lock held.
+    void AppendInOrder(std::vector<stkPropagation*>& batch);
+    // More finished propagations, or stored cells, than factor times the export bounds.
+    bool FinishedOverBound(size_t factor) const;
+    // Aggregates a list of finished propagations into the temporary results and deletes them;
+    // one export at a time.
+    void ExportList(std::vector<stkPropagation*>& list);
+    void GetTileRange(const std::vector<stkPropagation*>& propagations, std::vector<int>& tileHeights,
+                      std::vector<int>& tileWidths);
+    // Deletes the propagations of a batch that no worker took; leaves the batch empty.
+    static void DeleteBatch(std::vector<stkPropagation*>& batch);
+
+    stkTilesManager m_tilesManager;
+    stkThreadsManager* m_threadsManager;  // borrowed: the process-wide pool
+    wxEvtHandler* m_progressTarget;       // borrowed; may be null
+    stkParameters m_parameters;
+    bool m_outputsCreated;
+    std::atomic<bool> m_cancel;
+    bool m_cancelled;
+    bool m_exportFailed;  // a result could not be written: the run must not look complete
+    bool m_exported;      // some propagations were written into the results during the run
+    std::atomic<bool> m_workerFailed;
+    std::vector<stkPropagation*> m_finished;  // owned
+    stkSpreading* m_spreading;                // owned
+    std::mutex m_finishedLock;                // guards m_finished and its counters
+    std::mutex m_exportLock;                  // one export at a time; taken without m_finishedLock held
+    std::condition_variable m_exportDone;     // signalled on m_finishedLock when a worker's export ends
+    uint64_t m_sourceCellsNb;
+    std::atomic<long> m_propagationsNb;  // propagations created so far: the next one's id is this plus 1
+    uint64_t m_cellStepsNb;              // guarded by m_finishedLock
+    size_t m_finishedCellsNb;            // stored cells of the finished propagations; guarded by m_finishedLock
+    size_t m_finishedCellsBound;
+    bool m_exporting;  // a worker is writing a list it took out; guarded by m_finishedLock
+    // Batches handed back before an earlier one, by the id of their first propagation; owned,
+    // guarded by m_finishedLock.
+    std::map<long, std::vector<stkPropagation*>> m_waitingBatches;
+    long m_nextFinishedId;  // id of the propagation that joins the finished list next
+    std::atomic<bool> m_tileLoadFailed;  // a neighbour tile inside the grid could not be read
+};
+
+#endif

@@ -1,0 +1,113 @@
+#include "run/stkRunExecutor.h"
+
+#include <exception>
+#include <new>
+
+#include <gdal.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/stopwatch.h>
+
+#include "data/stkDatasetRaster.h"
+#include "base/stkHelpers.h"
+#include "base/stkLog.h"
+#include "base/stkMemoryBudget.h"
+#include "run/stkPropagationsManager.h"
+#include "run/stkThreadsManager.h"
+
+stkRunExecutor::stkRunExecutor(const stkParameters& parameters, stkThreadsManager* threadsManager)
+    : m_parameters(parameters),
+      m_threadsManager(threadsManager),
+      m_progressTarget(nullptr),
+      m_manager(nullptr),
+      m_cancelRequested(false),
+      m_sourceCellsNb(0),
+      m_cellStepsNb(0) {}
+
+stkRunExecutor::~stkRunExecutor() {
+    std::lock_guard<std::mutex> guard(m_managerLock);
+    delete m_manager;
+    m_manager = nullptr;
+}
+
+void stkRunExecutor::Cancel() {
+    std::lock_guard<std::mutex> guard(m_managerLock);
+    m_cancelRequested = true;
+    if (m_manager) m_manager->Cancel();
+}
+
+stkRunExecutor::Result stkRunExecutor::Execute() {
+    try {
+        return ExecuteSteps();
+    } catch (const std::bad_alloc& e) {
+        wxLogError(_("Bad allocation caught: %s"), e.what());
+    } catch (const std::exception& e) {
+        wxLogError("%s", e.what());
+        wxLogError(_("Exception caught."));
+    }
+    return Failed;
+}
+
+stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
+    wxLogVerbose(_("Getting parameters."));
+    // GDAL's block cache counts against the run's memory like the tiles do.
+    const GIntBig gdalCache = static_cast<GIntBig>(GetMemoryBudget() / 8);
+    if (GDALGetCacheMax64() > gdalCache) GDALSetCacheMax64(gdalCache);
+    InitLog(m_parameters.GetRunOutputDir(), m_parameters.chunksNb, m_parameters.chunk);
+    wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);
+
+    wxLogVerbose(_("Getting data source."));
+    stkDatasetDem* dem = new stkDatasetDem(m_parameters.demPath);
+    if (!dem->IsLoaded()) {
+        delete dem;
+        return Failed;
+    }
+    stkDatasetSources* sources = new stkDatasetSources(m_parameters.sourcesPath, dem, &m_parameters);
+    if (!sources->IsLoaded()) {
+        delete sources;
+        delete dem;
+        return Failed;
+    }
+    stkDatasetReachAngles* reachAngles = nullptr;
+    if (!m_parameters.reachAnglesPath.IsEmpty()) {
+        reachAngles = new stkDatasetReachAngles(m_parameters.reachAnglesPath, dem, &m_parameters);
+        if (!reachAngles->IsLoaded()) {
+            delete reachAngles;
+            delete sources;
+            delete dem;
+            return Failed;
+        }
+    }
+
+    wxLogVerbose(_("Initializing propagation manager."));
+    stkPropagationsManager* manager =
+        new stkPropagationsManager(m_threadsManager, m_parameters, dem, sources, reachAngles);
+    {
+        std::lock_guard<std::mutex> guard(m_managerLock);
+        m_manager = manager;
+        if (m_cancelRequested) {
+            wxLogMessage(_("The run was cancelled."));
+            return Cancelled;
+        }
+    }
+
+    if (!manager->Init()) return Failed;
+    manager->SetProgressTarget(m_progressTarget);
+
+    wxLogVerbose(_("Creating output files."));
+    if (!manager->CreateOutputFiles(stkPropagationsManager::GetBasePath(m_parameters))) return Failed;
+
+    wxStopWatch stopwatch;
+    wxLogVerbose(_("Triggering sources."));
+    const bool ok = manager->TriggerSources();
+
+    m_sourceCellsNb = manager->GetSourceCellsNb();
+    m_cellStepsNb = manager->GetCellStepsNb();
+    DisplayProcessingTime(stopwatch);
+    wxLogMessage(_("Number of source cells: %llu.\n"), static_cast<unsigned long long>(m_sourceCellsNb));
+    wxLogMessage(_("Calculation over."));
+    if (stkLog* log = stkLog::GetInstance()) log->Flush();
+
+    if (!ok) return Failed;
+    return manager->WasCancelled() ? Cancelled : Completed;
+}

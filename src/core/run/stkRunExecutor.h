@@ -1,0 +1,61 @@
+#ifndef STK_RUN_EXECUTOR_H
+#define STK_RUN_EXECUTOR_H
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "base/stkParameters.h"
+
+class wxEvtHandler;
+class stkPropagationsManager;
+class stkThreadsManager;
+
+// Executes one run on the calling thread, from its run log to its final files: the run log, the
+// version line, the input datasets, the propagations manager, the temporary outputs, the run
+// loop and the closing lines (processing time, source cells, "Calculation over."). The run
+// thread of the window and the batch run of the command line share it.
+class stkRunExecutor {
+  public:
+    enum Result {
+        Completed,  // the final files are written
+        Cancelled,  // stopped by a cancel: only temporary files remain
+        Failed,     // a step failed; the cause is logged
+    };
+
+    // The threads manager is borrowed; the parameters are copied.
+    stkRunExecutor(const stkParameters& parameters, stkThreadsManager* threadsManager);
+    // Deletes the propagations manager, which stops any worker still running for the run.
+    ~stkRunExecutor();
+
+    stkRunExecutor(const stkRunExecutor&) = delete;
+    stkRunExecutor& operator=(const stkRunExecutor&) = delete;
+
+    // The window that receives the run's progress events; none by default.
+    void SetProgressTarget(wxEvtHandler* target) { m_progressTarget = target; }
+
+    // Runs the whole sequence. Catches allocation failures and other standard exceptions
+    // ("Bad allocation caught: %s", the exception's text then "Exception caught.").
+    Result Execute();
+
+    // Any thread. A cancel that comes before the propagations manager exists is kept and
+    // honoured as soon as it exists.
+    void Cancel();
+
+    uint64_t GetSourceCellsNb() const { return m_sourceCellsNb; }
+    uint64_t GetCellStepsNb() const { return m_cellStepsNb; }
+
+  private:
+    Result ExecuteSteps();
+
+    stkParameters m_parameters;
+    stkThreadsManager* m_threadsManager;  // borrowed
+    wxEvtHandler* m_progressTarget;       // borrowed; may be null
+    std::mutex m_managerLock;             // guards publishing the manager against Cancel
+    stkPropagationsManager* m_manager;    // owned; null until the datasets are open
+    bool m_cancelRequested;
+    uint64_t m_sourceCellsNb;
+    uint64_t m_cellStepsNb;
+};
+
+#endif

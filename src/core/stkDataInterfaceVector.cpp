@@ -1,5 +1,0 @@
-#include "stkDataInterfaceVector.h"
-
-stkDataInterfaceVector::stkDataInterfaceVector(const wxString& path) : m_fileName(path) {}
-
-stkDataInterfaceVector::~stkDataInterfaceVector() = default;

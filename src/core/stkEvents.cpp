@@ -1,4 +1,0 @@
-#include "stkEvents.h"
-
-wxDEFINE_EVENT(stkEVT_RUN_PROGRESS, wxThreadEvent);
-wxDEFINE_EVENT(stkEVT_RUN_FINISHED, wxThreadEvent);

@@ -1,5 +1,0 @@
-#include "stkResult.h"
-
-stkResult::stkResult(const wxString& path) : m_fileName(path) {}
-
-stkResult::~stkResult() = default;

@@ -1,0 +1,61 @@
+#include "tiles/stkTileSources.h"
+
+#include <cmath>
+
+#include "data/stkDatasetRaster.h"
+#include "base/stkParameters.h"
+
+stkTileSources::stkTileSources(stkDatasetSources* dataset, int condition, double threshold)
+    : m_dataset(dataset), m_condition(condition), m_threshold(threshold) {}
+
+bool stkTileSources::LoadData(double x, double y, int width, int height) {
+    return m_dataset->LoadData(m_sources, x, y, width, height);
+}
+
+void stkTileSources::SetData(const RasterMatrix& sources) {
+    m_sources = sources;
+}
+
+int stkTileSources::GetCellsNb() const {
+    size_t count = 0;
+    for (const std::vector<PackedCellPosition>& area : m_areas) {
+        count += area.size();
+    }
+    return static_cast<int>(count);
+}
+
+bool stkTileSources::Qualifies(double value) const {
+    if (std::isnan(value) || !(value > 0)) return false;
+    // A source value of 0 or below selects every positive cell, whatever the condition.
+    if (!(m_threshold > 0)) return true;
+    switch (m_condition) {
+        case EQ:
+            return value == m_threshold;
+        case GT:
+            return value > m_threshold;
+        case GE:
+            return value >= m_threshold;
+        case LT:
+            return value < m_threshold;
+        case LE:
+            return value <= m_threshold;
+        default:
+            return false;
+    }
+}
+
+void stkTileSources::ExtractSources() {
+    if (!m_areas.empty()) return;
+    // NaN compares as not greater: a tile of nodata has no source.
+    if (!(m_sources.array() > 0).any()) return;
+
+    const int rows = static_cast<int>(m_sources.rows());
+    const int cols = static_cast<int>(m_sources.cols());
+    for (int row = 2; row <= rows - 3; ++row) {
+        for (int col = 2; col <= cols - 3; ++col) {
+            if (Qualifies(m_sources(row, col))) {
+                m_areas.push_back(std::vector<PackedCellPosition>(1, PackCellPosition(row, col)));
+            }
+        }
+    }
+}

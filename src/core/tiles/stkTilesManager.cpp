@@ -1,0 +1,172 @@
+#include "tiles/stkTilesManager.h"
+
+#include "base/stkMemoryBudget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "data/stkDatasetRaster.h"
+#include "tiles/stkTileDem.h"
+#include "tiles/stkTileReachAngles.h"
+
+namespace {
+// Consecutive tiles share this many rows (columns): 2 margin cells on each side.
+const int kTileOverlap = 4;
+}  // namespace
+
+stkTilesManager::stkTilesManager(stkDatasetDem* dem, stkDatasetSources* sources, stkDatasetReachAngles* reachAngles)
+    : m_tileSize(1024),
+      m_tilesNbX(0),
+      m_tilesNbY(0),
+      m_manager(nullptr),
+      m_dem(dem),
+      m_sources(sources),
+      m_reachAngles(reachAngles),
+      m_cacheBytes(0),
+      m_cacheBudget(GetMemoryBudget() / 3),
+      m_useClock(0) {
+    if (m_dem) {
+        m_tilesNbX = ComputeTilesNb(m_dem->GetNbCols(), m_tileSize);
+        m_tilesNbY = ComputeTilesNb(m_dem->GetNbRows(), m_tileSize);
+    }
+}
+
+stkTilesManager::~stkTilesManager() {
+    DeleteResults();
+    for (DemTileCacheEntry& entry : m_cache) {
+        delete entry.dem;
+        delete entry.reachAngles;
+    }
+    m_cache.clear();
+    delete m_reachAngles;
+    delete m_sources;
+    delete m_dem;
+}
+
+int stkTilesManager::ComputeTilesNb(int demCells, int tileSize) {
+    const int step = tileSize - kTileOverlap;
+    const int count = static_cast<int>(std::ceil(static_cast<double>(demCells - kTileOverlap) / step));
+    return std::max(count, 0);
+}
+
+int stkTilesManager::ComputeTileExtent(int index, int tilesNb, int demCells, int tileSize) {
+    if (index == tilesNb - 1) {
+        return demCells - (tileSize - kTileOverlap) * index;
+    }
+    return tileSize;
+}
+
+std::pair<double, double> stkTilesManager::GetTileOrigin(int i, int j) const {
+    const int step = m_tileSize - kTileOverlap;
+    const double cellSize = m_dem->GetCellSize();
+    // The cell offset is formed in integers first, then scaled.
+    const double x = m_dem->GetOriginX() + (step * i) * cellSize;
+    const double y = m_dem->GetOriginY() - (step * j) * cellSize;
+    return std::make_pair(x, y);
+}
+
+int stkTilesManager::GetTileNbCols(int i) const {
+    return ComputeTileExtent(i, m_tilesNbX, m_dem->GetNbCols(), m_tileSize);
+}
+
+int stkTilesManager::GetTileNbRows(int j) const {
+    return ComputeTileExtent(j, m_tilesNbY, m_dem->GetNbRows(), m_tileSize);
+}
+
+stkTilesManager::DemTileCacheEntry* stkTilesManager::FindEntry(int i, int j) {
+    for (DemTileCacheEntry& entry : m_cache) {
+        if (entry.i == i && entry.j == j) return &entry;
+    }
+    return nullptr;
+}
+
+void stkTilesManager::EvictUnused() {
+    // The budget is for tiles kept for reuse: the ones that propagations read do not count.
+    size_t unreferencedBytes = 0;
+    for (const DemTileCacheEntry& entry : m_cache) {
+        if (entry.references == 0) unreferencedBytes += entry.bytes;
+    }
+    while (unreferencedBytes > m_cacheBudget) {
+        DemTileCacheEntry* oldest = nullptr;
+        for (DemTileCacheEntry& entry : m_cache) {
+            if (entry.references == 0 && (!oldest || entry.lastUse < oldest->lastUse)) oldest = &entry;
+        }
+        if (!oldest) return;
+        delete oldest->dem;
+        delete oldest->reachAngles;
+        m_cacheBytes -= oldest->bytes;
+        unreferencedBytes -= oldest->bytes;
+        *oldest = m_cache.back();
+        m_cache.pop_back();
+    }
+}
+
+bool stkTilesManager::GetDemTile(int i, int j, double x, double y, int width, int height, stkTileDem*& dem,
+                                 stkTileReachAngles*& reachAngles) {
+    wxCriticalSectionLocker lock(m_cacheLock);
+
+    if (DemTileCacheEntry* entry = FindEntry(i, j)) {
+        ++entry->references;
+        entry->lastUse = ++m_useClock;
+        dem = entry->dem;
+        reachAngles = entry->reachAngles;
+        return true;
+    }
+
+    dem = nullptr;
+    reachAngles = nullptr;
+
+    // Loaded under the lock: two threads never load the same tile.
+    stkTileDem* newDem = new stkTileDem(m_dem);
+    if (!newDem->LoadData(x, y, width, height)) {
+        wxLogError(_("Could not load the DEM."));
+        delete newDem;
+        return false;
+    }
+
+    stkTileReachAngles* newReachAngles = nullptr;
+    if (m_reachAngles) {
+        newReachAngles = new stkTileReachAngles(m_reachAngles);
+        if (!newReachAngles->LoadData(x, y, width, height)) {
+            wxLogError(_("Could not load the reach angles."));
+            delete newReachAngles;
+            delete newDem;
+            return false;
+        }
+    }
+
+    const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t bytes = cells * sizeof(double) * (newReachAngles ? 2 : 1);
+    m_cache.push_back(DemTileCacheEntry{i, j, newDem, newReachAngles, 1, ++m_useClock, bytes});
+    m_cacheBytes += bytes;
+    EvictUnused();
+    dem = newDem;
+    reachAngles = newReachAngles;
+    return true;
+}
+
+void stkTilesManager::AddDemTileReference(int i, int j) {
+    wxCriticalSectionLocker lock(m_cacheLock);
+    if (DemTileCacheEntry* entry = FindEntry(i, j)) ++entry->references;
+}
+
+void stkTilesManager::ReleaseDemTile(int i, int j) {
+    wxCriticalSectionLocker lock(m_cacheLock);
+    DemTileCacheEntry* entry = FindEntry(i, j);
+    if (!entry || entry->references <= 0) return;
+    if (--entry->references == 0) EvictUnused();
+}
+
+void stkTilesManager::SetCacheBudget(size_t bytes) {
+    wxCriticalSectionLocker lock(m_cacheLock);
+    m_cacheBudget = bytes;
+    EvictUnused();
+}
+
+int stkTilesManager::GetCachedTilesNb() {
+    wxCriticalSectionLocker lock(m_cacheLock);
+    return static_cast<int>(m_cache.size());
+}

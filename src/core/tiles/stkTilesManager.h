@@ -1,0 +1,153 @@
+#ifndef STK_TILES_MANAGER_H
+#define STK_TILES_MANAGER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <wx/object.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
+#include "base/stkTypes.h"
+
+class stkDatasetDem;
+class stkPropagation;
+class stkPropagationOutput;
+class stkResult;
+struct OutputParameters;
+class stkDatasetReachAngles;
+class stkDatasetSources;
+class stkPropagationsManager;
+class stkTileDem;
+class stkTileReachAngles;
+
+// The tile grid laid over the DEM, the run's input datasets and the cache of DEM tiles.
+//
+// Tiles are tileSize (1024) cells square; consecutive tiles overlap by 4 cells, so tile (i, j)
+// starts at DEM column 1020 * i and DEM row 1020 * j. The 2 outermost rows and columns of a tile
+// are its margin; the inner areas of neighbouring tiles abut with neither gap nor overlap, and a
+// cell in the margin of one tile lies in the inner area of its neighbour. i is the tile column
+// (growing eastwards), j the tile row (growing southwards); tile (i, j) has the index
+// j + i * tilesNbY. The last tile column (row) is narrower: from 5 to 1024 cells.
+//
+// The cache hands out the DEM tile (with its reach-angle tile) of a grid position, loading it on
+// first use. Every tile handed out carries a reference that its user gives back with
+// ReleaseDemTile; a tile stays in memory while it is referenced. Beyond the cache budget the
+// tiles nobody references are let go, the least recently used first, and loaded again when asked
+// for (the same heights). Tiles are never written after loading.
+class stkTilesManager : public wxObject {
+  public:
+    // Takes ownership of the three datasets (reachAngles may be null).
+    stkTilesManager(stkDatasetDem* dem, stkDatasetSources* sources, stkDatasetReachAngles* reachAngles);
+    // Deletes the datasets and every cached tile.
+    ~stkTilesManager() override;
+
+    stkTilesManager(const stkTilesManager&) = delete;
+    stkTilesManager& operator=(const stkTilesManager&) = delete;
+
+    // The grid arithmetic, on DEM sizes alone.
+    // Number of tiles along an axis of demCells cells; 0 for 4 cells or fewer.
+    static int ComputeTilesNb(int demCells, int tileSize);
+    // Width (height) of tile column (row) index along an axis of demCells cells split in tilesNb.
+    static int ComputeTileExtent(int index, int tilesNb, int demCells, int tileSize);
+
+    // Map coordinates (x, y) of the top-left corner of tile (i, j).
+    std::pair<double, double> GetTileOrigin(int i, int j) const;
+    int GetTileNbCols(int i) const;
+    int GetTileNbRows(int j) const;
+    int GetTilesNbX() const { return m_tilesNbX; }
+    int GetTilesNbY() const { return m_tilesNbY; }
+    int GetTileSize() const { return m_tileSize; }
+    int GetTileIndex(int i, int j) const { return j + i * m_tilesNbY; }
+
+    // The cached tiles of tile (i, j), loaded on first request with the window (x, y, width,
+    // height) that the caller computed with the three operations above, with one reference taken
+    // for the caller. On failure both out values are null, the failure is logged and nothing is
+    // cached, so a later request tries again. reachAngles is null when the run has no
+    // reach-angle dataset. Any thread; the lookup and a load run under the cache lock.
+    bool GetDemTile(int i, int j, double x, double y, int width, int height, stkTileDem*& dem,
+                    stkTileReachAngles*& reachAngles);
+    // One more reference to a tile that the caller holds already.
+    void AddDemTileReference(int i, int j);
+    // Gives back a reference taken with GetDemTile or AddDemTileReference. Any thread.
+    void ReleaseDemTile(int i, int j);
+    // The number of cached tiles, read under the cache lock.
+    int GetCachedTilesNb();
+    // Bytes of unreferenced tiles kept for reuse before the least recently used go; the default
+    // is a third of the memory budget.
+    void SetCacheBudget(size_t bytes);
+
+    // The cache lock, also held by the propagations manager while it reads tile sizes for the
+    // output aggregation.
+    wxCriticalSection& GetCacheLock() { return m_cacheLock; }
+
+    stkDatasetDem* GetDemDataset() const { return m_dem; }
+    stkDatasetSources* GetSourcesDataset() const { return m_sources; }
+    stkDatasetReachAngles* GetReachAnglesDataset() const { return m_reachAngles; }
+
+    // The output side: one result per selected output, created on the DEM's grid.
+    // Creates the temporary result rasters "<basePath>_<output>-tmp.tif" of the selected outputs
+    // and the polygon file "<basePath>_all_extents.shp" with its integer field "id". Run thread.
+    bool CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs);
+    // Merges the kept tiles of an aggregated output into its temporary raster, by maximum or by
+    // sum, each merge under the output's own lock. False when a merge could not be written.
+    bool WriteOutput(const stkPropagationOutput& output);
+    // Merges one aggregated tile of an output type into its temporary raster, under the type's lock.
+    bool WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
+    // Reads (resized to the tile) and writes back the cells of one tile of an output type's
+    // temporary raster, each under the type's lock.
+    bool ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data);
+    bool SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
+    // Appends the extent polygons of each propagation to the polygon file: one feature per
+    // connected region that the propagation reached, with the propagation's id in "id".
+    bool ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations);
+    // Copies each temporary raster to its final file "<basePath>_<output>.tif" and deletes the
+    // temporary file; closes the polygon file. A copy that fails keeps its temporary file and
+    // every later one, and the result is false. Run thread, no worker running.
+    bool ExportFinalResults(const wxString& basePath, const OutputParameters& outputs);
+    // The result of an OutputType, or null when that output is not selected.
+    stkResult* GetResult(int type) const {
+        return type >= 0 && static_cast<size_t>(type) < m_results.size() ? m_results[type] : nullptr;
+    }
+
+    void SetManager(stkPropagationsManager* manager) { m_manager = manager; }
+    stkPropagationsManager* GetManager() const { return m_manager; }
+
+  private:
+    struct DemTileCacheEntry {
+        int i;
+        int j;
+        stkTileDem* dem;                  // owned by the tiles manager
+        stkTileReachAngles* reachAngles;  // owned by the tiles manager; null without a dataset
+        int references;                   // users holding the tile: it cannot go while above 0
+        uint64_t lastUse;                 // value of the use clock when last handed out
+        size_t bytes;
+    };
+
+    // The entry of tile (i, j), or null. Cache lock held.
+    DemTileCacheEntry* FindEntry(int i, int j);
+    // Lets unreferenced tiles go, least recently used first, while the cache is over budget.
+    // Cache lock held.
+    void EvictUnused();
+
+    int m_tileSize;
+    int m_tilesNbX;
+    int m_tilesNbY;
+    stkPropagationsManager* m_manager;    // borrowed: the manager that embeds this object
+    stkDatasetDem* m_dem;                 // owned
+    stkDatasetSources* m_sources;         // owned
+    stkDatasetReachAngles* m_reachAngles;  // owned; null without variable reach angles
+    std::vector<DemTileCacheEntry> m_cache;
+    wxCriticalSection m_cacheLock;
+    size_t m_cacheBytes;   // tiles in memory
+    size_t m_cacheBudget;
+    uint64_t m_useClock;
+    std::vector<stkResult*> m_results;    // owned, indexed by OutputType; null when not selected
+    wxCriticalSection m_outputLocks[6];   // one per raster output, OutputType 0 to 5
+
+    void DeleteResults();
+};
+
+#endif
