@@ -4,14 +4,10 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-namespace {
-const int kVersionMajor = 2;
-const int kVersionMinor = 1;
-const int kVersionPatch = 0;
-}  // namespace
+#include "base/stkVersion.h"
 
 wxString GetVersion() {
-    return wxString::Format("%d.%d.%d", kVersionMajor, kVersionMinor, kVersionPatch);
+    return wxString::Format("%d.%d.%d", kStkVersionMajor, kStkVersionMinor, kStkVersionPatch);
 }
 
 bool ToDouble(const wxString& text, double& value) {

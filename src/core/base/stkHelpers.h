@@ -3,7 +3,7 @@
 
 #include <wx/string.h>
 
-// The program's version, "2.1.0".
+// The program's version, "2.1.0": the project version of the top-level CMakeLists.txt.
 wxString GetVersion();
 
 // Parses a number typed by a user. "." and "," are both accepted as the decimal separator, at
