@@ -1,10 +1,25 @@
 #include "stkCommandLine.h"
 
+#include <string>
+
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
 #include "base/stkHelpers.h"
+#include "base/stkModelNames.h"
+
+namespace {
+
+// The usage names the models from their one list. Defined before the table, which points into
+// them: within one file, static objects are built in the order they are written.
+const std::string kSpreadingHelp = "Spreading algorithm: " + ListModelWords<stkSpreadingModel>().ToStdString();
+const std::string kFrictionHelp = "Friction algorithm: " + ListModelWords<stkFrictionModel>().ToStdString();
+const std::string kPersistenceHelp = "Persistence algorithm: " + ListModelWords<stkPersistenceModel>().ToStdString();
+const std::string kWeightsHelp =
+    "Persistence - weights options: " + ListModelWords<stkPersistenceWeightsOption>().ToStdString();
+
+}  // namespace
 
 const wxCmdLineEntryDesc stavikCmdLineDesc[] = {
     {wxCMD_LINE_SWITCH, "v", "version", "Show version number and quit", wxCMD_LINE_VAL_NONE, 0},
@@ -15,15 +30,13 @@ const wxCmdLineEntryDesc stavikCmdLineDesc[] = {
      "Value to consider as source with condition (eq/gt/ge/lt/le) (ex: gt2 - default: gt0)", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_SWITCH, nullptr, "use-source-value",
      "Use the values of the source raster as source susceptibility (instead of 1)", wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, nullptr, "spreading-algo",
-     "Spreading algorithm: holmgren, d8, dinf, fairfield, quinn, freeman, gamma", wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_OPTION, nullptr, "spreading-algo", kSpreadingHelp.c_str(), wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, nullptr, "holmgren-x", "Spreading - Holmgren's exponent (>=1)", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, nullptr, "holmgren-dh", "Spreading - Holmgren's modified dh (>=0)", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, nullptr, "gamma-x", "Spreading - Gamma's exponent (>=1)", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, nullptr, "gamma-threshold", "Spreading - Gamma's threshold in degrees (>=0)",
      wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "friction-algo", "Friction algorithm: reach-angle, variable-reach-angle, perla",
-     wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_OPTION, nullptr, "friction-algo", kFrictionHelp.c_str(), wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, nullptr, "reach-angle", "Friction - reach angle value", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, nullptr, "reach-angles", "Friction - Path to the variable reach angles file",
      wxCMD_LINE_VAL_STRING, 0},
@@ -31,10 +44,8 @@ const wxCmdLineEntryDesc stavikCmdLineDesc[] = {
     {wxCMD_LINE_OPTION, nullptr, "perla-md", "Friction - Perla's mass to drag ratio parameter", wxCMD_LINE_VAL_STRING,
      0},
     {wxCMD_LINE_OPTION, nullptr, "max-velocity", "Friction - maximum velocity", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "persistence-algo", "Persistence algorithm: weights, memory", wxCMD_LINE_VAL_STRING,
-     0},
-    {wxCMD_LINE_OPTION, nullptr, "weights", "Persistence - weights options: default, gamma, cosine, null",
-     wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_OPTION, nullptr, "persistence-algo", kPersistenceHelp.c_str(), wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_OPTION, nullptr, "weights", kWeightsHelp.c_str(), wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, nullptr, "memory-length", "Persistence - memory length value (>1)", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, nullptr, "memory-opening", "Persistence - memory opening value (>90 & <315)",
      wxCMD_LINE_VAL_STRING, 0},

@@ -148,3 +148,16 @@ TEST(CommandLine, LogoIsDrawnBetweenRulesOfItsWidth) {
     }
     EXPECT_TRUE(stavikLogo.EndsWith("\n\n"));
 }
+
+TEST(CommandLine, UsageNamesTheModelsOfTheirList) {
+    wxCmdLineParser parser;
+    DescribeCommandLine(parser);
+    const wxString usage = parser.GetUsageString();
+    for (const char* line : {"Spreading algorithm: holmgren, d8, dinf, fairfield, quinn, freeman, gamma",
+                             "Friction algorithm: reach-angle, variable-reach-angle, perla",
+                             "Persistence algorithm: weights, memory",
+                             "Persistence - weights options: default, gamma, cosine, null"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(usage.Find(line), wxNOT_FOUND) << usage;
+    }
+}

@@ -8,21 +8,10 @@
 #include <wx/stream.h>
 
 #include "base/stkHelpers.h"
+#include "base/stkModelNames.h"
 #include "base/stkNumberFormat.h"
 
 namespace {
-
-const char* const kSpreadingNames[] = {"holmgren", "gamma", "d8", "dinf", "rho8", "fairfield", "quinn", "freeman", "conefall"};
-const char* const kPersistenceNames[] = {"weights", "memory"};
-const char* const kFrictionNames[] = {"reach-angle", "variable-reach-angle", "perla"};
-
-template <size_t N>
-bool IsOneOf(const wxString& name, const char* const (&names)[N]) {
-    for (const char* candidate : names) {
-        if (name.IsSameAs(candidate, false)) return true;
-    }
-    return false;
-}
 
 wxString PathSeparator() {
     return wxString(wxFileName::GetPathSeparators()[0]);
@@ -216,20 +205,23 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
         wxLogError(_("Friction algorithm undefined."));
         return false;
     }
-    if (!IsOneOf(spreadingParameters.algorithm, kSpreadingNames)) {
+    stkSpreadingModel spreading;
+    if (!FindModel(spreadingParameters.algorithm, spreading)) {
         wxLogError(_("Unknown spreading algorithm : %s"), spreadingParameters.algorithm);
         return false;
     }
-    if (!IsOneOf(persistenceParameters.algorithm, kPersistenceNames)) {
+    stkPersistenceModel persistence;
+    if (!FindModel(persistenceParameters.algorithm, persistence)) {
         wxLogError(_("Unknown persistence algorithm : %s"), persistenceParameters.algorithm);
         return false;
     }
-    if (!IsOneOf(frictionParameters.algorithm, kFrictionNames)) {
+    stkFrictionModel friction;
+    if (!FindModel(frictionParameters.algorithm, friction)) {
         wxLogError(_("Unknown friction algorithm : %s"), frictionParameters.algorithm);
         return false;
     }
 
-    if (!skipFileChecks && frictionParameters.algorithm.IsSameAs("variable-reach-angle", false)) {
+    if (!skipFileChecks && friction == stkFrictionModel::VariableReachAngle) {
         if (reachAnglesPath.empty()) {
             wxLogError(_("Variable reach angle file not provided."));
             return false;
@@ -279,42 +271,55 @@ bool stkParameters::SaveToFile(const wxString& path) const {
     // A refusal below leaves the file as it was: what was written so far is dropped with the store.
     const SpreadingParameters& spreading = spreadingParameters;
     file.WriteText("/Spreading/algorithm", spreading.algorithm);
-    if (spreading.algorithm.IsSameAs("holmgren", false)) {
-        file.WriteDouble("/Spreading/x", spreading.holmgrenExponent);
-        file.WriteDouble("/Spreading/dh", spreading.holmgrenDh);
-    } else if (spreading.algorithm.IsSameAs("gamma", false)) {
-        file.WriteDouble("/Spreading/x", spreading.gammaExponent);
-        file.WriteDouble("/Spreading/threshold", spreading.gammaThreshold);
-    } else if (!IsOneOf(spreading.algorithm, kSpreadingNames)) {
+    stkSpreadingModel spreadingModel;
+    if (!FindModel(spreading.algorithm, spreadingModel)) {
         wxLogError(_("Unknown spreading algorithm : %s"), spreading.algorithm);
         return false;
+    }
+    if (spreadingModel == stkSpreadingModel::Holmgren) {
+        file.WriteDouble("/Spreading/x", spreading.holmgrenExponent);
+        file.WriteDouble("/Spreading/dh", spreading.holmgrenDh);
+    } else if (spreadingModel == stkSpreadingModel::Gamma) {
+        file.WriteDouble("/Spreading/x", spreading.gammaExponent);
+        file.WriteDouble("/Spreading/threshold", spreading.gammaThreshold);
     }
 
     const PersistenceParameters& persistence = persistenceParameters;
     file.WriteText("/Persistence/algorithm", persistence.algorithm);
-    if (persistence.algorithm.IsSameAs("weights", false)) {
-        file.WriteText("/Persistence/option", persistence.weightsOption);
-    } else if (persistence.algorithm.IsSameAs("memory", false)) {
-        file.WriteInt("/Persistence/length", persistence.memoryLength);
-        file.WriteDouble("/Persistence/opening", persistence.memoryOpening);
-    } else {
+    stkPersistenceModel persistenceModel;
+    if (!FindModel(persistence.algorithm, persistenceModel)) {
         wxLogError(_("Unknown persistence algorithm : %s"), persistence.algorithm);
         return false;
+    }
+    switch (persistenceModel) {
+        case stkPersistenceModel::Weights:
+            file.WriteText("/Persistence/option", persistence.weightsOption);
+            break;
+        case stkPersistenceModel::Memory:
+            file.WriteInt("/Persistence/length", persistence.memoryLength);
+            file.WriteDouble("/Persistence/opening", persistence.memoryOpening);
+            break;
     }
 
     const FrictionParameters& friction = frictionParameters;
     file.WriteText("/Friction/algorithm", friction.algorithm);
     file.WriteDouble("/Friction/limit", friction.maxVelocity);
-    if (friction.algorithm.IsSameAs("reach-angle", false)) {
-        file.WriteDouble("/Friction/angle", friction.reachAngle);
-    } else if (friction.algorithm.IsSameAs("variable-reach-angle", false)) {
-        file.WriteText("/Friction/path", reachAnglesPath);
-    } else if (friction.algorithm.IsSameAs("perla", false)) {
-        file.WriteDouble("/Friction/mu", friction.perlaMu);
-        file.WriteDouble("/Friction/md", friction.perlaMd);
-    } else {
+    stkFrictionModel frictionModel;
+    if (!FindModel(friction.algorithm, frictionModel)) {
         wxLogError(_("Unknown friction algorithm : %s"), friction.algorithm);
         return false;
+    }
+    switch (frictionModel) {
+        case stkFrictionModel::ReachAngle:
+            file.WriteDouble("/Friction/angle", friction.reachAngle);
+            break;
+        case stkFrictionModel::VariableReachAngle:
+            file.WriteText("/Friction/path", reachAnglesPath);
+            break;
+        case stkFrictionModel::Perla:
+            file.WriteDouble("/Friction/mu", friction.perlaMu);
+            file.WriteDouble("/Friction/md", friction.perlaMd);
+            break;
     }
 
     if (!file.Save()) {
@@ -344,42 +349,55 @@ bool stkParameters::LoadFromFile(const wxString& path) {
 
     SpreadingParameters& spreading = spreadingParameters;
     spreading.algorithm = file.ReadText("/Spreading/algorithm", wxEmptyString);
-    if (spreading.algorithm.IsSameAs("holmgren", false)) {
-        spreading.holmgrenExponent = file.ReadDouble("/Spreading/x", 0.0);
-        spreading.holmgrenDh = file.ReadDouble("/Spreading/dh", 0.0);
-    } else if (spreading.algorithm.IsSameAs("gamma", false)) {
-        spreading.gammaExponent = file.ReadDouble("/Spreading/x", 0.0);
-        spreading.gammaThreshold = file.ReadDouble("/Spreading/threshold", 0.0);
-    } else if (!IsOneOf(spreading.algorithm, kSpreadingNames)) {
+    stkSpreadingModel spreadingModel;
+    if (!FindModel(spreading.algorithm, spreadingModel)) {
         wxLogError(_("Unknown spreading algorithm : %s"), spreading.algorithm);
         return false;
+    }
+    if (spreadingModel == stkSpreadingModel::Holmgren) {
+        spreading.holmgrenExponent = file.ReadDouble("/Spreading/x", 0.0);
+        spreading.holmgrenDh = file.ReadDouble("/Spreading/dh", 0.0);
+    } else if (spreadingModel == stkSpreadingModel::Gamma) {
+        spreading.gammaExponent = file.ReadDouble("/Spreading/x", 0.0);
+        spreading.gammaThreshold = file.ReadDouble("/Spreading/threshold", 0.0);
     }
 
     PersistenceParameters& persistence = persistenceParameters;
     persistence.algorithm = file.ReadText("/Persistence/algorithm", wxEmptyString);
-    if (persistence.algorithm.IsSameAs("weights", false)) {
-        persistence.weightsOption = file.ReadText("/Persistence/option", wxEmptyString);
-    } else if (persistence.algorithm.IsSameAs("memory", false)) {
-        persistence.memoryLength = file.ReadInt("/Persistence/length", 0);
-        persistence.memoryOpening = file.ReadDouble("/Persistence/opening", 0.0);
-    } else {
+    stkPersistenceModel persistenceModel;
+    if (!FindModel(persistence.algorithm, persistenceModel)) {
         wxLogError(_("Unknown persistence algorithm : %s"), persistence.algorithm);
         return false;
+    }
+    switch (persistenceModel) {
+        case stkPersistenceModel::Weights:
+            persistence.weightsOption = file.ReadText("/Persistence/option", wxEmptyString);
+            break;
+        case stkPersistenceModel::Memory:
+            persistence.memoryLength = file.ReadInt("/Persistence/length", 0);
+            persistence.memoryOpening = file.ReadDouble("/Persistence/opening", 0.0);
+            break;
     }
 
     FrictionParameters& friction = frictionParameters;
     friction.algorithm = file.ReadText("/Friction/algorithm", wxEmptyString);
     friction.maxVelocity = file.ReadDouble("/Friction/limit", 0.0);
-    if (friction.algorithm.IsSameAs("reach-angle", false)) {
-        friction.reachAngle = file.ReadDouble("/Friction/angle", 0.0);
-    } else if (friction.algorithm.IsSameAs("variable-reach-angle", false)) {
-        reachAnglesPath = file.ReadText("/Friction/path", wxEmptyString);
-    } else if (friction.algorithm.IsSameAs("perla", false)) {
-        friction.perlaMu = file.ReadDouble("/Friction/mu", 0.0);
-        friction.perlaMd = file.ReadDouble("/Friction/md", 0.0);
-    } else {
+    stkFrictionModel frictionModel;
+    if (!FindModel(friction.algorithm, frictionModel)) {
         wxLogError(_("Unknown friction algorithm : %s"), friction.algorithm);
         return false;
+    }
+    switch (frictionModel) {
+        case stkFrictionModel::ReachAngle:
+            friction.reachAngle = file.ReadDouble("/Friction/angle", 0.0);
+            break;
+        case stkFrictionModel::VariableReachAngle:
+            reachAnglesPath = file.ReadText("/Friction/path", wxEmptyString);
+            break;
+        case stkFrictionModel::Perla:
+            friction.perlaMu = file.ReadDouble("/Friction/mu", 0.0);
+            friction.perlaMd = file.ReadDouble("/Friction/md", 0.0);
+            break;
     }
 
     return true;

@@ -17,8 +17,7 @@ wxString ConditionToString(int condition);
 // The code of a condition text, compared without regard to case; any other text gives EQ.
 SourceCondition ParseCondition(const wxString& text);
 
-// Spreading algorithm and its options ("holmgren", "gamma", "d8", "dinf", "rho8", "fairfield",
-// "quinn", "freeman", "conefall").
+// Spreading algorithm (a word of stkSpreadingModel, base/stkModelNames.h) and its options.
 struct SpreadingParameters {
     wxString algorithm;
     double holmgrenExponent = 0.0;
@@ -27,8 +26,8 @@ struct SpreadingParameters {
     double gammaThreshold = 0.0;  // degrees
 };
 
-// Friction model ("reach-angle", "variable-reach-angle", "perla") and its options. The raster of
-// variable reach angles is the record's own reachAnglesPath.
+// Friction model (a word of stkFrictionModel) and its options. The raster of variable reach angles
+// is the record's own reachAnglesPath.
 struct FrictionParameters {
     wxString algorithm;
     double reachAngle = 0.0;  // degrees
@@ -37,7 +36,8 @@ struct FrictionParameters {
     double maxVelocity = 0.0;  // velocity limit; 0 or below: none
 };
 
-// Persistence model ("weights" or "memory") and its options.
+// Persistence model (a word of stkPersistenceModel) and its options; weightsOption is a word of
+// stkPersistenceWeightsOption.
 struct PersistenceParameters {
     wxString algorithm;
     wxString weightsOption;

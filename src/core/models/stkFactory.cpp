@@ -6,10 +6,11 @@
 #include <wx/log.h>
 
 #include "base/stkConfig.h"
+#include "base/stkModelNames.h"
+#include "base/stkParameters.h"
 #include "models/stkFrictionPerla.h"
 #include "models/stkFrictionReachAngle.h"
 #include "models/stkFrictionReachAngleVariable.h"
-#include "base/stkParameters.h"
 #include "models/stkPersistenceMemory.h"
 #include "models/stkPersistenceWeights.h"
 #include "models/stkSpreadingConefall.h"
@@ -20,14 +21,6 @@
 #include "models/stkSpreadingGamma.h"
 #include "models/stkSpreadingHolmgren.h"
 #include "models/stkSpreadingQuinn.h"
-
-namespace {
-
-bool Is(const wxString& name, const char* candidate) {
-    return name.IsSameAs(candidate, false);
-}
-
-}  // namespace
 
 stkSpreading* stkFactory::MakeSpreadingAlgorithm(const stkParameters& parameters, bool& success) {
     success = true;
@@ -59,79 +52,97 @@ stkSpreading* stkFactory::MakeSpreadingAlgorithm(const stkParameters& parameters
 
 stkSpreading* stkFactory::GetInstanceSpreadingAlgorithm(const stkParameters& parameters, bool& success) {
     const SpreadingParameters& p = parameters.spreadingParameters;
-    const wxString& name = p.algorithm;
-
-    if (Is(name, "holmgren")) {
-        stkSpreadingHolmgren* holmgren = new stkSpreadingHolmgren();
-        if (!holmgren->SetExponent(p.holmgrenExponent)) {
-            wxLogError(_("Wrong spreading option."));
-            success = false;
-        }
-        if (!holmgren->SetDh(p.holmgrenDh)) {
-            wxLogError(_("Wrong spreading option."));
-            success = false;
-        }
-        return holmgren;
+    stkSpreadingModel model;
+    if (!FindModel(p.algorithm, model)) {
+        wxLogError(_("Wrong spreading algorithm."));
+        success = false;
+        return nullptr;
     }
-    if (Is(name, "d8")) return new stkSpreadingD8();
-    if (Is(name, "dinf")) return new stkSpreadingDinf();
-    if (Is(name, "fairfield") || Is(name, "rho8")) return new stkSpreadingFairfield();
-    if (Is(name, "quinn")) return new stkSpreadingQuinn();
-    if (Is(name, "freeman")) return new stkSpreadingFreeman();
-    if (Is(name, "gamma")) {
-        stkSpreadingGamma* gamma = new stkSpreadingGamma();
-        if (!gamma->SetExponent(p.gammaExponent)) {
-            wxLogError(_("Wrong spreading option."));
-            success = false;
-        }
-        if (!gamma->SetThreshold(p.gammaThreshold)) {
-            wxLogError(_("Wrong spreading option."));
-            success = false;
-        }
-        return gamma;
-    }
-    if (Is(name, "conefall")) return new stkSpreadingConefall();
 
-    wxLogError(_("Wrong spreading algorithm."));
-    success = false;
+    switch (model) {
+        case stkSpreadingModel::Holmgren: {
+            stkSpreadingHolmgren* holmgren = new stkSpreadingHolmgren();
+            if (!holmgren->SetExponent(p.holmgrenExponent)) {
+                wxLogError(_("Wrong spreading option."));
+                success = false;
+            }
+            if (!holmgren->SetDh(p.holmgrenDh)) {
+                wxLogError(_("Wrong spreading option."));
+                success = false;
+            }
+            return holmgren;
+        }
+        case stkSpreadingModel::D8:
+            return new stkSpreadingD8();
+        case stkSpreadingModel::Dinf:
+            return new stkSpreadingDinf();
+        case stkSpreadingModel::Fairfield:
+        case stkSpreadingModel::Rho8:
+            return new stkSpreadingFairfield();
+        case stkSpreadingModel::Quinn:
+            return new stkSpreadingQuinn();
+        case stkSpreadingModel::Freeman:
+            return new stkSpreadingFreeman();
+        case stkSpreadingModel::Gamma: {
+            stkSpreadingGamma* gamma = new stkSpreadingGamma();
+            if (!gamma->SetExponent(p.gammaExponent)) {
+                wxLogError(_("Wrong spreading option."));
+                success = false;
+            }
+            if (!gamma->SetThreshold(p.gammaThreshold)) {
+                wxLogError(_("Wrong spreading option."));
+                success = false;
+            }
+            return gamma;
+        }
+        case stkSpreadingModel::Conefall:
+            return new stkSpreadingConefall();
+    }
     return nullptr;
 }
 
 stkFriction* stkFactory::GetInstanceFrictionAlgorithm(const stkParameters& parameters, bool& success) {
     const FrictionParameters& p = parameters.frictionParameters;
-    const wxString& name = p.algorithm;
-
-    stkFriction* friction = nullptr;
-    if (Is(name, "reach-angle")) {
-        stkFrictionReachAngle* reachAngle = new stkFrictionReachAngle();
-        if (!reachAngle->SetAngleDegrees(p.reachAngle)) {
-            wxLogError(_("Wrong friction option."));
-            success = false;
-        }
-        friction = reachAngle;
-    } else if (Is(name, "variable-reach-angle")) {
-        friction = new stkFrictionReachAngleVariable();
-        // Without a raster there would be no angle to read anywhere.
-        if (parameters.reachAnglesPath.IsEmpty()) {
-            wxLogError(_("The variable reach angle friction needs a reach angle raster."));
-            wxLogError(_("Wrong friction option."));
-            success = false;
-        }
-    } else if (Is(name, "perla")) {
-        stkFrictionPerla* perla = new stkFrictionPerla();
-        if (!perla->SetMu(p.perlaMu)) {
-            wxLogError(_("Wrong friction option."));
-            success = false;
-        }
-        if (!perla->SetMass2dragRatio(p.perlaMd)) {
-            wxLogError(_("Wrong friction option."));
-            success = false;
-        }
-        friction = perla;
-    } else {
+    stkFrictionModel model;
+    if (!FindModel(p.algorithm, model)) {
         wxLogError(_("Wrong friction algorithm."));
         success = false;
         return nullptr;
+    }
+
+    stkFriction* friction = nullptr;
+    switch (model) {
+        case stkFrictionModel::ReachAngle: {
+            stkFrictionReachAngle* reachAngle = new stkFrictionReachAngle();
+            if (!reachAngle->SetAngleDegrees(p.reachAngle)) {
+                wxLogError(_("Wrong friction option."));
+                success = false;
+            }
+            friction = reachAngle;
+            break;
+        }
+        case stkFrictionModel::VariableReachAngle:
+            friction = new stkFrictionReachAngleVariable();
+            // Without a raster there would be no angle to read anywhere.
+            if (parameters.reachAnglesPath.IsEmpty()) {
+                wxLogError(_("The variable reach angle friction needs a reach angle raster."));
+                wxLogError(_("Wrong friction option."));
+                success = false;
+            }
+            break;
+        case stkFrictionModel::Perla: {
+            stkFrictionPerla* perla = new stkFrictionPerla();
+            if (!perla->SetMu(p.perlaMu)) {
+                wxLogError(_("Wrong friction option."));
+                success = false;
+            }
+            if (!perla->SetMass2dragRatio(p.perlaMd)) {
+                wxLogError(_("Wrong friction option."));
+                success = false;
+            }
+            friction = perla;
+            break;
+        }
     }
 
     if (p.maxVelocity > 0.0) {
@@ -143,26 +154,30 @@ stkFriction* stkFactory::GetInstanceFrictionAlgorithm(const stkParameters& param
 
 stkPersistence* stkFactory::GetInstancePersistenceAlgorithm(const stkParameters& parameters, bool& success) {
     const PersistenceParameters& p = parameters.persistenceParameters;
-    const wxString& name = p.algorithm;
-
-    if (Is(name, "weights")) {
-        stkPersistenceWeights* weights = new stkPersistenceWeights();
-        if (!weights->Init(p.weightsOption)) {
-            wxLogError(_("Wrong persistence option."));
-            success = false;
-        }
-        return weights;
-    }
-    if (Is(name, "memory")) {
-        stkPersistenceMemory* memory = new stkPersistenceMemory();
-        if (!memory->Init(p.memoryLength, p.memoryOpening)) {
-            wxLogError(_("Wrong persistence option."));
-            success = false;
-        }
-        return memory;
+    stkPersistenceModel model;
+    if (!FindModel(p.algorithm, model)) {
+        wxLogError(_("Wrong persistence algorithm."));
+        success = false;
+        return nullptr;
     }
 
-    wxLogError(_("Wrong persistence algorithm."));
-    success = false;
+    switch (model) {
+        case stkPersistenceModel::Weights: {
+            stkPersistenceWeights* weights = new stkPersistenceWeights();
+            if (!weights->Init(p.weightsOption)) {
+                wxLogError(_("Wrong persistence option."));
+                success = false;
+            }
+            return weights;
+        }
+        case stkPersistenceModel::Memory: {
+            stkPersistenceMemory* memory = new stkPersistenceMemory();
+            if (!memory->Init(p.memoryLength, p.memoryOpening)) {
+                wxLogError(_("Wrong persistence option."));
+                success = false;
+            }
+            return memory;
+        }
+    }
     return nullptr;
 }

@@ -5,23 +5,26 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "base/stkModelNames.h"
 #include "engine/stkCellFlow.h"
 #include "engine/stkNeighbourhoodMath.h"
 
 namespace {
 
-struct Option {
-    const char* name;
-    std::array<double, 4> weights;
-};
-
-// The 45-degree weight of "cosine" is 0.707 as published, not cos(45 degrees).
-const Option kOptions[] = {
-    {"default", {{1.0, 0.8, 0.4, 0.0}}},
-    {"gamma", {{1.5, 1.0, 1.0, 1.0}}},
-    {"cosine", {{1.0, 0.707, 0.0, 0.0}}},
-    {"null", {{1.0, 1.0, 1.0, 1.0}}},
-};
+std::array<double, 4> WeightsOf(stkPersistenceWeightsOption option) {
+    switch (option) {
+        case stkPersistenceWeightsOption::Gamma:
+            return {{1.5, 1.0, 1.0, 1.0}};
+        case stkPersistenceWeightsOption::Cosine:
+            // The 45-degree weight is 0.707 as published, not cos(45 degrees).
+            return {{1.0, 0.707, 0.0, 0.0}};
+        case stkPersistenceWeightsOption::Null:
+            return {{1.0, 1.0, 1.0, 1.0}};
+        case stkPersistenceWeightsOption::Default:
+        default:
+            return {{1.0, 0.8, 0.4, 0.0}};
+    }
+}
 
 // Position of each window index on the ring of directions, counter-clockwise from the right
 // neighbour (right 0, up-right 1, up 2, ... down-right 7); -1 for the centre.
@@ -52,12 +55,11 @@ Neighbourhood stkPersistenceWeights::Weights(const std::array<double, 4>& weight
 }
 
 bool stkPersistenceWeights::Init(const wxString& option) {
-    for (const Option& candidate : kOptions) {
-        if (option.IsSameAs(candidate.name, false)) {
-            m_weights = candidate.weights;
-            return true;
-        }
+    stkPersistenceWeightsOption weights;
+    if (!FindModel(option, weights)) {
+        wxLogError(_("The provided persistence option (%s) for the weights method is not valid."), option);
+        return false;
     }
-    wxLogError(_("The provided persistence option (%s) for the weights method is not valid."), option);
-    return false;
+    m_weights = WeightsOf(weights);
+    return true;
 }

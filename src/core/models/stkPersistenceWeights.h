@@ -23,8 +23,8 @@ class stkPersistenceWeights : public stkPersistence {
     // -1 to 1 is logged and gives nine zeros.
     static Neighbourhood Weights(const std::array<double, 4>& weights, const stkMove& lastMove);
 
-    // "default", "gamma", "cosine" or "null", in any letter case; any other option is logged and
-    // refused, the weights staying as they were.
+    // A word of stkPersistenceWeightsOption ("default", "gamma", "cosine" or "null"), in any letter
+    // case; any other option is logged and refused, the weights staying as they were.
     bool Init(const wxString& option);
     const std::array<double, 4>& GetWeights() const { return m_weights; }
 

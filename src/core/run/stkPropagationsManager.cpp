@@ -14,6 +14,7 @@
 #include "engine/stkListCells.h"
 #include "base/stkLog.h"
 #include "base/stkMemoryBudget.h"
+#include "base/stkModelNames.h"
 #include "engine/stkPropagation.h"
 #include "run/stkPropagationOutput.h"
 #include "engine/stkSpreading.h"
@@ -296,7 +297,9 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
 }
 
 void stkPropagationsManager::AddSourceCells(stkPropagation* propagation, const stkTileSources* sources, int area) {
-    const bool memory = m_parameters.persistenceParameters.algorithm.IsSameAs("memory", false);
+    stkPersistenceModel persistence = stkPersistenceModel::Weights;
+    const bool memory = FindModel(m_parameters.persistenceParameters.algorithm, persistence) &&
+                        persistence == stkPersistenceModel::Memory;
     for (PackedCellPosition position : sources->GetArea(area)) {
         const int row = UnpackRow(position);
         const int col = UnpackCol(position);
