@@ -39,9 +39,13 @@ namespace {
 namespace fs = std::filesystem;
 using stkbench::RasterChecksum;
 
+// The raster outputs, OutputType 0 to 5.
 const int kOutputsNb = 6;
-const char* const kOutputNames[kOutputsNb] = {"susceptibility_max", "susceptibility_sum", "extent_tot",
-                                              "nb_propagations",    "velocity",           "energy"};
+
+// "susceptibility_max" for the file "<base>_susceptibility_max.tif".
+const char* OutputName(int type) {
+    return FindOutputType(type)->fileSuffix + 1;
+}
 // The only output whose values depend on the order in which workers hand propagations back.
 
 struct Options {
@@ -335,7 +339,8 @@ int RunProcess(const Options& o) {
     file << line;
     const wxString base = stkPropagationsManager::GetBasePath(parameters);
     for (int type = 0; type < kOutputsNb; ++type) {
-        const std::string path = std::string((base + "_" + kOutputNames[type] + ".tif").utf8_str());
+        const stkOutputTypeInfo& output = *FindOutputType(type);
+        const std::string path = std::string((base + output.fileSuffix + output.extension).utf8_str());
         const RasterChecksum checksum = stkbench::ComputeChecksum(path);
         if (!checksum.read) return 1;
         file << "output " << type << " " << stkbench::FormatChecksum(checksum) << "\n";
@@ -504,7 +509,7 @@ int Drive(int argc, char** argv, const Options& o) {
             if (!SameChecksum(type, c, r.outputs[type])) differing += " " + std::to_string(r.threads);
         }
         if (!differing.empty()) same = false;
-        std::printf("%-19s %11llu %24.17g %24.17g  %016llx%s\n", kOutputNames[type],
+        std::printf("%-19s %11llu %24.17g %24.17g  %016llx%s\n", OutputName(type),
                     static_cast<unsigned long long>(c.positiveCells), c.maximum, c.sum,
                     static_cast<unsigned long long>(c.hash),
                     differing.empty() ? "" : ("  DIFFERS with threads:" + differing).c_str());

@@ -8,6 +8,7 @@
 
 #include "base/stkHelpers.h"
 #include "base/stkModelNames.h"
+#include "base/stkOutputTypes.h"
 
 namespace {
 
@@ -159,21 +160,14 @@ bool ReadOutputs(const wxCmdLineParser& parser, OutputParameters& outputs) {
         wxString token = tokens.GetNextToken();
         long number = 0;
         if (token.IsEmpty()) continue;
-        if (!token.ToLong(&number) || number < 1 || number > 7) {
+        const stkOutputTypeInfo* output = token.ToLong(&number) ? FindOutputTypeByCommandLineNumber(number) : nullptr;
+        if (!output) {
             wxLogError(_("Unknown output '%s' in --output: use the numbers 1 to 6, and 7 for the extent polygons."),
                        token);
             return false;
         }
         any = true;
-        switch (number) {
-            case 1: selected.susceptibilityMax = true; break;
-            case 2: selected.susceptibilitySum = true; break;
-            case 3: selected.extentMax = true; break;
-            case 4: selected.extentSum = true; break;
-            case 5: selected.velocity = true; break;
-            case 6: selected.energy = true; break;
-            case 7: selected.polygonsEachPropagation = true; break;
-        }
+        selected.Select(output->type, true);
     }
     if (!any) {
         wxLogError(_("The value of --output names no output: '%s'."), text);

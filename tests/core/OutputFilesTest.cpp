@@ -1,5 +1,5 @@
-// The output side of the tiles manager: temporary result rasters, merges of aggregated tiles,
-// the polygon file and the final copies.
+// The output files of a run: temporary result rasters, merges of aggregated tiles, the polygon
+// file and the final copies.
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "TestHelpers.h"
 #include "data/stkDatasetRaster.h"
 #include "base/stkParameters.h"
+#include "run/stkOutputFiles.h"
 #include "run/stkPropagationOutput.h"
 #include "tiles/stkTilesManager.h"
 
@@ -24,8 +25,8 @@ using stktest::TempDir;
 
 namespace {
 
-// A tiles manager on a flat GeoTIFF DEM of cols x rows cells of size 2 in a projection; the
-// outputs go to "<folder>run".
+// Output files on the grid of a tiles manager over a flat GeoTIFF DEM of cols x rows cells of
+// size 2 in a projection; the outputs go to "<folder>run".
 class OutputFiles : public testing::Test {
   protected:
     void MakeDem(int cols, int rows) {
@@ -33,10 +34,12 @@ class OutputFiles : public testing::Test {
         layout.projectionEpsg = "EPSG:2056";
         ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), RasterMatrix::Zero(rows, cols), layout));
     }
-    std::unique_ptr<stkTilesManager> Tiles() {
+    // The tiles manager of the output files made last.
+    std::unique_ptr<stkOutputFiles> Outputs() {
         stkDatasetDem* dem = new stkDatasetDem(dir.File("dem.tif"));
         EXPECT_TRUE(dem->IsLoaded());
-        return std::make_unique<stkTilesManager>(dem, nullptr, nullptr);
+        tiles = std::make_unique<stkTilesManager>(dem, nullptr, nullptr);
+        return std::make_unique<stkOutputFiles>(*tiles);
     }
     std::vector<std::string> Files() const {
         wxArrayString files;
@@ -49,6 +52,7 @@ class OutputFiles : public testing::Test {
     std::string Base() const { return dir.File("run"); }
 
     TempDir dir;
+    std::unique_ptr<stkTilesManager> tiles;
 };
 
 std::string CapturedStdout() {
@@ -62,13 +66,13 @@ TEST_F(OutputFiles, OnlyTheTotalExtentMakesOneByteFileAndASecondCreationIsRefuse
     MakeDem(30, 20);
     OutputParameters outputs;
     outputs.extentMax = true;
-    std::unique_ptr<stkTilesManager> tiles = Tiles();
-    ASSERT_TRUE(tiles->CreateTemporaryOutputs(Base(), outputs));
+    std::unique_ptr<stkOutputFiles> files = Outputs();
+    ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
     EXPECT_EQ(Files(), (std::vector<std::string>{"dem.tif", "run_extent_tot-tmp.tif"}));
     for (int type = SusceptibilityMax; type <= ExtentPolygons; ++type) {
-        EXPECT_EQ(tiles->GetResult(type) != nullptr, type == ExtentMax) << type;
+        EXPECT_EQ(files->GetResult(type) != nullptr, type == ExtentMax) << type;
     }
-    tiles.reset();  // closes the file
+    files.reset();  // closes the file
     GDALDataset* file = static_cast<GDALDataset*>(GDALOpen(dir.File("run_extent_tot-tmp.tif").c_str(), GA_ReadOnly));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->GetRasterBand(1)->GetRasterDataType(), GDT_Byte);
@@ -76,7 +80,7 @@ TEST_F(OutputFiles, OnlyTheTotalExtentMakesOneByteFileAndASecondCreationIsRefuse
 
     // A second run on the same base path finds the first run's temporary file.
     LogCapture log;
-    std::unique_ptr<stkTilesManager> second = Tiles();
+    std::unique_ptr<stkOutputFiles> second = Outputs();
     EXPECT_FALSE(second->CreateTemporaryOutputs(Base(), outputs));
     EXPECT_TRUE(log.Has(wxLOG_Error, "The file " + dir.File("run_extent_tot-tmp.tif") + " already exists."))
         << log.Dump();
@@ -88,9 +92,9 @@ TEST_F(OutputFiles, OverlapOfNeighbouringTilesTakesTheMaximumOrTheSum) {
     MakeDem(1030, 10);
     OutputParameters outputs;
     outputs.susceptibilityMax = outputs.susceptibilitySum = true;
-    std::unique_ptr<stkTilesManager> tiles = Tiles();
+    std::unique_ptr<stkOutputFiles> files = Outputs();
     ASSERT_EQ(tiles->GetTilesNbX(), 2);
-    ASSERT_TRUE(tiles->CreateTemporaryOutputs(Base(), outputs));
+    ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
     RasterMatrix left = RasterMatrix::Zero(10, 1024);
     left(5, 1021) = 0.4;
     RasterMatrix right = RasterMatrix::Zero(10, 10);
@@ -99,10 +103,10 @@ TEST_F(OutputFiles, OverlapOfNeighbouringTilesTakesTheMaximumOrTheSum) {
         stkPropagationOutput output(nullptr, type);
         output.StoreTile(0, 0, left);
         output.StoreTile(1, 0, right);
-        EXPECT_TRUE(tiles->WriteOutput(output));
+        EXPECT_TRUE(files->WriteOutput(output));
     }
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(tiles->ExportFinalResults(Base(), outputs));
+    EXPECT_TRUE(files->ExportFinalResults(Base(), outputs));
     EXPECT_EQ(CapturedStdout().rfind("Exporting final results...\n", 0), 0u);
     EXPECT_EQ(Files(), (std::vector<std::string>{"dem.tif", "run_susceptibility_max.tif", "run_susceptibility_sum.tif"}));
 
@@ -119,11 +123,11 @@ TEST_F(OutputFiles, PolygonFileWithoutPropagationIsCreatedAndClosedEmpty) {
     MakeDem(30, 20);
     OutputParameters outputs;
     outputs.polygonsEachPropagation = true;
-    std::unique_ptr<stkTilesManager> tiles = Tiles();
-    ASSERT_TRUE(tiles->CreateTemporaryOutputs(Base(), outputs));
-    EXPECT_TRUE(tiles->ExportIndividualPolygons({}));
+    std::unique_ptr<stkOutputFiles> files = Outputs();
+    ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
+    EXPECT_TRUE(files->ExportIndividualPolygons({}));
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(tiles->ExportFinalResults(Base(), outputs));
+    EXPECT_TRUE(files->ExportFinalResults(Base(), outputs));
     CapturedStdout();
 
     GDALDataset* shp = static_cast<GDALDataset*>(

@@ -108,34 +108,6 @@ SourceCondition ParseCondition(const wxString& text) {
     return EQ;
 }
 
-bool OutputParameters::IsSelected(int outputType) const {
-    switch (outputType) {
-        case 0:
-            return susceptibilityMax;
-        case 1:
-            return susceptibilitySum;
-        case 2:
-            return extentMax;
-        case 3:
-            return extentSum;
-        case 4:
-            return velocity;
-        case 5:
-            return energy;
-        case 6:
-            return polygonsEachPropagation;
-        default:
-            return false;
-    }
-}
-
-bool OutputParameters::Any() const {
-    for (int outputType = 0; outputType <= 6; ++outputType) {
-        if (IsSelected(outputType)) return true;
-    }
-    return false;
-}
-
 stkParameters::stkParameters() : runName(wxDateTime::Now().Format("%Y-%m-%d_%H%M%S")) {}
 
 void stkParameters::SetFriction(const FrictionParameters& friction) {
@@ -260,13 +232,10 @@ bool stkParameters::SaveToFile(const wxString& path) const {
     file.WriteDouble("/Sources/value", sourceValue);
     file.WriteBool("/Sources/useValue", useSourceValue);
     file.WriteText("/Output/dir", outputDir);
-    file.WriteBool("/Output/susceptibilityMax", outputParameters.susceptibilityMax);
-    file.WriteBool("/Output/susceptibilitySum", outputParameters.susceptibilitySum);
-    file.WriteBool("/Output/extentMax", outputParameters.extentMax);
-    file.WriteBool("/Output/extentSum", outputParameters.extentSum);
-    file.WriteBool("/Output/velocity", outputParameters.velocity);
-    file.WriteBool("/Output/energy", outputParameters.energy);
-    file.WriteBool("/Output/polygonsEachPropagation", outputParameters.polygonsEachPropagation);
+    for (size_t i = 0; i < kOutputTypesNb; ++i) {
+        const stkOutputTypeInfo& output = GetOutputTypes()[i];
+        file.WriteBool(output.parameterKey, outputParameters.IsSelected(output.type));
+    }
 
     // A refusal below leaves the file as it was: what was written so far is dropped with the store.
     const SpreadingParameters& spreading = spreadingParameters;
@@ -339,13 +308,10 @@ bool stkParameters::LoadFromFile(const wxString& path) {
     sourceValue = file.ReadDouble("/Sources/value", 0.0);
     useSourceValue = file.ReadBool("/Sources/useValue", false);
     outputDir = file.ReadText("/Output/dir", wxEmptyString);
-    outputParameters.susceptibilityMax = file.ReadBool("/Output/susceptibilityMax", true);
-    outputParameters.susceptibilitySum = file.ReadBool("/Output/susceptibilitySum", false);
-    outputParameters.extentMax = file.ReadBool("/Output/extentMax", true);
-    outputParameters.extentSum = file.ReadBool("/Output/extentSum", false);
-    outputParameters.velocity = file.ReadBool("/Output/velocity", false);
-    outputParameters.energy = file.ReadBool("/Output/energy", false);
-    outputParameters.polygonsEachPropagation = file.ReadBool("/Output/polygonsEachPropagation", false);
+    for (size_t i = 0; i < kOutputTypesNb; ++i) {
+        const stkOutputTypeInfo& output = GetOutputTypes()[i];
+        outputParameters.Select(output.type, file.ReadBool(output.parameterKey, output.parameterDefault));
+    }
 
     SpreadingParameters& spreading = spreadingParameters;
     spreading.algorithm = file.ReadText("/Spreading/algorithm", wxEmptyString);

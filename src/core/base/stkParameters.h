@@ -3,6 +3,8 @@
 
 #include <wx/string.h>
 
+#include "base/stkOutputTypes.h"
+
 // The test a cell of the sources raster must pass, against the source value, to be a source cell.
 enum SourceCondition {
     EQ = 0,
@@ -43,21 +45,6 @@ struct PersistenceParameters {
     wxString weightsOption;
     int memoryLength = 0;
     double memoryOpening = 0.0;  // degrees
-};
-
-// The seven output switches; the first six follow OutputType 0 to 5, the seventh is output 6.
-struct OutputParameters {
-    bool susceptibilityMax = false;
-    bool susceptibilitySum = false;
-    bool extentMax = false;
-    bool extentSum = false;
-    bool velocity = false;
-    bool energy = false;
-    bool polygonsEachPropagation = false;
-
-    // The switch of an OutputType (0 to 6); false for any other value.
-    bool IsSelected(int outputType) const;
-    bool Any() const;
 };
 
 // The complete description of one run. A value: copied whole, never shared between threads.

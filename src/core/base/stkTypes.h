@@ -56,16 +56,4 @@ enum VectorGeometryType {
     VectorPolygon = 2,
 };
 
-// The outputs of a run. 0, 2, 4 and 5 are merged into their rasters by maximum, 1 and 3 by sum;
-// 6 is the Shapefile of extent polygons.
-enum OutputType {
-    SusceptibilityMax = 0,
-    SusceptibilitySum = 1,
-    ExtentMax = 2,
-    ExtentSum = 3,
-    Velocity = 4,
-    Energy = 5,
-    ExtentPolygons = 6,
-};
-
 #endif

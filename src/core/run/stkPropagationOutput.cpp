@@ -15,7 +15,7 @@ bool stkPropagationOutput::Aggregate(const std::vector<stkPropagation*>& propaga
                                      const std::vector<int>& tileHeights, const std::vector<int>& tileWidths,
                                      const TileSink& sink, const TileStart& start) {
     if (propagations.empty()) return true;
-    if (m_type < SusceptibilityMax || m_type > Energy) return false;
+    if (!IsRasterOutput(m_type)) return false;
 
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
     stkPropagation::GetSpan(propagations, minX, maxX, minY, maxY);

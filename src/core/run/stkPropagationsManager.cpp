@@ -26,6 +26,7 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
                                                stkDatasetDem* dem, stkDatasetSources* sources,
                                                stkDatasetReachAngles* reachAngles)
     : m_tilesManager(dem, sources, reachAngles),
+      m_outputFiles(m_tilesManager),
       m_threadsManager(threadsManager),
       m_progressTarget(nullptr),
       m_parameters(parameters),
@@ -43,9 +44,7 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
       m_finishedCellsBound(GetMemoryBudget() / 6 / kStoredCellBytes),
       m_exporting(false),
       m_nextFinishedId(1),
-      m_tileLoadFailed(false) {
-    m_tilesManager.SetManager(this);
-}
+      m_tileLoadFailed(false) {}
 
 stkPropagationsManager::~stkPropagationsManager() {
     // No worker may outlive the manager whose propagations and tiles it uses.
@@ -122,7 +121,7 @@ bool stkPropagationsManager::Init() {
 }
 
 bool stkPropagationsManager::CreateOutputFiles(const wxString& basePath) {
-    bool ok = m_tilesManager.CreateTemporaryOutputs(basePath, m_parameters.outputParameters);
+    bool ok = m_outputFiles.CreateTemporaryOutputs(basePath, m_parameters.outputParameters);
     if (ok) m_outputsCreated = true;
     return ok;
 }
@@ -459,7 +458,7 @@ void stkPropagationsManager::GetTileRange(const std::vector<stkPropagation*>& pr
     if (propagations.empty()) return;
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
     stkPropagation::GetSpan(propagations, minX, maxX, minY, maxY);
-    wxCriticalSectionLocker lock(m_tilesManager.GetCacheLock());
+    // The grid's sizes never change after the tiles manager is made: no lock needed.
     for (int x = minX; x <= maxX; ++x) tileWidths.push_back(m_tilesManager.GetTileNbCols(x));
     for (int y = minY; y <= maxY; ++y) tileHeights.push_back(m_tilesManager.GetTileNbRows(y));
 }
@@ -505,28 +504,28 @@ void stkPropagationsManager::ExportList(std::vector<stkPropagation*>& list) {
         stkPropagationOutput output(this, type);
         // Each tile is merged into its raster as soon as it is built: an export holds one tile.
         bool written = false;
-        if (type == SusceptibilitySum) {
-            // Summed in floating point, where the grouping changes the last bits: each tile starts
-            // from the raster's cells and adds the propagations one by one, in the order they were
-            // made, so the raster does not depend on the number of workers or on the exports.
+        if (FindOutputType(type)->sumsInFloatingPoint) {
+            // Where the grouping changes the last bits, each tile starts from the raster's cells
+            // and adds the propagations one by one, in the order they were made, so the raster
+            // does not depend on the number of workers or on the exports.
             written = output.Aggregate(
                 list, tileHeights, tileWidths,
                 [this, type](int tileX, int tileY, const RasterMatrix& data) {
-                    return m_tilesManager.SaveOutputTile(type, tileX, tileY, data);
+                    return m_outputFiles.SaveOutputTile(type, tileX, tileY, data);
                 },
                 [this, type](int tileX, int tileY, RasterMatrix& data) {
-                    return m_tilesManager.ReadOutputTile(type, tileX, tileY, data);
+                    return m_outputFiles.ReadOutputTile(type, tileX, tileY, data);
                 });
         } else {
             written = output.Aggregate(list, tileHeights, tileWidths,
                                        [this, type](int tileX, int tileY, const RasterMatrix& data) {
-                                           return m_tilesManager.WriteOutputTile(type, tileX, tileY, data);
+                                           return m_outputFiles.WriteOutputTile(type, tileX, tileY, data);
                                        });
         }
         if (!written) m_exportFailed = true;
     }
-    if (outputs.polygonsEachPropagation) {
-        if (!m_tilesManager.ExportIndividualPolygons(list)) m_exportFailed = true;
+    if (outputs.IsSelected(ExtentPolygons)) {
+        if (!m_outputFiles.ExportIndividualPolygons(list)) m_exportFailed = true;
     }
     DeleteBatch(list);
     m_exported = true;
@@ -534,5 +533,5 @@ void stkPropagationsManager::ExportList(std::vector<stkPropagation*>& list) {
 
 bool stkPropagationsManager::FinalizeOutputs() {
     if (!m_outputsCreated) return true;
-    return m_tilesManager.ExportFinalResults(GetBasePath(m_parameters), m_parameters.outputParameters);
+    return m_outputFiles.ExportFinalResults(GetBasePath(m_parameters), m_parameters.outputParameters);
 }

@@ -13,6 +13,7 @@
 #include "engine/stkNeighbourTileLoader.h"
 #include "base/stkParameters.h"
 #include "engine/stkPropagation.h"
+#include "run/stkOutputFiles.h"
 #include "tiles/stkTilesManager.h"
 
 class wxEvtHandler;
@@ -103,6 +104,7 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // Propagations created by the run loop so far. Any thread.
     long GetPropagationsNb() const { return m_propagationsNb.load(); }
     stkTilesManager& GetTilesManager() { return m_tilesManager; }
+    stkOutputFiles& GetOutputFiles() { return m_outputFiles; }
     const stkParameters& GetParameters() const { return m_parameters; }
     stkSpreading* GetSpreading() const { return m_spreading; }
     // Finished propagations held and not yet exported.
@@ -137,6 +139,7 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     static void DeleteBatch(std::vector<stkPropagation*>& batch);
 
     stkTilesManager m_tilesManager;
+    stkOutputFiles m_outputFiles;  // on m_tilesManager's grid: declared after it
     stkThreadsManager* m_threadsManager;  // borrowed: the process-wide pool
     wxEvtHandler* m_progressTarget;       // borrowed; may be null
     stkParameters m_parameters;

@@ -21,7 +21,6 @@ stkTilesManager::stkTilesManager(stkDatasetDem* dem, stkDatasetSources* sources,
     : m_tileSize(1024),
       m_tilesNbX(0),
       m_tilesNbY(0),
-      m_manager(nullptr),
       m_dem(dem),
       m_sources(sources),
       m_reachAngles(reachAngles),
@@ -35,7 +34,6 @@ stkTilesManager::stkTilesManager(stkDatasetDem* dem, stkDatasetSources* sources,
 }
 
 stkTilesManager::~stkTilesManager() {
-    DeleteResults();
     for (DemTileCacheEntry& entry : m_cache) {
         delete entry.dem;
         delete entry.reachAngles;

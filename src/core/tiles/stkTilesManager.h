@@ -7,19 +7,13 @@
 #include <vector>
 
 #include <wx/object.h>
-#include <wx/string.h>
 #include <wx/thread.h>
 
 #include "base/stkTypes.h"
 
 class stkDatasetDem;
-class stkPropagation;
-class stkPropagationOutput;
-class stkResult;
-struct OutputParameters;
 class stkDatasetReachAngles;
 class stkDatasetSources;
-class stkPropagationsManager;
 class stkTileDem;
 class stkTileReachAngles;
 
@@ -79,41 +73,9 @@ class stkTilesManager : public wxObject {
     // is a third of the memory budget.
     void SetCacheBudget(size_t bytes);
 
-    // The cache lock, also held by the propagations manager while it reads tile sizes for the
-    // output aggregation.
-    wxCriticalSection& GetCacheLock() { return m_cacheLock; }
-
     stkDatasetDem* GetDemDataset() const { return m_dem; }
     stkDatasetSources* GetSourcesDataset() const { return m_sources; }
     stkDatasetReachAngles* GetReachAnglesDataset() const { return m_reachAngles; }
-
-    // The output side: one result per selected output, created on the DEM's grid.
-    // Creates the temporary result rasters "<basePath>_<output>-tmp.tif" of the selected outputs
-    // and the polygon file "<basePath>_all_extents.shp" with its integer field "id". Run thread.
-    bool CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs);
-    // Merges the kept tiles of an aggregated output into its temporary raster, by maximum or by
-    // sum, each merge under the output's own lock. False when a merge could not be written.
-    bool WriteOutput(const stkPropagationOutput& output);
-    // Merges one aggregated tile of an output type into its temporary raster, under the type's lock.
-    bool WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
-    // Reads (resized to the tile) and writes back the cells of one tile of an output type's
-    // temporary raster, each under the type's lock.
-    bool ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data);
-    bool SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
-    // Appends the extent polygons of each propagation to the polygon file: one feature per
-    // connected region that the propagation reached, with the propagation's id in "id".
-    bool ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations);
-    // Copies each temporary raster to its final file "<basePath>_<output>.tif" and deletes the
-    // temporary file; closes the polygon file. A copy that fails keeps its temporary file and
-    // every later one, and the result is false. Run thread, no worker running.
-    bool ExportFinalResults(const wxString& basePath, const OutputParameters& outputs);
-    // The result of an OutputType, or null when that output is not selected.
-    stkResult* GetResult(int type) const {
-        return type >= 0 && static_cast<size_t>(type) < m_results.size() ? m_results[type] : nullptr;
-    }
-
-    void SetManager(stkPropagationsManager* manager) { m_manager = manager; }
-    stkPropagationsManager* GetManager() const { return m_manager; }
 
   private:
     struct DemTileCacheEntry {
@@ -135,7 +97,6 @@ class stkTilesManager : public wxObject {
     int m_tileSize;
     int m_tilesNbX;
     int m_tilesNbY;
-    stkPropagationsManager* m_manager;    // borrowed: the manager that embeds this object
     stkDatasetDem* m_dem;                 // owned
     stkDatasetSources* m_sources;         // owned
     stkDatasetReachAngles* m_reachAngles;  // owned; null without variable reach angles
@@ -144,10 +105,6 @@ class stkTilesManager : public wxObject {
     size_t m_cacheBytes;   // tiles in memory
     size_t m_cacheBudget;
     uint64_t m_useClock;
-    std::vector<stkResult*> m_results;    // owned, indexed by OutputType; null when not selected
-    wxCriticalSection m_outputLocks[6];   // one per raster output, OutputType 0 to 5
-
-    void DeleteResults();
 };
 
 #endif

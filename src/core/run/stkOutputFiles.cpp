@@ -1,5 +1,4 @@
-// The output side of the tiles manager: the temporary result rasters and the polygon file of a
-// run, the merges of aggregated tiles into them, and the final copies.
+#include "run/stkOutputFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +16,6 @@
 #include "data/stkDataInterfaceVectorOgr.h"
 #include "data/stkDatasetRaster.h"
 #include "base/stkLog.h"
-#include "base/stkParameters.h"
 #include "engine/stkPropagation.h"
 #include "run/stkPropagationOutput.h"
 #include "data/stkResultRaster.h"
@@ -26,44 +24,40 @@
 
 namespace {
 
-struct OutputFile {
-    const char* temporarySuffix;
-    const char* finalSuffix;
-    int dataType;
-};
+wxString TemporaryPath(const wxString& basePath, const stkOutputTypeInfo& output) {
+    return basePath + output.fileSuffix + "-tmp" + output.extension;
+}
 
-// By OutputType 0 to 5.
-const OutputFile kOutputFiles[6] = {
-    {"_susceptibility_max-tmp.tif", "_susceptibility_max.tif", RasterFloat32},
-    {"_susceptibility_sum-tmp.tif", "_susceptibility_sum.tif", RasterFloat64},
-    {"_extent_tot-tmp.tif", "_extent_tot.tif", RasterByte},
-    {"_nb_propagations-tmp.tif", "_nb_propagations.tif", RasterUInt32},
-    {"_velocity-tmp.tif", "_velocity.tif", RasterFloat32},
-    {"_energy-tmp.tif", "_energy.tif", RasterFloat32},
-};
-
-const char* const kPolygonsSuffix = "_all_extents.shp";
+wxString FinalPath(const wxString& basePath, const stkOutputTypeInfo& output) {
+    return basePath + output.fileSuffix + output.extension;
+}
 
 }  // namespace
 
-bool stkTilesManager::CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs) {
+stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {}
+
+stkOutputFiles::~stkOutputFiles() {
     DeleteResults();
-    m_results.assign(7, nullptr);
+}
+
+bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs) {
+    DeleteResults();
+    m_results.assign(kOutputTypesNb, nullptr);
 
     for (int type = SusceptibilityMax; type <= Energy; ++type) {
         if (!outputs.IsSelected(type)) continue;
-        stkResultRaster* result = new stkResultRaster(basePath + kOutputFiles[type].temporarySuffix,
-                                                      kOutputFiles[type].dataType);
-        if (!result->Create(m_dem)) {
+        const stkOutputTypeInfo& output = *FindOutputType(type);
+        stkResultRaster* result = new stkResultRaster(TemporaryPath(basePath, output), output.cellType);
+        if (!result->Create(m_tiles.GetDemDataset())) {
             delete result;
             return false;
         }
         m_results[type] = result;
     }
 
-    if (outputs.polygonsEachPropagation) {
-        stkResultVector* result = new stkResultVector(basePath + kPolygonsSuffix, VectorPolygon);
-        if (!result->Create(m_dem) || !result->GetDataInterface()->CreateFieldInt("id")) {
+    if (outputs.IsSelected(ExtentPolygons)) {
+        stkResultVector* result = new stkResultVector(FinalPath(basePath, *FindOutputType(ExtentPolygons)), VectorPolygon);
+        if (!result->Create(m_tiles.GetDemDataset()) || !result->GetDataInterface()->CreateFieldInt("id")) {
             delete result;
             return false;
         }
@@ -72,12 +66,12 @@ bool stkTilesManager::CreateTemporaryOutputs(const wxString& basePath, const Out
     return true;
 }
 
-void stkTilesManager::DeleteResults() {
+void stkOutputFiles::DeleteResults() {
     for (stkResult* result : m_results) delete result;
     m_results.clear();
 }
 
-bool stkTilesManager::WriteOutput(const stkPropagationOutput& output) {
+bool stkOutputFiles::WriteOutput(const stkPropagationOutput& output) {
     bool ok = true;
     for (int i = 0; i < output.GetTilesNb(); ++i) {
         if (!WriteOutputTile(output.GetType(), output.GetTileX(i), output.GetTileY(i), output.GetTileData(i))) {
@@ -87,37 +81,36 @@ bool stkTilesManager::WriteOutput(const stkPropagationOutput& output) {
     return ok;
 }
 
-bool stkTilesManager::WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data) {
-    if (type < SusceptibilityMax || type > Energy) return true;
+bool stkOutputFiles::WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data) {
+    if (!IsRasterOutput(type)) return true;
     stkResultRaster* result = static_cast<stkResultRaster*>(GetResult(type));
     if (!result) return true;
 
-    const bool byMaximum = type == SusceptibilityMax || type == ExtentMax || type == Velocity || type == Energy;
-    const std::pair<double, double> origin = GetTileOrigin(tileX, tileY);
-    wxCriticalSectionLocker lock(m_outputLocks[type]);
+    const bool byMaximum = FindOutputType(type)->merge == stkOutputMerge::Maximum;
+    const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
+    std::lock_guard<std::mutex> lock(m_outputLocks[type]);
     return byMaximum ? result->CombineDataMax(data, origin.first, origin.second)
                      : result->CombineDataSum(data, origin.first, origin.second);
 }
 
-bool stkTilesManager::ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data) {
-    stkResultRaster* result = type >= SusceptibilityMax && type <= Energy ? static_cast<stkResultRaster*>(GetResult(type))
-                                                                           : nullptr;
+bool stkOutputFiles::ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data) {
+    stkResultRaster* result = IsRasterOutput(type) ? static_cast<stkResultRaster*>(GetResult(type)) : nullptr;
     if (!result) return false;
-    const std::pair<double, double> origin = GetTileOrigin(tileX, tileY);
-    wxCriticalSectionLocker lock(m_outputLocks[type]);
-    return result->LoadData(data, origin.first, origin.second, GetTileNbCols(tileX), GetTileNbRows(tileY));
+    const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
+    std::lock_guard<std::mutex> lock(m_outputLocks[type]);
+    return result->LoadData(data, origin.first, origin.second, m_tiles.GetTileNbCols(tileX),
+                            m_tiles.GetTileNbRows(tileY));
 }
 
-bool stkTilesManager::SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data) {
-    stkResultRaster* result = type >= SusceptibilityMax && type <= Energy ? static_cast<stkResultRaster*>(GetResult(type))
-                                                                           : nullptr;
+bool stkOutputFiles::SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data) {
+    stkResultRaster* result = IsRasterOutput(type) ? static_cast<stkResultRaster*>(GetResult(type)) : nullptr;
     if (!result) return false;
-    const std::pair<double, double> origin = GetTileOrigin(tileX, tileY);
-    wxCriticalSectionLocker lock(m_outputLocks[type]);
+    const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
+    std::lock_guard<std::mutex> lock(m_outputLocks[type]);
     return result->SaveData(data, origin.first, origin.second);
 }
 
-bool stkTilesManager::ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations) {
+bool stkOutputFiles::ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations) {
     if (propagations.empty() || m_results.size() <= ExtentPolygons || !m_results[ExtentPolygons]) return true;
     stkResultVector* polygons = static_cast<stkResultVector*>(m_results[ExtentPolygons]);
 
@@ -132,10 +125,11 @@ bool stkTilesManager::ExportIndividualPolygons(const std::vector<stkPropagation*
         return false;
     }
 
-    const double x0 = m_dem->GetOriginX();
-    const double y0 = m_dem->GetOriginY();
-    const double cellSize = m_dem->GetCellSize();
-    const int step = m_tileSize - 4;
+    const stkDatasetDem* dem = m_tiles.GetDemDataset();
+    const double x0 = dem->GetOriginX();
+    const double y0 = dem->GetOriginY();
+    const double cellSize = dem->GetCellSize();
+    const int step = m_tiles.GetTileSize() - 4;
     char** options = CSLSetNameValue(nullptr, "8CONNECTED", "8");
 
     bool ok = true;
@@ -196,14 +190,15 @@ bool stkTilesManager::ExportIndividualPolygons(const std::vector<stkPropagation*
     return ok;
 }
 
-bool stkTilesManager::ExportFinalResults(const wxString& basePath, const OutputParameters& outputs) {
+bool stkOutputFiles::ExportFinalResults(const wxString& basePath, const OutputParameters& outputs) {
     std::printf("Exporting final results...\n");
     FlushConsole();
 
     for (int type = SusceptibilityMax; type <= Energy; ++type) {
         if (!outputs.IsSelected(type) || m_results.size() <= static_cast<size_t>(type) || !m_results[type]) continue;
         stkResultRaster* temporary = static_cast<stkResultRaster*>(m_results[type]);
-        stkResultRaster final(basePath + kOutputFiles[type].finalSuffix, kOutputFiles[type].dataType);
+        const stkOutputTypeInfo& output = *FindOutputType(type);
+        stkResultRaster final(FinalPath(basePath, output), output.cellType);
         // A copy that failed keeps its temporary file, and every later one: nothing is lost.
         if (!final.CopyFinalRaster(temporary)) return false;
         temporary->Close();
@@ -213,7 +208,7 @@ bool stkTilesManager::ExportFinalResults(const wxString& basePath, const OutputP
         }
     }
 
-    if (outputs.polygonsEachPropagation && m_results.size() > ExtentPolygons && m_results[ExtentPolygons]) {
+    if (outputs.IsSelected(ExtentPolygons) && m_results.size() > ExtentPolygons && m_results[ExtentPolygons]) {
         static_cast<stkResultVector*>(m_results[ExtentPolygons])->Close();
     }
     return true;

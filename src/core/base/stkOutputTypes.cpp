@@ -1,0 +1,74 @@
+#include "base/stkOutputTypes.h"
+
+#include <wx/intl.h>
+
+#include "base/stkTypes.h"
+
+namespace {
+
+// clang-format off
+constexpr stkOutputTypeInfo kOutputTypes[kOutputTypesNb] = {
+    {SusceptibilityMax, "_susceptibility_max", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 1,
+     "/Output/susceptibilityMax", true, wxTRANSLATE("Susceptibility maximum"), &OutputParameters::susceptibilityMax},
+    {SusceptibilitySum, "_susceptibility_sum", ".tif", RasterFloat64, stkOutputMerge::Sum, true, 2,
+     "/Output/susceptibilitySum", false, wxTRANSLATE("Susceptibility sum"), &OutputParameters::susceptibilitySum},
+    {ExtentMax, "_extent_tot", ".tif", RasterByte, stkOutputMerge::Maximum, false, 3,
+     "/Output/extentMax", true, wxTRANSLATE("Total extent"), &OutputParameters::extentMax},
+    {ExtentSum, "_nb_propagations", ".tif", RasterUInt32, stkOutputMerge::Sum, false, 4,
+     "/Output/extentSum", false, wxTRANSLATE("Number of propagations"), &OutputParameters::extentSum},
+    {Velocity, "_velocity", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 5,
+     "/Output/velocity", false, wxTRANSLATE("Velocity"), &OutputParameters::velocity},
+    {Energy, "_energy", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 6,
+     "/Output/energy", false, wxTRANSLATE("Energy"), &OutputParameters::energy},
+    {ExtentPolygons, "_all_extents", ".shp", -1, stkOutputMerge::Features, false, 7,
+     "/Output/polygonsEachPropagation", false, wxTRANSLATE("Propagation polygons (large output files)"),
+     &OutputParameters::polygonsEachPropagation},
+};
+// clang-format on
+
+constexpr bool InOutputTypeOrder() {
+    for (size_t i = 0; i < kOutputTypesNb; ++i) {
+        if (static_cast<size_t>(kOutputTypes[i].type) != i) return false;
+    }
+    return true;
+}
+static_assert(InOutputTypeOrder(), "the table is indexed by OutputType");
+
+}  // namespace
+
+const stkOutputTypeInfo* GetOutputTypes() {
+    return kOutputTypes;
+}
+
+const stkOutputTypeInfo* FindOutputType(int outputType) {
+    if (outputType < 0 || static_cast<size_t>(outputType) >= kOutputTypesNb) return nullptr;
+    return &kOutputTypes[outputType];
+}
+
+const stkOutputTypeInfo* FindOutputTypeByCommandLineNumber(long number) {
+    for (const stkOutputTypeInfo& info : kOutputTypes) {
+        if (info.commandLineNumber == number) return &info;
+    }
+    return nullptr;
+}
+
+bool IsRasterOutput(int outputType) {
+    const stkOutputTypeInfo* info = FindOutputType(outputType);
+    return info && info->merge != stkOutputMerge::Features;
+}
+
+bool OutputParameters::IsSelected(int outputType) const {
+    const stkOutputTypeInfo* info = FindOutputType(outputType);
+    return info && this->*(info->selected);
+}
+
+void OutputParameters::Select(int outputType, bool selected) {
+    if (const stkOutputTypeInfo* info = FindOutputType(outputType)) this->*(info->selected) = selected;
+}
+
+bool OutputParameters::Any() const {
+    for (const stkOutputTypeInfo& info : kOutputTypes) {
+        if (this->*(info.selected)) return true;
+    }
+    return false;
+}

@@ -1,0 +1,63 @@
+#ifndef STK_OUTPUT_FILES_H
+#define STK_OUTPUT_FILES_H
+
+#include <mutex>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "base/stkOutputTypes.h"
+#include "base/stkTypes.h"
+
+class stkPropagation;
+class stkPropagationOutput;
+class stkResult;
+class stkTilesManager;
+
+// The output files of one run, on the DEM's grid: the temporary result rasters and the polygon
+// file, the merges of aggregated tiles into them, and the final copies at the end of the run.
+// One result per selected output type; the files are named from the run's base path and the
+// output type table.
+class stkOutputFiles {
+  public:
+    // The tiles manager gives the DEM and the tile grid; it is borrowed and must outlive this object.
+    explicit stkOutputFiles(const stkTilesManager& tiles);
+    // Deletes the results (closing the files still open).
+    ~stkOutputFiles();
+
+    stkOutputFiles(const stkOutputFiles&) = delete;
+    stkOutputFiles& operator=(const stkOutputFiles&) = delete;
+
+    // Creates the temporary result rasters "<basePath>_<output>-tmp.tif" of the selected outputs
+    // and the polygon file "<basePath>_all_extents.shp" with its integer field "id". Run thread.
+    bool CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs);
+    // Merges the kept tiles of an aggregated output into its temporary raster, by its type's
+    // merge rule, each merge under the output's own lock. False when a merge could not be written.
+    bool WriteOutput(const stkPropagationOutput& output);
+    // Merges one aggregated tile of an output type into its temporary raster, under the type's lock.
+    bool WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
+    // Reads (resized to the tile) and writes back the cells of one tile of an output type's
+    // temporary raster, each under the type's lock.
+    bool ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data);
+    bool SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
+    // Appends the extent polygons of each propagation to the polygon file: one feature per
+    // connected region that the propagation reached, with the propagation's id in "id".
+    bool ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations);
+    // Copies each temporary raster to its final file "<basePath>_<output>.tif" and deletes the
+    // temporary file; closes the polygon file. A copy that fails keeps its temporary file and
+    // every later one, and the result is false. Run thread, no worker running.
+    bool ExportFinalResults(const wxString& basePath, const OutputParameters& outputs);
+    // The result of an OutputType, or null when that output is not selected.
+    stkResult* GetResult(int type) const {
+        return type >= 0 && static_cast<size_t>(type) < m_results.size() ? m_results[type] : nullptr;
+    }
+
+  private:
+    void DeleteResults();
+
+    const stkTilesManager& m_tiles;       // borrowed
+    std::vector<stkResult*> m_results;    // owned, indexed by OutputType; null when not selected
+    std::mutex m_outputLocks[kOutputTypesNb];  // one per output type; the raster merges take theirs
+};
+
+#endif

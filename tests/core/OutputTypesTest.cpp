@@ -1,0 +1,81 @@
+// The table of output types that the parameters, the output files, the aggregation and the
+// command line share.
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/stkOutputTypes.h"
+#include "base/stkTypes.h"
+
+namespace {
+
+struct OutputCase {
+    int type;
+    const char* finalName;  // the final file of the base path "run"
+    int cellType;
+    stkOutputMerge merge;
+    long commandLineNumber;
+    const char* parameterKey;
+    bool parameterDefault;
+    bool OutputParameters::*field;
+};
+
+// The names, cell types and merge rules that stored runs and their users rely on.
+// clang-format off
+const OutputCase kCases[] = {
+    {SusceptibilityMax, "run_susceptibility_max.tif", RasterFloat32, stkOutputMerge::Maximum,  1, "/Output/susceptibilityMax",       true,  &OutputParameters::susceptibilityMax},
+    {SusceptibilitySum, "run_susceptibility_sum.tif", RasterFloat64, stkOutputMerge::Sum,      2, "/Output/susceptibilitySum",       false, &OutputParameters::susceptibilitySum},
+    {ExtentMax,         "run_extent_tot.tif",         RasterByte,    stkOutputMerge::Maximum,  3, "/Output/extentMax",               true,  &OutputParameters::extentMax},
+    {ExtentSum,         "run_nb_propagations.tif",    RasterUInt32,  stkOutputMerge::Sum,      4, "/Output/extentSum",               false, &OutputParameters::extentSum},
+    {Velocity,          "run_velocity.tif",           RasterFloat32, stkOutputMerge::Maximum,  5, "/Output/velocity",                false, &OutputParameters::velocity},
+    {Energy,            "run_energy.tif",             RasterFloat32, stkOutputMerge::Maximum,  6, "/Output/energy",                  false, &OutputParameters::energy},
+    {ExtentPolygons,    "run_all_extents.shp",        -1,            stkOutputMerge::Features, 7, "/Output/polygonsEachPropagation", false, &OutputParameters::polygonsEachPropagation},
+};
+// clang-format on
+
+}  // namespace
+
+TEST(OutputTypes, EachTypeKeepsItsFileCellTypeMergeRuleNumberAndKey) {
+    ASSERT_EQ(sizeof(kCases) / sizeof(kCases[0]), kOutputTypesNb);
+    for (const OutputCase& c : kCases) {
+        SCOPED_TRACE(c.finalName);
+        const stkOutputTypeInfo* info = FindOutputType(c.type);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info, &GetOutputTypes()[c.type]);
+        EXPECT_EQ(std::string("run") + info->fileSuffix + info->extension, c.finalName);
+        EXPECT_EQ(info->cellType, c.cellType);
+        EXPECT_EQ(info->merge, c.merge);
+        EXPECT_EQ(IsRasterOutput(c.type), c.merge != stkOutputMerge::Features);
+        EXPECT_EQ(FindOutputTypeByCommandLineNumber(c.commandLineNumber), info);
+        EXPECT_STREQ(info->parameterKey, c.parameterKey);
+        EXPECT_EQ(info->parameterDefault, c.parameterDefault);
+        // Only the summed susceptibility depends on the order of its additions.
+        EXPECT_EQ(info->sumsInFloatingPoint, c.type == SusceptibilitySum);
+
+        OutputParameters outputs;
+        outputs.Select(c.type, true);
+        EXPECT_TRUE(outputs.*(c.field));
+        EXPECT_TRUE(outputs.IsSelected(c.type));
+        EXPECT_TRUE(outputs.Any());
+        for (const OutputCase& other : kCases) {
+            if (other.type != c.type) {
+                EXPECT_FALSE(outputs.IsSelected(other.type)) << other.type;
+            }
+        }
+    }
+}
+
+TEST(OutputTypes, ValuesOutsideTheTableNameNoOutput) {
+    for (int type : {-1, 7, 100}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(FindOutputType(type), nullptr);
+        EXPECT_FALSE(IsRasterOutput(type));
+        OutputParameters outputs;
+        outputs.Select(type, true);
+        EXPECT_FALSE(outputs.Any());
+        EXPECT_FALSE(outputs.IsSelected(type));
+    }
+    for (long number : {0L, 8L, -1L}) EXPECT_EQ(FindOutputTypeByCommandLineNumber(number), nullptr) << number;
+}
