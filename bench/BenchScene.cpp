@@ -102,7 +102,7 @@ bool IsReleaseCell(const std::vector<float>& z, int n, int r, int c) {
 // counts for the tile whose inner area (the tile less its 2-cell margin) holds it.
 std::vector<uint8_t> ChooseSources(const SceneSpec& layout, const std::vector<float>& z, int& chosen) {
     const int n = layout.Cells();
-    const int step = SceneSpec::kTileSize - SceneSpec::kTileOverlap;
+    const int step = kTileStep;
     const int tiles = layout.tilesPerSide;
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> candidates(layout.Tiles());
     for (int r = 3; r < n - 3; ++r) {

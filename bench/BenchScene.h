@@ -9,17 +9,17 @@
 
 #include <string>
 
+#include "tiles/stkTileGrid.h"
+
 namespace stkbench {
 
 struct SceneSpec {
     int tilesPerSide = 4;
     int sourceCells = 0;  // over the whole scene; 0: kDefaultSourcesPerTile in every tile
 
-    static constexpr int kTileSize = 1024;
-    static constexpr int kTileOverlap = 4;
     static constexpr double kCellSize = 10.0;
 
-    int Cells() const { return (kTileSize - kTileOverlap) * tilesPerSide + kTileOverlap; }
+    int Cells() const { return kTileStep * tilesPerSide + kTileOverlap; }
     int Tiles() const { return tilesPerSide * tilesPerSide; }
     int TotalSourceCells() const;
     // Names the scene's cache folder: changes whenever the files would differ.

@@ -32,10 +32,7 @@ class MemoryTileGrid : public stkNeighbourTileLoader {
     // The tile whose inner area holds the DEM cell, and the cell's position in it.
     void Locate(int demRow, int demCol, int& i, int& j, int& row, int& col) const;
 
-    bool LoadNeighbourTileUp(stkPropagation* propagation, int tileIndex) override;
-    bool LoadNeighbourTileDown(stkPropagation* propagation, int tileIndex) override;
-    bool LoadNeighbourTileLeft(stkPropagation* propagation, int tileIndex) override;
-    bool LoadNeighbourTileRight(stkPropagation* propagation, int tileIndex) override;
+    bool LoadNeighbourTile(stkPropagation* propagation, int tileIndex, stkTileSide side) override;
 
   private:
     MemoryDem m_dem;

@@ -36,7 +36,6 @@ namespace {
 using stkbench::MemoryTileGrid;
 
 const double kCellSize = 10.0;
-const int kTileStep = 1020;  // tiles of 1024 cells overlapping by 4
 const double kReachAngle = 22.0;
 const double kMaxVelocity = 40.0;
 const double kPi = 3.14159265358979323846;

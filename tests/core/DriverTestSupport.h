@@ -26,9 +26,9 @@ class WatchedManager : public stkPropagationsManager {
         if (onBatch) onBatch(batch);
         stkPropagationsManager::AddFinishedPropagations(batch);
     }
-    bool LoadNeighbourTileUp(stkPropagation* propagation, int tileIndex) override {
-        if (onLoadUp) onLoadUp(propagation);
-        return stkPropagationsManager::LoadNeighbourTileUp(propagation, tileIndex);
+    bool LoadNeighbourTile(stkPropagation* propagation, int tileIndex, stkTileSide side) override {
+        if (side == stkTileSide::Up && onLoadUp) onLoadUp(propagation);
+        return stkPropagationsManager::LoadNeighbourTile(propagation, tileIndex, side);
     }
 
     std::function<void(std::vector<stkPropagation*>&)> onBatch;

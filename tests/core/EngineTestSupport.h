@@ -65,7 +65,7 @@ class MemoryReachAngles : public MemoryDataset<stkDatasetReachAngles> {
 class MemoryTileGrid : public stkNeighbourTileLoader {
   public:
     struct Load {
-        char side;  // 'U', 'D', 'L', 'R'
+        stkTileSide side;
         int tileIndex;
     };
 
@@ -78,7 +78,7 @@ class MemoryTileGrid : public stkNeighbourTileLoader {
                 const int width = stkTilesManager::ComputeTileExtent(i, nbX, static_cast<int>(heights.cols()), tileSize);
                 const int height = stkTilesManager::ComputeTileExtent(j, nbY, static_cast<int>(heights.rows()), tileSize);
                 std::unique_ptr<stkTileDem> tile(new stkTileDem(&m_dem));
-                tile->SetData(heights.block((tileSize - 4) * j, (tileSize - 4) * i, height, width));
+                tile->SetData(heights.block((tileSize - kTileOverlap) * j, (tileSize - kTileOverlap) * i, height, width));
                 m_tiles[std::make_pair(i, j)] = std::move(tile);
             }
         }
@@ -87,32 +87,12 @@ class MemoryTileGrid : public stkNeighbourTileLoader {
     stkTileDem* Tile(int i, int j) { return m_tiles.at(std::make_pair(i, j)).get(); }
     stkDatasetDem* Dem() { return &m_dem; }
 
-    bool LoadNeighbourTileUp(stkPropagation* propagation, int t) override {
-        loads.push_back({'U', t});
-        const int x = propagation->GetTileX(t), y = propagation->GetTileY(t);
-        if (y == 0 || !Usable(x, y - 1)) return false;
-        propagation->LinkTileUp(t, x, y - 1, Tile(x, y - 1), nullptr);
-        return true;
-    }
-    bool LoadNeighbourTileDown(stkPropagation* propagation, int t) override {
-        loads.push_back({'D', t});
-        const int x = propagation->GetTileX(t), y = propagation->GetTileY(t);
-        if (y >= nbY - 1 || !Usable(x, y + 1)) return false;
-        propagation->LinkTileDown(t, x, y + 1, Tile(x, y + 1), nullptr);
-        return true;
-    }
-    bool LoadNeighbourTileLeft(stkPropagation* propagation, int t) override {
-        loads.push_back({'L', t});
-        const int x = propagation->GetTileX(t), y = propagation->GetTileY(t);
-        if (x == 0 || !Usable(x - 1, y)) return false;
-        propagation->LinkTileLeft(t, x - 1, y, Tile(x - 1, y), nullptr);
-        return true;
-    }
-    bool LoadNeighbourTileRight(stkPropagation* propagation, int t) override {
-        loads.push_back({'R', t});
-        const int x = propagation->GetTileX(t), y = propagation->GetTileY(t);
-        if (x >= nbX - 1 || !Usable(x + 1, y)) return false;
-        propagation->LinkTileRight(t, x + 1, y, Tile(x + 1, y), nullptr);
+    bool LoadNeighbourTile(stkPropagation* propagation, int t, stkTileSide side) override {
+        loads.push_back({side, t});
+        const int x = propagation->GetTileX(t) + SideStepX(side);
+        const int y = propagation->GetTileY(t) + SideStepY(side);
+        if (x < 0 || x >= nbX || y < 0 || y >= nbY || !Usable(x, y)) return false;
+        propagation->LinkTile(t, side, x, y, Tile(x, y), nullptr);
         return true;
     }
 

@@ -84,8 +84,8 @@ TEST_F(Aggregation, TwoPropagationsInOneCell) {
 // Tile columns 3 to 4 and tile rows 1 to 2 are spanned, but cells are stored in tile (3, 1) only.
 TEST_F(Aggregation, OnlyTilesWithAValueAboveZeroAreKept) {
     stkPropagation* propagation = Add(3, 1, {{0, 1, 1, 0.4, 3.0}});
-    propagation->LinkTileDown(0, 3, 2, &tile, nullptr);
-    propagation->LinkTileRight(1, 4, 2, &tile, nullptr);
+    propagation->LinkTile(0, stkTileSide::Down, 3, 2, &tile, nullptr);
+    propagation->LinkTile(1, stkTileSide::Right, 4, 2, &tile, nullptr);
     ASSERT_EQ(propagation->GetMaxTileX(), 4);
     ASSERT_EQ(propagation->GetMaxTileY(), 2);
     // A cell that stopped with nothing left is no extent, no susceptibility and no energy.
@@ -103,9 +103,9 @@ TEST_F(Aggregation, OnlyTilesWithAValueAboveZeroAreKept) {
 TEST_F(Aggregation, TilesAreKeptColumnByColumnFromTheTopWithTheirSizes) {
     // Records (0, 0), (0, 1), (1, 1), (1, 0), each with one stored cell.
     stkPropagation* propagation = Add(0, 0, {});
-    propagation->LinkTileDown(0, 0, 1, &tile, nullptr);
-    propagation->LinkTileRight(1, 1, 1, &tile, nullptr);
-    propagation->LinkTileUp(2, 1, 0, &tile, nullptr);
+    propagation->LinkTile(0, stkTileSide::Down, 0, 1, &tile, nullptr);
+    propagation->LinkTile(1, stkTileSide::Right, 1, 1, &tile, nullptr);
+    propagation->LinkTile(2, stkTileSide::Up, 1, 0, &tile, nullptr);
     ASSERT_EQ(propagation->GetTilesNb(), 4);
     Store(propagation, {{0, 1, 1, 1.0, 1.0}, {1, 1, 1, 1.0, 1.0}, {2, 1, 1, 1.0, 1.0}, {3, 1, 1, 1.0, 1.0}});
 

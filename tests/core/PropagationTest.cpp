@@ -48,7 +48,10 @@ struct GridFixture {
 
 std::string Loads(const MemoryTileGrid& grid) {
     std::string text;
-    for (const MemoryTileGrid::Load& load : grid.loads) text += std::string(1, load.side) + std::to_string(load.tileIndex) + " ";
+    const char letters[] = {'U', 'D', 'L', 'R'};  // by stkTileSide
+    for (const MemoryTileGrid::Load& load : grid.loads) {
+        text += std::string(1, letters[static_cast<int>(load.side)]) + std::to_string(load.tileIndex) + " ";
+    }
     return text;
 }
 
@@ -103,13 +106,13 @@ TEST(Propagation, LinksAreMadeOnBothSides) {
     std::unique_ptr<stkCellFlow> cell(GridFixture::Cell(propagation.get(), 0, 1, 500));
     ASSERT_TRUE(propagation->MoveToNeighbourTile(cell.get()));
     const stkPropagationTile& source = propagation->GetTile(0);
-    EXPECT_EQ(source.linkUp, 1);
-    EXPECT_EQ(source.linkDown, stkPropagationTile::kLinkUnknown);
-    EXPECT_EQ(source.linkLeft, stkPropagationTile::kLinkUnknown);
-    EXPECT_EQ(source.linkRight, stkPropagationTile::kLinkUnknown);
+    EXPECT_EQ(source.Link(stkTileSide::Up), 1);
+    EXPECT_EQ(source.Link(stkTileSide::Down), stkPropagationTile::kLinkUnknown);
+    EXPECT_EQ(source.Link(stkTileSide::Left), stkPropagationTile::kLinkUnknown);
+    EXPECT_EQ(source.Link(stkTileSide::Right), stkPropagationTile::kLinkUnknown);
     const stkPropagationTile& above = propagation->GetTile(1);
-    EXPECT_EQ(above.linkDown, 0);
-    EXPECT_EQ(above.linkUp, stkPropagationTile::kLinkUnknown);
+    EXPECT_EQ(above.Link(stkTileSide::Down), 0);
+    EXPECT_EQ(above.Link(stkTileSide::Up), stkPropagationTile::kLinkUnknown);
     EXPECT_EQ(above.dem, fixture.grid.Tile(0, 0));
 }
 
@@ -133,12 +136,12 @@ TEST(Propagation, CellCrossesATileCorner) {
     EXPECT_EQ(GridFixture::Height(propagation.get(), *cell), before);
     EXPECT_EQ(before, 10000.0 * 1021 + 1021);
 
-    EXPECT_EQ(propagation->GetTile(0).linkUp, 1);
-    EXPECT_EQ(propagation->GetTile(1).linkDown, 0);
-    EXPECT_EQ(propagation->GetTile(1).linkLeft, 2);
-    EXPECT_EQ(propagation->GetTile(2).linkRight, 1);
+    EXPECT_EQ(propagation->GetTile(0).Link(stkTileSide::Up), 1);
+    EXPECT_EQ(propagation->GetTile(1).Link(stkTileSide::Down), 0);
+    EXPECT_EQ(propagation->GetTile(1).Link(stkTileSide::Left), 2);
+    EXPECT_EQ(propagation->GetTile(2).Link(stkTileSide::Right), 1);
     // The diagonal tile is not linked to the source tile directly.
-    EXPECT_EQ(propagation->GetTile(0).linkLeft, stkPropagationTile::kLinkUnknown);
+    EXPECT_EQ(propagation->GetTile(0).Link(stkTileSide::Left), stkPropagationTile::kLinkUnknown);
 
     // The same corner again: no load, no new record.
     std::unique_ptr<stkCellFlow> next(GridFixture::Cell(propagation.get(), 0, 1, 1));
@@ -157,8 +160,8 @@ TEST(Propagation, CellCrossesATileCorner) {
     ASSERT_TRUE(propagation->MoveToNeighbourTile(up.get()));
     EXPECT_EQ(up->tileIndex, 2);
     EXPECT_EQ(propagation->GetTilesNb(), 4);
-    EXPECT_EQ(propagation->GetTile(3).linkUp, 2);
-    EXPECT_EQ(propagation->GetTile(2).linkDown, 3);
+    EXPECT_EQ(propagation->GetTile(3).Link(stkTileSide::Up), 2);
+    EXPECT_EQ(propagation->GetTile(2).Link(stkTileSide::Down), 3);
     EXPECT_EQ(GridFixture::Height(propagation.get(), *up), 10000.0 * 1021 + 600);
 }
 
@@ -175,7 +178,7 @@ TEST(Propagation, EdgeOfTheGridStoresTheCellOnTheMargin) {
     EXPECT_FALSE(propagation->GetQueue()->HasCells());
     // Looked up once; the second cell finds the side closed.
     EXPECT_EQ(Loads(fixture.grid), "U0 ");
-    EXPECT_EQ(propagation->GetTile(0).linkUp, stkPropagationTile::kLinkNone);
+    EXPECT_EQ(propagation->GetTile(0).Link(stkTileSide::Up), stkPropagationTile::kLinkNone);
     ASSERT_EQ(propagation->GetTile(0).cells.size(), 2u);
     EXPECT_EQ(propagation->GetTile(0).positions[0], PackCellPosition(1, 400));
     EXPECT_EQ(propagation->GetTile(0).positions[1], PackCellPosition(1, 401));
@@ -190,7 +193,7 @@ TEST(Propagation, UnloadableTileClosesTheSide) {
     EXPECT_FALSE(propagation->MoveToNeighbourTile(cell.get()));
     EXPECT_EQ(cell->tileIndex, 0);
     EXPECT_EQ(cell->col, 1022);
-    EXPECT_EQ(propagation->GetTile(0).linkRight, stkPropagationTile::kLinkNone);
+    EXPECT_EQ(propagation->GetTile(0).Link(stkTileSide::Right), stkPropagationTile::kLinkNone);
     EXPECT_FALSE(propagation->MoveToNeighbourTile(cell.get()));
     EXPECT_EQ(fixture.grid.loads.size(), 1u);
     EXPECT_EQ(propagation->GetTilesNb(), 1);

@@ -347,19 +347,19 @@ TEST(PropagationsManager, NeighbourLoadersRefuseAtTheGridEdgesWithoutTouchingThe
     struct Case {
         const char* name;
         int x, y;
-        bool (stkPropagationsManager::*load)(stkPropagation*, int);
+        stkTileSide side;
     };
     const Case cases[] = {
-        {"up from the top row", 1, 0, &stkPropagationsManager::LoadNeighbourTileUp},
-        {"down from the bottom row", 0, 1, &stkPropagationsManager::LoadNeighbourTileDown},
-        {"left from the first column", 0, 1, &stkPropagationsManager::LoadNeighbourTileLeft},
-        {"right from the last column", 1, 0, &stkPropagationsManager::LoadNeighbourTileRight},
+        {"up from the top row", 1, 0, stkTileSide::Up},
+        {"down from the bottom row", 0, 1, stkTileSide::Down},
+        {"left from the first column", 0, 1, stkTileSide::Left},
+        {"right from the last column", 1, 0, stkTileSide::Right},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         stkPropagation propagation(&manager);
         propagation.AddTile(c.x, c.y, nullptr, nullptr);
-        EXPECT_FALSE((manager.*c.load)(&propagation, 0));
+        EXPECT_FALSE(manager.LoadNeighbourTile(&propagation, 0, c.side));
         EXPECT_EQ(propagation.GetTilesNb(), 1);
     }
     EXPECT_EQ(manager.GetTilesManager().GetCachedTilesNb(), 0);
@@ -368,13 +368,13 @@ TEST(PropagationsManager, NeighbourLoadersRefuseAtTheGridEdgesWithoutTouchingThe
     // Inside the grid the neighbour is loaded once and linked.
     stkPropagation propagation(&manager);
     propagation.AddTile(0, 0, nullptr, nullptr);
-    ASSERT_TRUE(manager.LoadNeighbourTileRight(&propagation, 0));
-    ASSERT_TRUE(manager.LoadNeighbourTileDown(&propagation, 1));
+    ASSERT_TRUE(manager.LoadNeighbourTile(&propagation, 0, stkTileSide::Right));
+    ASSERT_TRUE(manager.LoadNeighbourTile(&propagation, 1, stkTileSide::Down));
     ASSERT_EQ(propagation.GetTilesNb(), 3);
     EXPECT_EQ(std::make_pair(propagation.GetTileX(1), propagation.GetTileY(1)), std::make_pair(1, 0));
     EXPECT_EQ(std::make_pair(propagation.GetTileX(2), propagation.GetTileY(2)), std::make_pair(1, 1));
-    EXPECT_EQ(propagation.GetTile(0).linkRight, 1);
-    EXPECT_EQ(propagation.GetTile(1).linkDown, 2);
+    EXPECT_EQ(propagation.GetTile(0).Link(stkTileSide::Right), 1);
+    EXPECT_EQ(propagation.GetTile(1).Link(stkTileSide::Down), 2);
     EXPECT_EQ(manager.GetTilesManager().GetCachedTilesNb(), 2);
 }
 

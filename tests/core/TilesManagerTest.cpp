@@ -8,6 +8,7 @@
 #include "TestHelpers.h"
 #include "data/stkDatasetRaster.h"
 #include "tiles/stkTileDem.h"
+#include "tiles/stkTileGrid.h"
 #include "tiles/stkTileReachAngles.h"
 #include "tiles/stkTilesManager.h"
 
@@ -40,6 +41,28 @@ TEST(TileGrid, CountsAndSizesAlongAnAxis) {
                 EXPECT_EQ(1020 * index + c.extents[index], c.demCells);
             }
         }
+    }
+}
+
+TEST(TileGrid, EachSideStepsToItsNeighbourAndTheOppositeSideStepsBack) {
+    struct Case {
+        stkTileSide side;
+        int stepX, stepY;  // tile column and tile row steps
+        stkTileSide opposite;
+    };
+    const Case cases[] = {
+        {stkTileSide::Up, 0, -1, stkTileSide::Down},
+        {stkTileSide::Down, 0, 1, stkTileSide::Up},
+        {stkTileSide::Left, -1, 0, stkTileSide::Right},
+        {stkTileSide::Right, 1, 0, stkTileSide::Left},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.side));
+        EXPECT_EQ(SideStepX(c.side), c.stepX);
+        EXPECT_EQ(SideStepY(c.side), c.stepY);
+        EXPECT_EQ(OppositeSide(c.side), c.opposite);
+        EXPECT_EQ(SideStepX(c.side) + SideStepX(OppositeSide(c.side)), 0);
+        EXPECT_EQ(SideStepY(c.side) + SideStepY(OppositeSide(c.side)), 0);
     }
 }
 

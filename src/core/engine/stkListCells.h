@@ -8,6 +8,8 @@
 
 #include <wx/object.h>
 
+#include "tiles/stkTileGrid.h"
+
 class stkCellFlow;
 
 // The first-in, first-out queue of the cells a propagation still has to process. Cells are
@@ -73,7 +75,7 @@ class stkListCells : public wxObject {
   private:
     // Cells of one row of a tile record by column: the first cell of a chain through
     // stkCellFlow::nextAtPosition, null where no cell is queued.
-    static const int kRowLength = 1024;  // the tile size: columns of a record
+    static const int kRowLength = kTileSize;  // columns of a record
     typedef stkCellFlow* Row[kRowLength];
 
     stkCellFlow*& Head(int tileIndex, int row, int col);

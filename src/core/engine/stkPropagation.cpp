@@ -11,8 +11,8 @@
 #include "engine/stkNeighbourTileLoader.h"
 #include "tiles/stkTileDem.h"
 
-stkPropagation::stkPropagation(stkNeighbourTileLoader* manager)
-    : m_manager(manager),
+stkPropagation::stkPropagation(stkNeighbourTileLoader* tileLoader)
+    : m_tileLoader(tileLoader),
       m_queue(new stkListCells()),
       m_excess(0.0),
       m_excessThreshold(0.0001),
@@ -32,7 +32,7 @@ void stkPropagation::ReleaseTiles() {
     if (m_tilesReleased) return;
     m_tilesReleased = true;
     for (stkPropagationTile& tile : m_tiles) {
-        if (m_manager && tile.dem) m_manager->ReleaseTile(tile.tileX, tile.tileY);
+        if (m_tileLoader && tile.dem) m_tileLoader->ReleaseTile(tile.tileX, tile.tileY);
         tile.dem = nullptr;
         tile.reachAngles = nullptr;
     }
@@ -69,92 +69,29 @@ int stkPropagation::FindOrAppendTile(int tileX, int tileY, stkTileDem* dem, stkT
     const int found = FindTile(tileX, tileY);
     if (found >= 0) {
         // The record holds its own reference already.
-        if (m_manager) m_manager->ReleaseTile(tileX, tileY);
+        if (m_tileLoader) m_tileLoader->ReleaseTile(tileX, tileY);
         return found;
     }
     return AppendTile(tileX, tileY, dem, reachAngles);
 }
 
-void stkPropagation::LinkTile(int index, Side side, int tileX, int tileY, stkTileDem* dem,
+void stkPropagation::LinkTile(int index, stkTileSide side, int tileX, int tileY, stkTileDem* dem,
                               stkTileReachAngles* reachAngles) {
     // Appending may move the records: index them, hold no reference across it.
     const int neighbour = FindOrAppendTile(tileX, tileY, dem, reachAngles);
-    Link(m_tiles[neighbour], Opposite(side)) = index;
-    Link(m_tiles[index], side) = neighbour;
+    m_tiles[neighbour].Link(OppositeSide(side)) = index;
+    m_tiles[index].Link(side) = neighbour;
 }
 
-void stkPropagation::LinkTileUp(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles) {
-    LinkTile(index, SideUp, tileX, tileY, dem, reachAngles);
-}
-
-void stkPropagation::LinkTileDown(int index, int tileX, int tileY, stkTileDem* dem,
-                                  stkTileReachAngles* reachAngles) {
-    LinkTile(index, SideDown, tileX, tileY, dem, reachAngles);
-}
-
-void stkPropagation::LinkTileLeft(int index, int tileX, int tileY, stkTileDem* dem,
-                                  stkTileReachAngles* reachAngles) {
-    LinkTile(index, SideLeft, tileX, tileY, dem, reachAngles);
-}
-
-void stkPropagation::LinkTileRight(int index, int tileX, int tileY, stkTileDem* dem,
-                                   stkTileReachAngles* reachAngles) {
-    LinkTile(index, SideRight, tileX, tileY, dem, reachAngles);
-}
-
-stkPropagation::Side stkPropagation::Opposite(Side side) {
-    switch (side) {
-        case SideUp:
-            return SideDown;
-        case SideDown:
-            return SideUp;
-        case SideLeft:
-            return SideRight;
-        case SideRight:
-        default:
-            return SideLeft;
-    }
-}
-
-int& stkPropagation::Link(stkPropagationTile& tile, Side side) {
-    switch (side) {
-        case SideUp:
-            return tile.linkUp;
-        case SideDown:
-            return tile.linkDown;
-        case SideLeft:
-            return tile.linkLeft;
-        case SideRight:
-        default:
-            return tile.linkRight;
-    }
-}
-
-int stkPropagation::GetNeighbourTile(int index, Side side) {
-    const int link = Link(m_tiles[index], side);
+int stkPropagation::GetNeighbourTile(int index, stkTileSide side) {
+    const int link = m_tiles[index].Link(side);
     if (link == stkPropagationTile::kLinkNone) return -1;
     if (link >= 0) return link;
 
-    bool loaded = false;
-    if (m_manager) {
-        switch (side) {
-            case SideUp:
-                loaded = m_manager->LoadNeighbourTileUp(this, index);
-                break;
-            case SideDown:
-                loaded = m_manager->LoadNeighbourTileDown(this, index);
-                break;
-            case SideLeft:
-                loaded = m_manager->LoadNeighbourTileLeft(this, index);
-                break;
-            case SideRight:
-                loaded = m_manager->LoadNeighbourTileRight(this, index);
-                break;
-        }
-    }
+    const bool loaded = m_tileLoader && m_tileLoader->LoadNeighbourTile(this, index, side);
     // The loader may have appended a record: look the link up again rather than through a
     // reference taken before.
-    int& linked = Link(m_tiles[index], side);
+    int& linked = m_tiles[index].Link(side);
     if (!loaded || linked < 0) {
         linked = stkPropagationTile::kLinkNone;
         return -1;
@@ -164,27 +101,28 @@ int stkPropagation::GetNeighbourTile(int index, Side side) {
 
 bool stkPropagation::MoveToNeighbourTile(stkCellFlow* cell) {
     // Each test works on the record and position left by the tests before it, so a cell in a
-    // corner moves twice. The margin rows and columns 1 and size - 2 are the rows and columns
-    // size - 3 and 2 of the neighbour (the tiles above and to the left are full tiles).
-    if (cell->row < 2) {
-        const int up = GetNeighbourTile(cell->tileIndex, SideUp);
+    // corner moves twice. A cell comes onto the margin by one step from the inner area, so onto
+    // its innermost row or column, which is the neighbour's outermost inner row or column (the
+    // tiles above and to the left are full tiles).
+    if (cell->row < kTileMargin) {
+        const int up = GetNeighbourTile(cell->tileIndex, stkTileSide::Up);
         if (up < 0) return false;
-        cell->SetPosition(up, m_tiles[up].dem->GetNbRows() - 3, cell->col);
+        cell->SetPosition(up, m_tiles[up].dem->GetNbRows() - kTileMargin - 1, cell->col);
     }
-    if (cell->row > m_tiles[cell->tileIndex].dem->GetNbRows() - 3) {
-        const int down = GetNeighbourTile(cell->tileIndex, SideDown);
+    if (cell->row > m_tiles[cell->tileIndex].dem->GetNbRows() - kTileMargin - 1) {
+        const int down = GetNeighbourTile(cell->tileIndex, stkTileSide::Down);
         if (down < 0) return false;
-        cell->SetPosition(down, 2, cell->col);
+        cell->SetPosition(down, kTileMargin, cell->col);
     }
-    if (cell->col < 2) {
-        const int left = GetNeighbourTile(cell->tileIndex, SideLeft);
+    if (cell->col < kTileMargin) {
+        const int left = GetNeighbourTile(cell->tileIndex, stkTileSide::Left);
         if (left < 0) return false;
-        cell->SetPosition(left, cell->row, m_tiles[left].dem->GetNbCols() - 3);
+        cell->SetPosition(left, cell->row, m_tiles[left].dem->GetNbCols() - kTileMargin - 1);
     }
-    if (cell->col > m_tiles[cell->tileIndex].dem->GetNbCols() - 3) {
-        const int right = GetNeighbourTile(cell->tileIndex, SideRight);
+    if (cell->col > m_tiles[cell->tileIndex].dem->GetNbCols() - kTileMargin - 1) {
+        const int right = GetNeighbourTile(cell->tileIndex, stkTileSide::Right);
         if (right < 0) return false;
-        cell->SetPosition(right, cell->row, 2);
+        cell->SetPosition(right, cell->row, kTileMargin);
     }
     return true;
 }
@@ -279,11 +217,11 @@ void stkPropagation::GetSpan(const std::vector<stkPropagation*>& propagations, i
 }
 
 bool stkPropagation::IsRowInTileMargin(int index, int row) const {
-    return !(1 < row && row < m_tiles[index].dem->GetNbRows() - 2);
+    return !(kTileMargin <= row && row < m_tiles[index].dem->GetNbRows() - kTileMargin);
 }
 
 bool stkPropagation::IsColInTileMargin(int index, int col) const {
-    return !(1 < col && col < m_tiles[index].dem->GetNbCols() - 2);
+    return !(kTileMargin <= col && col < m_tiles[index].dem->GetNbCols() - kTileMargin);
 }
 
 template <typename Apply>

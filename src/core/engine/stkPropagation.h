@@ -6,8 +6,9 @@
 
 #include <wx/object.h>
 
-#include "engine/stkPositionMap.h"
 #include "base/stkTypes.h"
+#include "engine/stkPositionMap.h"
+#include "tiles/stkTileGrid.h"
 
 class stkCellFlow;
 class stkDatasetDem;
@@ -26,7 +27,7 @@ struct stkStoredCell {
 
 // A tile reached by a propagation, with the cells that stopped in it.
 struct stkPropagationTile {
-    // Links to the records of the four neighbour tiles.
+    // Values of a link besides the index of a record.
     static constexpr int kLinkUnknown = -1;  // not looked up yet
     static constexpr int kLinkNone = -2;     // edge of the grid, or the tile could not be loaded
 
@@ -37,10 +38,11 @@ struct stkPropagationTile {
     std::vector<stkStoredCell> cells;             // in storing order
     std::vector<PackedCellPosition> positions;    // parallel to cells
     stkPositionMap<int> cellIndex;                // position -> index in cells, while the propagation runs
-    int linkUp = kLinkUnknown;
-    int linkDown = kLinkUnknown;
-    int linkLeft = kLinkUnknown;
-    int linkRight = kLinkUnknown;
+    // The record of the neighbour tile on each side, indexed by stkTileSide.
+    int links[kTileSidesNb] = {kLinkUnknown, kLinkUnknown, kLinkUnknown, kLinkUnknown};
+
+    int& Link(stkTileSide side) { return links[static_cast<int>(side)]; }
+    int Link(stkTileSide side) const { return links[static_cast<int>(side)]; }
 };
 
 // The travel of the mass released by one source area: the queue of cells still moving, the tiles
@@ -54,7 +56,7 @@ struct stkPropagationTile {
 // RecordMove); keep indices instead.
 class stkPropagation : public wxObject {
   public:
-    explicit stkPropagation(stkNeighbourTileLoader* manager);  // borrowed
+    explicit stkPropagation(stkNeighbourTileLoader* tileLoader);  // borrowed; may be null
     // Deletes every stored cell, then the queue with the cells it still holds.
     ~stkPropagation() override;
 
@@ -65,13 +67,11 @@ class stkPropagation : public wxObject {
     // size from the first record's DEM). Returns the record index.
     int AddTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
 
-    // Links tile (tileX, tileY) as the neighbour above (below, ...) record index, reusing the
-    // record of that tile when the propagation holds one already. Called by the tile loader, which
-    // hands over one reference to the tile: a reused record gives it back at once.
-    void LinkTileUp(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
-    void LinkTileDown(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
-    void LinkTileLeft(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
-    void LinkTileRight(int index, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+    // Links tile (tileX, tileY) as the neighbour on that side of record index, and record index
+    // as its neighbour on the opposite side, reusing the record of that tile when the propagation
+    // holds one already. Called by the tile loader, which hands over one reference to the tile: a
+    // reused record gives it back at once.
+    void LinkTile(int index, stkTileSide side, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
 
     // Moves a cell standing on its tile margin into the neighbour tile(s); a corner cell moves
     // twice. False when a side has no usable tile: the cell then stays where it is.
@@ -113,7 +113,7 @@ class stkPropagation : public wxObject {
     // Cells processed by the per-cell step so far (for the run's statistics).
     long long GetStepsNb() const { return m_stepsNb; }
 
-    stkNeighbourTileLoader* GetManager() const { return m_manager; }
+    stkNeighbourTileLoader* GetTileLoader() const { return m_tileLoader; }
 
     // The propagation's number in its run (1 for the first source area visited), written into
     // the "id" field of its extent polygons.
@@ -142,7 +142,8 @@ class stkPropagation : public wxObject {
     // over all of them. The list must not be empty.
     static void GetSpan(const std::vector<stkPropagation*>& propagations, int& minX, int& maxX, int& minY, int& maxY);
 
-    // True unless 1 < row < rows - 2 of that record's tile (columns likewise).
+    // True unless the row lies in the inner area of that record's tile, kTileMargin <= row <
+    // rows - kTileMargin (columns likewise).
     bool IsRowInTileMargin(int index, int row) const;
     bool IsColInTileMargin(int index, int col) const;
 
@@ -163,18 +164,14 @@ class stkPropagation : public wxObject {
     // The record of the tile, appended when absent.
     int FindOrAppendTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
 
-    enum Side { SideUp, SideDown, SideLeft, SideRight };
     // The record on that side of record index: loads and links it on first use; -1 when there
     // is none (the link then records it).
-    int GetNeighbourTile(int index, Side side);
-    static int& Link(stkPropagationTile& tile, Side side);
-    static Side Opposite(Side side);
-    void LinkTile(int index, Side side, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+    int GetNeighbourTile(int index, stkTileSide side);
 
     template <typename Apply>
     void ForEachStoredCell(int tileX, int tileY, Apply apply) const;
 
-    stkNeighbourTileLoader* m_manager;  // borrowed
+    stkNeighbourTileLoader* m_tileLoader;  // borrowed; null: no neighbour tiles
     std::vector<stkPropagationTile> m_tiles;
     stkListCells* m_queue;  // owned
     double m_excess;

@@ -20,6 +20,7 @@
 #include "run/stkPropagationOutput.h"
 #include "data/stkResultRaster.h"
 #include "data/stkResultVector.h"
+#include "tiles/stkTileGrid.h"
 #include "tiles/stkTilesManager.h"
 
 namespace {
@@ -129,7 +130,7 @@ bool stkOutputFiles::ExportIndividualPolygons(const std::vector<stkPropagation*>
     const double x0 = dem->GetOriginX();
     const double y0 = dem->GetOriginY();
     const double cellSize = dem->GetCellSize();
-    const int step = m_tiles.GetTileSize() - 4;
+    const int step = kTileStep;
     char** options = CSLSetNameValue(nullptr, "8CONNECTED", "8");
 
     bool ok = true;

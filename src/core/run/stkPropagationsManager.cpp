@@ -321,29 +321,10 @@ void stkPropagationsManager::AddSourceCells(stkPropagation* propagation, const s
     }
 }
 
-bool stkPropagationsManager::LoadNeighbourTile(stkPropagation* propagation, int tileIndex, Side side) {
-    const int x = propagation->GetTileX(tileIndex);
-    const int y = propagation->GetTileY(tileIndex);
-    int nx = x;
-    int ny = y;
-    switch (side) {
-        case SideUp:
-            if (y == 0) return false;
-            ny = y - 1;
-            break;
-        case SideDown:
-            if (y >= m_tilesManager.GetTilesNbY() - 1) return false;
-            ny = y + 1;
-            break;
-        case SideLeft:
-            if (x == 0) return false;
-            nx = x - 1;
-            break;
-        case SideRight:
-            if (x >= m_tilesManager.GetTilesNbX() - 1) return false;
-            nx = x + 1;
-            break;
-    }
+bool stkPropagationsManager::LoadNeighbourTile(stkPropagation* propagation, int tileIndex, stkTileSide side) {
+    const int nx = propagation->GetTileX(tileIndex) + SideStepX(side);
+    const int ny = propagation->GetTileY(tileIndex) + SideStepY(side);
+    if (nx < 0 || nx >= m_tilesManager.GetTilesNbX() || ny < 0 || ny >= m_tilesManager.GetTilesNbY()) return false;
 
     const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(nx, ny);
     stkTileDem* dem = nullptr;
@@ -355,33 +336,12 @@ bool stkPropagationsManager::LoadNeighbourTile(stkPropagation* propagation, int 
         m_tileLoadFailed.store(true);
         return false;
     }
-    switch (side) {
-        case SideUp: propagation->LinkTileUp(tileIndex, nx, ny, dem, reachAngles); break;
-        case SideDown: propagation->LinkTileDown(tileIndex, nx, ny, dem, reachAngles); break;
-        case SideLeft: propagation->LinkTileLeft(tileIndex, nx, ny, dem, reachAngles); break;
-        case SideRight: propagation->LinkTileRight(tileIndex, nx, ny, dem, reachAngles); break;
-    }
+    propagation->LinkTile(tileIndex, side, nx, ny, dem, reachAngles);
     return true;
 }
 
 void stkPropagationsManager::ReleaseTile(int tileX, int tileY) {
     m_tilesManager.ReleaseDemTile(tileX, tileY);
-}
-
-bool stkPropagationsManager::LoadNeighbourTileUp(stkPropagation* propagation, int tileIndex) {
-    return LoadNeighbourTile(propagation, tileIndex, SideUp);
-}
-
-bool stkPropagationsManager::LoadNeighbourTileDown(stkPropagation* propagation, int tileIndex) {
-    return LoadNeighbourTile(propagation, tileIndex, SideDown);
-}
-
-bool stkPropagationsManager::LoadNeighbourTileLeft(stkPropagation* propagation, int tileIndex) {
-    return LoadNeighbourTile(propagation, tileIndex, SideLeft);
-}
-
-bool stkPropagationsManager::LoadNeighbourTileRight(stkPropagation* propagation, int tileIndex) {
-    return LoadNeighbourTile(propagation, tileIndex, SideRight);
 }
 
 bool stkPropagationsManager::FinishedOverBound(size_t factor) const {

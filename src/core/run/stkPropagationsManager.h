@@ -63,11 +63,9 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // The starting cells of source area `area` of the sources tile, queued in the propagation.
     void AddSourceCells(stkPropagation* propagation, const stkTileSources* sources, int area);
 
-    // Neighbour tiles for the propagations (worker threads).
-    bool LoadNeighbourTileUp(stkPropagation* propagation, int tileIndex) override;
-    bool LoadNeighbourTileDown(stkPropagation* propagation, int tileIndex) override;
-    bool LoadNeighbourTileLeft(stkPropagation* propagation, int tileIndex) override;
-    bool LoadNeighbourTileRight(stkPropagation* propagation, int tileIndex) override;
+    // Neighbour tiles for the propagations, from the tile cache (worker threads). A tile inside
+    // the grid that cannot be read makes the run fail.
+    bool LoadNeighbourTile(stkPropagation* propagation, int tileIndex, stkTileSide side) override;
     void ReleaseTile(int tileX, int tileY) override;
 
     // A worker's finished batch; the manager owns the propagations from then on. Exports at once,
@@ -116,9 +114,6 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     static const size_t kStoredCellBytes = sizeof(stkStoredCell) + sizeof(PackedCellPosition);
 
   private:
-    // Loads the tile (x, y) and links it to record tileIndex of the propagation on the given side.
-    enum Side { SideUp, SideDown, SideLeft, SideRight };
-    bool LoadNeighbourTile(stkPropagation* propagation, int tileIndex, Side side);
     // The body of TriggerSources; batch holds the propagations not yet handed to a worker. The
     // caller deletes them and stops the workers when it leaves by an exception.
     bool RunTiles(std::vector<stkPropagation*>& batch);

@@ -4,6 +4,7 @@
 
 #include "data/stkDatasetRaster.h"
 #include "base/stkParameters.h"
+#include "tiles/stkTileGrid.h"
 
 stkTileSources::stkTileSources(stkDatasetSources* dataset, int condition, double threshold)
     : m_dataset(dataset), m_condition(condition), m_threshold(threshold) {}
@@ -51,8 +52,8 @@ void stkTileSources::ExtractSources() {
 
     const int rows = static_cast<int>(m_sources.rows());
     const int cols = static_cast<int>(m_sources.cols());
-    for (int row = 2; row <= rows - 3; ++row) {
-        for (int col = 2; col <= cols - 3; ++col) {
+    for (int row = kTileMargin; row < rows - kTileMargin; ++row) {
+        for (int col = kTileMargin; col < cols - kTileMargin; ++col) {
             if (Qualifies(m_sources(row, col))) {
                 m_areas.push_back(std::vector<PackedCellPosition>(1, PackCellPosition(row, col)));
             }

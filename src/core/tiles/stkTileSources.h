@@ -22,7 +22,7 @@ class stkTileSources : public wxObject {
     virtual void SetData(const RasterMatrix& sources);
 
     // Every qualifying cell of the tile's inner area becomes a source area of its own, in scan
-    // order (rows from the top, columns from the left). The 2-cell margin is never scanned: it
+    // order (rows from the top, columns from the left). The margin (kTileMargin cells) is never scanned: it
     // belongs to the inner area of the neighbouring tile, so each DEM cell is examined in exactly
     // one tile. Does nothing when the areas were extracted already.
     void ExtractSources();

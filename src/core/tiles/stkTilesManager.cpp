@@ -10,16 +10,11 @@
 
 #include "data/stkDatasetRaster.h"
 #include "tiles/stkTileDem.h"
+#include "tiles/stkTileGrid.h"
 #include "tiles/stkTileReachAngles.h"
 
-namespace {
-// Consecutive tiles share this many rows (columns): 2 margin cells on each side.
-const int kTileOverlap = 4;
-}  // namespace
-
 stkTilesManager::stkTilesManager(stkDatasetDem* dem, stkDatasetSources* sources, stkDatasetReachAngles* reachAngles)
-    : m_tileSize(1024),
-      m_tilesNbX(0),
+    : m_tilesNbX(0),
       m_tilesNbY(0),
       m_dem(dem),
       m_sources(sources),
@@ -28,8 +23,8 @@ stkTilesManager::stkTilesManager(stkDatasetDem* dem, stkDatasetSources* sources,
       m_cacheBudget(GetMemoryBudget() / 3),
       m_useClock(0) {
     if (m_dem) {
-        m_tilesNbX = ComputeTilesNb(m_dem->GetNbCols(), m_tileSize);
-        m_tilesNbY = ComputeTilesNb(m_dem->GetNbRows(), m_tileSize);
+        m_tilesNbX = ComputeTilesNb(m_dem->GetNbCols(), kTileSize);
+        m_tilesNbY = ComputeTilesNb(m_dem->GetNbRows(), kTileSize);
     }
 }
 
@@ -58,20 +53,19 @@ int stkTilesManager::ComputeTileExtent(int index, int tilesNb, int demCells, int
 }
 
 std::pair<double, double> stkTilesManager::GetTileOrigin(int i, int j) const {
-    const int step = m_tileSize - kTileOverlap;
     const double cellSize = m_dem->GetCellSize();
     // The cell offset is formed in integers first, then scaled.
-    const double x = m_dem->GetOriginX() + (step * i) * cellSize;
-    const double y = m_dem->GetOriginY() - (step * j) * cellSize;
+    const double x = m_dem->GetOriginX() + (kTileStep * i) * cellSize;
+    const double y = m_dem->GetOriginY() - (kTileStep * j) * cellSize;
     return std::make_pair(x, y);
 }
 
 int stkTilesManager::GetTileNbCols(int i) const {
-    return ComputeTileExtent(i, m_tilesNbX, m_dem->GetNbCols(), m_tileSize);
+    return ComputeTileExtent(i, m_tilesNbX, m_dem->GetNbCols(), kTileSize);
 }
 
 int stkTilesManager::GetTileNbRows(int j) const {
-    return ComputeTileExtent(j, m_tilesNbY, m_dem->GetNbRows(), m_tileSize);
+    return ComputeTileExtent(j, m_tilesNbY, m_dem->GetNbRows(), kTileSize);
 }
 
 stkTilesManager::DemTileCacheEntry* stkTilesManager::FindEntry(int i, int j) {

@@ -10,6 +10,7 @@
 #include <wx/thread.h>
 
 #include "base/stkTypes.h"
+#include "tiles/stkTileGrid.h"
 
 class stkDatasetDem;
 class stkDatasetReachAngles;
@@ -19,12 +20,9 @@ class stkTileReachAngles;
 
 // The tile grid laid over the DEM, the run's input datasets and the cache of DEM tiles.
 //
-// Tiles are tileSize (1024) cells square; consecutive tiles overlap by 4 cells, so tile (i, j)
-// starts at DEM column 1020 * i and DEM row 1020 * j. The 2 outermost rows and columns of a tile
-// are its margin; the inner areas of neighbouring tiles abut with neither gap nor overlap, and a
-// cell in the margin of one tile lies in the inner area of its neighbour. i is the tile column
-// (growing eastwards), j the tile row (growing southwards); tile (i, j) has the index
-// j + i * tilesNbY. The last tile column (row) is narrower: from 5 to 1024 cells.
+// The grid's layout is in tiles/stkTileGrid.h: tiles of kTileSize (1024) cells overlapping by
+// kTileOverlap (4). Tile (i, j) has the index j + i * tilesNbY. The last tile column (row) is
+// narrower: from 5 to 1024 cells.
 //
 // The cache hands out the DEM tile (with its reach-angle tile) of a grid position, loading it on
 // first use. Every tile handed out carries a reference that its user gives back with
@@ -53,7 +51,7 @@ class stkTilesManager : public wxObject {
     int GetTileNbRows(int j) const;
     int GetTilesNbX() const { return m_tilesNbX; }
     int GetTilesNbY() const { return m_tilesNbY; }
-    int GetTileSize() const { return m_tileSize; }
+    int GetTileSize() const { return kTileSize; }
     int GetTileIndex(int i, int j) const { return j + i * m_tilesNbY; }
 
     // The cached tiles of tile (i, j), loaded on first request with the window (x, y, width,
@@ -94,7 +92,6 @@ class stkTilesManager : public wxObject {
     // Cache lock held.
     void EvictUnused();
 
-    int m_tileSize;
     int m_tilesNbX;
     int m_tilesNbY;
     stkDatasetDem* m_dem;                 // owned
