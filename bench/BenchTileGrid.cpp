@@ -10,10 +10,10 @@
 namespace stkbench {
 
 MemoryDem::MemoryDem(double cellSize, int nbCols, int nbRows) : stkDatasetDem(wxEmptyString) {
-    m_cellSize = cellSize;
+    m_grid.cellSize = cellSize;
     m_cellDiagonal = cellSize * 1.4142135623730951;
-    m_nbCols = nbCols;
-    m_nbRows = nbRows;
+    m_grid.nbCols = nbCols;
+    m_grid.nbRows = nbRows;
     m_loaded = true;
 }
 

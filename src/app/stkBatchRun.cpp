@@ -17,6 +17,7 @@
 #include "base/stkConfig.h"
 #include "base/stkLog.h"
 #include "base/stkPlatform.h"
+#include "stkConsoleProgress.h"
 #include "run/stkRunExecutor.h"
 #include "run/stkThreadsManager.h"
 
@@ -110,7 +111,9 @@ int RunFromCommandLine(const stkCommandLineRun& run) {
 
     stkRunExecutor::Result result;
     {
+        stkConsoleProgress progress;
         stkRunExecutor executor(run.parameters, threadsManager);
+        executor.SetProgress(&progress);
         SignalWatcher watcher(executor);
         result = executor.Execute();
     }

@@ -123,11 +123,12 @@ TEST(GdalRaster, GettersAndWindowsOfANonSquareRaster) {
     ASSERT_TRUE(stktest::WriteGeoTiff(path, ThreeByFour(), {50.0, 300.0, 10.0}));
     stkDataInterfaceRasterGdal raster(path, RasterFloat64);
     ASSERT_TRUE(raster.Open());
-    EXPECT_EQ(raster.GetOriginX(), 50.0);
-    EXPECT_EQ(raster.GetOriginY(), 300.0);
-    EXPECT_EQ(raster.GetNbCols(), 4);
-    EXPECT_EQ(raster.GetNbRows(), 3);
-    EXPECT_EQ(raster.GetCellSize(), 10.0);
+    const stkRasterGrid grid = raster.GetGrid();
+    EXPECT_EQ(grid.originX, 50.0);
+    EXPECT_EQ(grid.originY, 300.0);
+    EXPECT_EQ(grid.nbCols, 4);
+    EXPECT_EQ(grid.nbRows, 3);
+    EXPECT_EQ(grid.cellSize, 10.0);
 
     RasterMatrix data;
     ASSERT_TRUE(raster.LoadData(data, 0, 0, 0, 0));
@@ -188,7 +189,7 @@ class GdalResultFile : public testing::Test {
 
     std::unique_ptr<stkDataInterfaceRasterGdal> Make(int dataType, const std::string& name) {
         auto raster = std::make_unique<stkDataInterfaceRasterGdal>(m_dir.File(name), dataType);
-        EXPECT_TRUE(raster->Create(m_dem.get(), m_dir.File(name)));
+        EXPECT_TRUE(raster->Create(m_dem->GetGrid(), m_dir.File(name), stkRasterOutputOptions()));
         return raster;
     }
 

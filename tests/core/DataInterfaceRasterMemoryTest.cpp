@@ -25,7 +25,7 @@ class MemoryRaster : public testing::Test {
                                           {100.0, 200.0, 10.0}));
         m_reference = std::make_unique<stkDatasetDem>(m_dir.File("ref.tif"));
         ASSERT_TRUE(m_reference->IsLoaded());
-        ASSERT_TRUE(m_raster.Create(m_reference.get(), ""));
+        ASSERT_TRUE(m_raster.Create(m_reference->GetGrid(), "", stkRasterOutputOptions()));
     }
 
     stktest::TempDir m_dir;
@@ -37,11 +37,12 @@ class MemoryRaster : public testing::Test {
 
 TEST_F(MemoryRaster, CreateTakesTheReferenceGeometryAndZeroes) {
     EXPECT_TRUE(m_raster.Open());
-    EXPECT_EQ(m_raster.GetNbRows(), 3);
-    EXPECT_EQ(m_raster.GetNbCols(), 4);
-    EXPECT_EQ(m_raster.GetOriginX(), 100.0);
-    EXPECT_EQ(m_raster.GetOriginY(), 200.0);
-    EXPECT_EQ(m_raster.GetCellSize(), 10.0);
+    const stkRasterGrid grid = m_raster.GetGrid();
+    EXPECT_EQ(grid.nbRows, 3);
+    EXPECT_EQ(grid.nbCols, 4);
+    EXPECT_EQ(grid.originX, 100.0);
+    EXPECT_EQ(grid.originY, 200.0);
+    EXPECT_EQ(grid.cellSize, 10.0);
 
     RasterMatrix whole;
     ASSERT_TRUE(m_raster.LoadData(whole, 0, 0, 4, 3));
@@ -91,7 +92,7 @@ TEST_F(MemoryRaster, SaveDataIsRefused) {
 
 TEST_F(MemoryRaster, CopyFinalRasterWritesNoFile) {
     const std::string path = m_dir.File("final.tif");
-    EXPECT_TRUE(m_raster.CopyFinalRaster(path, nullptr));
+    EXPECT_TRUE(m_raster.CopyFinalRaster(path, nullptr, stkRasterOutputOptions()));
     EXPECT_FALSE(wxFileName::Exists(path));
 }
 

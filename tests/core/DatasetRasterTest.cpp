@@ -133,7 +133,7 @@ TEST(Dataset, UnreadableInputWithAReference) {
     const std::string path = dir.File("missing.tif");
     stktest::LogCapture log;
     stktest::QuietGdal quiet;
-    stkDatasetSources sources(path, &dem, nullptr);
+    stkDatasetSources sources(path, &dem, wxEmptyString);
     EXPECT_FALSE(sources.IsLoaded());
     EXPECT_EQ(log.Texts(wxLOG_Error), (std::vector<std::string>{"The file " + path + " could not be opened.",
                                                                 "Could not get metadata of " + path}));
@@ -172,7 +172,7 @@ TEST(Dataset, GridOfAnInputAgainstTheDem) {
         const std::string path = dir.File(std::string("sources ") + c.name + ".tif");
         ASSERT_TRUE(stktest::WriteGeoTiff(path, RasterMatrix::Ones(c.rows, c.cols), {c.originX, c.originY, 10}));
         stktest::LogCapture log;
-        stkDatasetSources sources(path, &dem, nullptr);
+        stkDatasetSources sources(path, &dem, wxEmptyString);
         if (c.error) {
             EXPECT_FALSE(sources.IsLoaded());
             EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{wxString::Format(c.error, path).ToStdString()});
@@ -195,7 +195,7 @@ TEST(Dataset, ShiftedInputIsReadWithRoundedOffsets) {
     // Shifted by 0.1 cell to the right: DEM column 1 reads the input's column 1.
     ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("src.tif"), Rows({{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}),
                                       {1001, 2000, 10}));
-    stkDatasetSources sources(dir.File("src.tif"), &dem, nullptr);
+    stkDatasetSources sources(dir.File("src.tif"), &dem, wxEmptyString);
     ASSERT_TRUE(sources.IsLoaded());
     RasterMatrix data;
     ASSERT_TRUE(sources.LoadData(data, 1010, 1990, 2, 2));

@@ -7,13 +7,41 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "base/stkParameters.h"
+#include "base/stkRunProgress.h"
 #include "run/stkPropagationsManager.h"
 
 namespace stktest {
+
+// Writes down what a run tells of its progress, one line per tile: "tile 3/10: 2 areas",
+// "tile 4/10: empty", "tile 5/10: failed"; "chunk 1-3 of 10" and "final export" on lines of their
+// own. File progress is only counted.
+class ProgressTranscript : public stkRunProgress {
+  public:
+    void ChunkStarted(int first, int last, int tilesNb) override {
+        text += "chunk " + std::to_string(first + 1) + "-" + std::to_string(last + 1) + " of " +
+                std::to_string(tilesNb) + "\n";
+    }
+    void TileStarted(int index, int tilesNb) override {
+        text += "tile " + std::to_string(index + 1) + "/" + std::to_string(tilesNb) + ": ";
+    }
+    void TileEmpty() override { text += "empty\n"; }
+    void TileFailed() override { text += "failed\n"; }
+    void TileSourcesFound(int areasNb) override { text += std::to_string(areasNb) + " areas\n"; }
+    void FinalExportStarted() override { text += "final export\n"; }
+    void FileProgress(double done) override {
+        ++fileProgressCalls;
+        lastFileProgress = done;
+    }
+
+    std::string text;
+    int fileProgressCalls = 0;
+    double lastFileProgress = -1.0;
+};
 
 // A propagations manager that calls onBatch before it takes a finished batch and onLoadUp before
 // it loads the tile above one of a propagation's tiles, both on the worker thread. onBatch may

@@ -34,13 +34,13 @@ class MemoryDataset : public Dataset {
     MemoryDataset(double cellSize, int nbCols, int nbRows, double originX, double originY, bool withData,
                   DatasetArguments... arguments)
         : Dataset(wxEmptyString, arguments...) {
-        this->m_cellSize = cellSize;
+        this->m_grid.cellSize = cellSize;
         this->m_cellDiagonal = cellSize * 1.4142135623730951;
-        this->m_nbCols = nbCols;
-        this->m_nbRows = nbRows;
-        this->m_originX = originX;
-        this->m_originY = originY;
-        if (withData) this->m_dataInterface->Create(this, wxEmptyString);
+        this->m_grid.nbCols = nbCols;
+        this->m_grid.nbRows = nbRows;
+        this->m_grid.originX = originX;
+        this->m_grid.originY = originY;
+        if (withData) this->m_dataInterface->Create(this->m_grid, wxEmptyString, stkRasterOutputOptions());
     }
 };
 
@@ -55,8 +55,7 @@ class MemoryReachAngles : public MemoryDataset<stkDatasetReachAngles> {
   public:
     MemoryReachAngles(double cellSize, int nbCols, int nbRows, double originX, double originY)
         : MemoryDataset<stkDatasetReachAngles>(cellSize, nbCols, nbRows, originX, originY, true,
-                                               static_cast<stkDatasetRaster*>(nullptr),
-                                               static_cast<const stkParameters*>(nullptr)) {}
+                                               static_cast<stkDatasetRaster*>(nullptr), wxString()) {}
 };
 
 // A DEM held whole in memory and cut into tiles by the tile grid's arithmetic (tiles of tileSize

@@ -2,7 +2,6 @@
 // file and the final copies.
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
+#include "DriverTestSupport.h"
 #include "TestHelpers.h"
 #include "data/stkDatasetRaster.h"
 #include "base/stkParameters.h"
@@ -54,11 +54,6 @@ class OutputFiles : public testing::Test {
     TempDir dir;
     std::unique_ptr<stkTilesManager> tiles;
 };
-
-std::string CapturedStdout() {
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 }  // namespace
 
@@ -105,9 +100,12 @@ TEST_F(OutputFiles, OverlapOfNeighbouringTilesTakesTheMaximumOrTheSum) {
         output.StoreTile(1, 0, right);
         EXPECT_TRUE(files->WriteOutput(output));
     }
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(files->ExportFinalResults(Base(), outputs));
-    EXPECT_EQ(CapturedStdout().rfind("Exporting final results...\n", 0), 0u);
+    stktest::ProgressTranscript progress;
+    EXPECT_TRUE(files->ExportFinalResults(Base(), outputs, &progress));
+    EXPECT_EQ(progress.text, "final export\n");
+    // Each copy tells its progress up to its end.
+    EXPECT_GE(progress.fileProgressCalls, 2);
+    EXPECT_EQ(progress.lastFileProgress, 1.0);
     EXPECT_EQ(Files(), (std::vector<std::string>{"dem.tif", "run_susceptibility_max.tif", "run_susceptibility_sum.tif"}));
 
     const RasterMatrix maximum = stktest::ReadRaster(Base() + "_susceptibility_max.tif");
@@ -126,9 +124,7 @@ TEST_F(OutputFiles, PolygonFileWithoutPropagationIsCreatedAndClosedEmpty) {
     std::unique_ptr<stkOutputFiles> files = Outputs();
     ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
     EXPECT_TRUE(files->ExportIndividualPolygons({}));
-    testing::internal::CaptureStdout();
     EXPECT_TRUE(files->ExportFinalResults(Base(), outputs));
-    CapturedStdout();
 
     GDALDataset* shp = static_cast<GDALDataset*>(
         GDALOpenEx((Base() + "_all_extents.shp").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));

@@ -1,5 +1,5 @@
-// The run loop of the propagations manager: chunks, visiting order, console lines, progress
-// events, batches, starting cells, neighbour tiles, exports and the ways a run ends.
+// The run loop of the propagations manager: chunks, visiting order, progress, progress events,
+// batches, starting cells, neighbour tiles, exports and the ways a run ends.
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +24,7 @@
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
 #include "base/stkEvents.h"
+#include "base/stkRunProgressPoster.h"
 #include "engine/stkListCells.h"
 #include "base/stkParameters.h"
 #include "run/stkPropagationsManager.h"
@@ -32,6 +33,7 @@
 
 using stktest::LogCapture;
 using stktest::MemoryDem;
+using stktest::ProgressTranscript;
 using stktest::TempDir;
 using stktest::WaitUntil;
 using stktest::WatchedManager;
@@ -57,7 +59,7 @@ struct MemoryRun {
           dem(new MemoryDem(1.0, cols, rows, 0.0, rows, withData)),
           sources(new MemorySources(1.0, sourcesCols > 0 ? sourcesCols : cols, rows, 0.0, rows, withData,
                                     static_cast<stkDatasetRaster*>(nullptr),
-                                    static_cast<const stkParameters*>(nullptr))) {
+                                    wxString())) {
         MakeRunFolder(parameters);
     }
     ~MemoryRun() {
@@ -93,13 +95,10 @@ int ColsForTiles(int tiles) {
     return (tiles - 1) * 1020 + 10;
 }
 
+// The transcript of tiles first to last (1-based) of tiles, each ended the same way.
 std::string TileLines(int first, int last, int tiles, const std::string& end) {
     std::string text;
-    for (int k = first; k <= last; ++k) {
-        char line[64];
-        std::snprintf(line, sizeof(line), "Processing tile %d/%d... ", k, tiles);
-        text += line + end;
-    }
+    for (int k = first; k <= last; ++k) text += "tile " + std::to_string(k) + "/" + std::to_string(tiles) + ": " + end;
     return text;
 }
 
@@ -136,11 +135,6 @@ struct BatchLog {
     std::vector<int> sizes;
     std::map<long, std::pair<int, int>> tiles;  // source tile of each propagation id
 };
-
-std::string CapturedStdout() {
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 }  // namespace
 
@@ -220,13 +214,13 @@ TEST(PropagationsManager, ChunksVisitTheirTilesOnly) {
         bool ok;
         std::string output;
     };
-    const std::string empty = "\n";
+    const std::string none = "0 areas\n";
     const Case cases[] = {
-        {3, 1, true, "Processing tiles 1 - 3 (included)\n" + TileLines(1, 3, 10, empty)},
-        {3, 2, true, "Processing tiles 4 - 6 (included)\n" + TileLines(4, 6, 10, empty)},
-        {3, 3, true, "Processing tiles 7 - 10 (included)\n" + TileLines(7, 10, 10, empty)},
-        {1, 1, true, TileLines(1, 10, 10, empty)},
-        {10, 7, true, "Processing tiles 7 - 7 (included)\n" + TileLines(7, 7, 10, empty)},
+        {3, 1, true, "chunk 1-3 of 10\n" + TileLines(1, 3, 10, none)},
+        {3, 2, true, "chunk 4-6 of 10\n" + TileLines(4, 6, 10, none)},
+        {3, 3, true, "chunk 7-10 of 10\n" + TileLines(7, 10, 10, none)},
+        {1, 1, true, TileLines(1, 10, 10, none)},
+        {10, 7, true, "chunk 7-7 of 10\n" + TileLines(7, 7, 10, none)},
         {11, 1, false, ""},
     };
     for (const Case& c : cases) {
@@ -236,9 +230,10 @@ TEST(PropagationsManager, ChunksVisitTheirTilesOnly) {
         run.parameters.chunksNb = c.chunks;
         run.parameters.chunk = c.chunk;
         stkPropagationsManager& manager = run.Start();
-        testing::internal::CaptureStdout();
+        ProgressTranscript transcript;
+        manager.SetProgress(&transcript);
         const bool ok = manager.TriggerSources();
-        EXPECT_EQ(CapturedStdout(), c.output);
+        EXPECT_EQ(transcript.text, c.output);
         EXPECT_EQ(ok, c.ok);
         if (!c.ok) {
             EXPECT_TRUE(log.Has(wxLOG_Error, "Too many chunks (11) relatively to the number of tiles (10)"));
@@ -248,7 +243,7 @@ TEST(PropagationsManager, ChunksVisitTheirTilesOnly) {
 
 // Two tile columns by three tile rows; the sources raster ends before the second tile column.
 // Tile (0, 0) holds one source area, (0, 1) none, (0, 2) three.
-TEST(PropagationsManager, TilesAreVisitedColumnByColumnWithTheirConsoleLinesAndProgress) {
+TEST(PropagationsManager, TilesAreVisitedColumnByColumnWithTheirProgress) {
     LogCapture log;
     MemoryRun run(1030, 2050, true, 1010);
     run.SetSource(500, 500);
@@ -259,22 +254,20 @@ TEST(PropagationsManager, TilesAreVisitedColumnByColumnWithTheirConsoleLinesAndP
     WatchedManager& manager = run.Start();
     BatchLog batches;
     batches.Attach(manager);
-    ProgressTarget progress;
-    manager.SetProgressTarget(&progress.handler);
+    ProgressTranscript transcript;
+    manager.SetProgress(&transcript);
     ASSERT_TRUE(manager.Init()) << log.Dump();
 
-    testing::internal::CaptureStdout();
     const bool ok = manager.TriggerSources();
-    EXPECT_EQ(CapturedStdout(),
-              "Processing tile 1/6... 1 source area\n"
-              "Processing tile 2/6... \n"
-              "Processing tile 3/6... 3 source areas\n"
-              "Processing tile 4/6... empty\n"
-              "Processing tile 5/6... empty\n"
-              "Processing tile 6/6... empty\n");
+    EXPECT_EQ(transcript.text,
+              "tile 1/6: 1 areas\n"
+              "tile 2/6: 0 areas\n"
+              "tile 3/6: 3 areas\n"
+              "tile 4/6: empty\n"
+              "tile 5/6: empty\n"
+              "tile 6/6: empty\n");
     EXPECT_TRUE(ok) << log.Dump();
     EXPECT_EQ(manager.GetSourceCellsNb(), 4u);
-    EXPECT_EQ(progress.Flush(), (std::vector<int>{16, 33, 50, 66, 83, 100}));
     // Propagations are numbered in visiting order; a batch never spans two tiles.
     const std::map<long, std::pair<int, int>> tiles = {{1, {0, 0}}, {2, {0, 2}}, {3, {0, 2}}, {4, {0, 2}}};
     EXPECT_EQ(batches.tiles, tiles);
@@ -305,10 +298,9 @@ TEST(PropagationsManager, ProgressEvents) {
         run.parameters.chunk = c.chunk;
         stkPropagationsManager& manager = run.Start();
         ProgressTarget progress;
-        if (c.target) manager.SetProgressTarget(&progress.handler);
-        testing::internal::CaptureStdout();
+        stkRunProgressPoster poster(c.target ? &progress.handler : nullptr);
+        manager.SetProgress(&poster);
         EXPECT_TRUE(manager.TriggerSources());
-        CapturedStdout();
         EXPECT_EQ(progress.Flush(), c.percents);
     }
 }
@@ -332,9 +324,7 @@ TEST(PropagationsManager, BatchSizesFollowTheNumberOfSourceAreasOfTheTile) {
         BatchLog batches;
         batches.Attach(manager);
         ASSERT_TRUE(manager.Init());
-        testing::internal::CaptureStdout();
         EXPECT_TRUE(manager.TriggerSources());
-        CapturedStdout();
         EXPECT_EQ(batches.SortedSizes(), c.sizes);
         EXPECT_EQ(manager.GetFinishedNb(), static_cast<size_t>(c.areas));
     }
@@ -436,12 +426,13 @@ TEST(PropagationsManager, DemTileThatCannotBeLoadedFailsTheRun) {
     // Readable sources over a DEM without data.
     delete run.sources;
     run.sources = new MemorySources(1.0, 40, 40, 0.0, 40.0, true, static_cast<stkDatasetRaster*>(nullptr),
-                                    static_cast<const stkParameters*>(nullptr));
+                                    wxString());
     run.SetSource(10, 10);
     stkPropagationsManager& manager = run.Start();
-    testing::internal::CaptureStdout();
+    ProgressTranscript transcript;
+    manager.SetProgress(&transcript);
     EXPECT_FALSE(manager.TriggerSources());
-    EXPECT_EQ(CapturedStdout(), "Processing tile 1/1... 1 source area\n");
+    EXPECT_EQ(transcript.text, "tile 1/1: 1 areas\n");
     EXPECT_TRUE(log.Has(wxLOG_Error, "Could not load the DEM.")) << log.Dump();
     EXPECT_EQ(manager.GetPropagationsNb(), 0);
 }
@@ -482,9 +473,7 @@ TEST(PropagationsManager, BatchNotYetHandedOutWhenACancelIsSeenIsDeleted) {
             if (!cancelled.exchange(true)) manager.Cancel();
         };
         ASSERT_TRUE(manager.Init());
-        testing::internal::CaptureStdout();
         EXPECT_TRUE(manager.TriggerSources());
-        CapturedStdout();
         EXPECT_EQ(manager.WasCancelled(), cancelled.load());
         EXPECT_EQ(run.threads.GetRunningNb(), 0);
         EXPECT_FALSE(run.threads.IsCancelRaised());
@@ -498,13 +487,12 @@ TEST(PropagationsManager, BatchNotYetHandedOutWhenACancelIsSeenIsDeleted) {
 
 namespace {
 
-// Accepts the first progress event; on the next one it waits until a worker is held, then fails,
-// as a handler out of memory would.
-class FailingTarget : public wxEvtHandler {
+// Accepts the first tile; on the next one it waits until a worker is held, then fails, as a
+// progress out of memory would.
+class FailingProgress : public stkRunProgress {
   public:
-    explicit FailingTarget(const std::atomic<int>& held) : m_held(held) {}
-    void QueueEvent(wxEvent* event) override {
-        delete event;
+    explicit FailingProgress(const std::atomic<int>& held) : m_held(held) {}
+    void TileStarted(int index, int tilesNb) override {
         if (++m_events == 1) return;
         WaitUntil([this]() { return m_held.load() > 0; });
         throw std::bad_alloc();
@@ -518,7 +506,7 @@ class FailingTarget : public wxEvtHandler {
 }  // namespace
 
 // Tile (0, 0) hands its propagations to workers, which run north into the top margin and are held
-// there until they are stopped; the progress event of tile (0, 1) then throws on the run thread.
+// there until they are stopped; the progress of tile (0, 1) then throws on the run thread.
 // No worker may go on once the run loop has been left.
 TEST(PropagationsManager, ExceptionLeavingTheRunLoopCancelsTheWorkers) {
     LogCapture log;
@@ -533,18 +521,16 @@ TEST(PropagationsManager, ExceptionLeavingTheRunLoopCancelsTheWorkers) {
         ++held;
         while (!propagation->IsStopped()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     };
-    FailingTarget target(held);
-    manager.SetProgressTarget(&target);
+    FailingProgress failing(held);
+    manager.SetProgress(&failing);
     ASSERT_TRUE(manager.Init());
 
-    testing::internal::CaptureStdout();
     bool thrown = false;
     try {
         manager.TriggerSources();
     } catch (const std::bad_alloc&) {
         thrown = true;
     }
-    CapturedStdout();
     EXPECT_TRUE(thrown);
     EXPECT_GT(held.load(), 0);
     EXPECT_EQ(run.threads.GetRunningNb(), 0);
@@ -559,9 +545,7 @@ TEST(PropagationsManager, FailedWorkerFailsTheRun) {
     WatchedManager& manager = run.Start();
     manager.onBatch = [](std::vector<stkPropagation*>&) { throw std::bad_alloc(); };
     ASSERT_TRUE(manager.Init());
-    testing::internal::CaptureStdout();
     EXPECT_FALSE(manager.TriggerSources());
-    CapturedStdout();
     EXPECT_TRUE(log.Has(wxLOG_Error, "Bad allocation caught: std::bad_alloc")) << log.Dump();
     EXPECT_TRUE(log.Has(wxLOG_Error, "A worker failed: the final files are not made.")) << log.Dump();
     EXPECT_EQ(manager.GetFinishedNb(), 0u);
@@ -583,7 +567,7 @@ struct FileRun {
     }
     stkPropagationsManager& Start() {
         stkDatasetDem* dem = new stkDatasetDem(dir.File("dem.tif"));
-        stkDatasetSources* sources = new stkDatasetSources(dir.File("sources.tif"), dem, &parameters);
+        stkDatasetSources* sources = new stkDatasetSources(dir.File("sources.tif"), dem, parameters.GetRunOutputDir());
         EXPECT_TRUE(dem->IsLoaded() && sources->IsLoaded());
         manager = std::make_unique<stkPropagationsManager>(&threads, parameters, dem, sources, nullptr);
         EXPECT_TRUE(manager->CreateOutputFiles(stkPropagationsManager::GetBasePath(parameters)));
@@ -630,9 +614,7 @@ TEST(PropagationsManager, WorkerExportsOnceMoreThan10000PropagationsAreHeld) {
     manager.AddFinishedPropagations(batch);
     EXPECT_EQ(manager.GetFinishedNb(), 0u);
 
-    testing::internal::CaptureStdout();
     EXPECT_TRUE(manager.FinalizeOutputs());
-    CapturedStdout();
     const RasterMatrix counts = stktest::ReadRaster(run.FinalPath("_nb_propagations.tif").ToStdString());
     ASSERT_EQ(counts.rows(), 20);
     EXPECT_EQ(counts(5, 5), 10001.0);
@@ -666,11 +648,14 @@ TEST(PropagationsManager, DemWithoutTilesStillWritesTheFinalFiles) {
     outputs.susceptibilityMax = outputs.susceptibilitySum = outputs.extentMax = outputs.extentSum = true;
     outputs.velocity = outputs.energy = true;
     stkPropagationsManager& manager = run.Start();
+    ProgressTranscript transcript;
+    manager.SetProgress(&transcript);
     ASSERT_TRUE(manager.Init());
-    testing::internal::CaptureStdout();
     EXPECT_TRUE(manager.TriggerSources());
-    // No tile line: only the final copies (with their progress bars) write.
-    EXPECT_EQ(CapturedStdout().rfind("Exporting final results...\n", 0), 0u);
+    // No tile: only the final copies, with their progress.
+    EXPECT_EQ(transcript.text, "final export\n");
+    EXPECT_GT(transcript.fileProgressCalls, 0);
+    EXPECT_EQ(transcript.lastFileProgress, 1.0);
     EXPECT_TRUE(log.Has(wxLOG_Warning, "No result to export.")) << log.Dump();
     for (const char* suffix : {"_susceptibility_max", "_susceptibility_sum", "_extent_tot", "_nb_propagations",
                                "_velocity", "_energy"}) {
@@ -698,9 +683,7 @@ TEST(PropagationsManager, CancelLeftByAnEarlierRunDoesNotCancelTheNextRun) {
         } else {
             run.threads.Cancel();
         }
-        testing::internal::CaptureStdout();
         EXPECT_TRUE(manager.TriggerSources());
-        CapturedStdout();
         EXPECT_EQ(manager.WasCancelled(), c.ownCancel);
         EXPECT_EQ(wxFileName::FileExists(run.FinalPath("_nb_propagations.tif")), !c.ownCancel);
         EXPECT_FALSE(run.threads.IsCancelRaised());

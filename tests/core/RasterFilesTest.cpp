@@ -11,12 +11,10 @@
 
 #include "RasterTestTools.h"
 #include "TestHelpers.h"
-#include "base/stkConfig.h"
 #include "data/stkDataInterfaceRasterGdal.h"
 #include "data/stkDatasetRaster.h"
 #include "data/stkResultRaster.h"
 
-using stktest::ConfigStore;
 using stktest::ExpectSameCells;
 using stktest::QuietGdal;
 using stktest::Rows;
@@ -91,17 +89,18 @@ class RasterFiles : public testing::Test {
 TEST_F(RasterFiles, CreatedFileLiesOnTheDemGrid) {
     struct Case {
         const char* name;
-        int nodataPreference;  // -1 absent, else the value written
-        bool hasNodata;
+        bool zeroIsNodata;
+        bool demClosed;  // the grid is a value: the DEM's file need not be open
     };
-    const Case cases[] = {{"absent", -1, false}, {"false", 0, false}, {"true", 1, true}};
+    const Case cases[] = {{"default", false, false}, {"zero is nodata", true, false}, {"DEM closed", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConfigStore config;
-        if (c.nodataPreference >= 0) stkConfig::WriteBool("/Output/nodata", c.nodataPreference == 1);
+        if (c.demClosed) m_dem->GetDataInterface()->Close();
+        stkRasterOutputOptions options;
+        options.zeroIsNodata = c.zeroIsNodata;
         const std::string path = m_dir.File(std::string("result-") + c.name + ".tif");
         GDALDataset* created = nullptr;
-        ASSERT_TRUE(stkDataInterfaceRasterGdal::CreateFile(m_dem.get(), path, &created, RasterFloat32));
+        ASSERT_TRUE(stkDataInterfaceRasterGdal::CreateFile(m_dem->GetGrid(), path, &created, RasterFloat32, options));
         ASSERT_NE(created, nullptr);
         EXPECT_EQ(created->GetAccess(), GA_Update);
         GDALClose(created);
@@ -114,8 +113,8 @@ TEST_F(RasterFiles, CreatedFileLiesOnTheDemGrid) {
         EXPECT_FALSE(dem.projection.empty());
         EXPECT_EQ(info.projection, dem.projection);
         EXPECT_EQ(info.type, GDT_Float32);
-        EXPECT_EQ(info.hasNodata, c.hasNodata);
-        if (c.hasNodata) {
+        EXPECT_EQ(info.hasNodata, c.zeroIsNodata);
+        if (c.zeroIsNodata) {
             EXPECT_EQ(info.nodata, 0.0);
         }
         ExpectSameCells(stktest::ReadRaster(path), RasterMatrix::Zero(3, 5));
@@ -130,7 +129,7 @@ TEST_F(RasterFiles, CellTypesOfCreatedFiles) {
         SCOPED_TRACE(c.first);
         const std::string path = m_dir.File("type-" + std::to_string(c.first) + ".tif");
         stkDataInterfaceRasterGdal raster(path, c.first);
-        ASSERT_TRUE(raster.Create(m_dem.get(), path));
+        ASSERT_TRUE(raster.Create(m_dem->GetGrid(), path, stkRasterOutputOptions()));
         raster.Close();
         EXPECT_EQ(Inspect(path).type, c.second);
     }
@@ -145,21 +144,22 @@ TEST_F(RasterFiles, NoCreationOverwritesAFile) {
     {
         stktest::LogCapture log;
         GDALDataset* slot = reinterpret_cast<GDALDataset*>(0x1);
-        EXPECT_FALSE(stkDataInterfaceRasterGdal::CreateFile(m_dem.get(), path, &slot, RasterFloat32));
+        EXPECT_FALSE(
+            stkDataInterfaceRasterGdal::CreateFile(m_dem->GetGrid(), path, &slot, RasterFloat32, stkRasterOutputOptions()));
         EXPECT_EQ(slot, nullptr);
         EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{message});
     }
     {
         stktest::LogCapture log;
         stkResultRaster result(path, RasterFloat32);
-        EXPECT_FALSE(result.Create(m_dem.get()));
-        EXPECT_EQ(result.GetNbCols(), 0);
-        EXPECT_EQ(result.GetCellSize(), 0.0);
+        EXPECT_FALSE(result.Create(m_dem->GetGrid()));
+        EXPECT_EQ(result.GetGrid().nbCols, 0);
+        EXPECT_EQ(result.GetGrid().cellSize, 0.0);
         EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{message});
     }
     {
         stkResultRaster temporary(m_dir.File("run-tmp.tif"), RasterFloat32);
-        ASSERT_TRUE(temporary.Create(m_dem.get()));
+        ASSERT_TRUE(temporary.Create(m_dem->GetGrid()));
         ASSERT_TRUE(temporary.CombineDataSum(RasterMatrix::Constant(3, 5, 4.0), 2600000.0, 1200000.0));
         stkResultRaster final(path, RasterFloat32);
         stktest::LogCapture log;
@@ -172,22 +172,11 @@ TEST_F(RasterFiles, NoCreationOverwritesAFile) {
     EXPECT_EQ(stktest::ReadFileBytes(path), content);
 }
 
-TEST_F(RasterFiles, ReferenceWithoutGeotransformLeavesNoFileOpen) {
-    // A reference whose file is closed has no geotransform to give.
-    m_dem->GetDataInterface()->Close();
-    stktest::LogCapture log;
-    GDALDataset* slot = nullptr;
-    EXPECT_FALSE(stkDataInterfaceRasterGdal::CreateFile(m_dem.get(), m_dir.File("orphan.tif"), &slot, RasterFloat32));
-    EXPECT_EQ(slot, nullptr);
-    EXPECT_EQ(log.Texts(wxLOG_Error),
-              std::vector<std::string>{"Cannot get the geotransform of file " + m_dir.File("dem.tif") + "."});
-}
-
 TEST_F(RasterFiles, FinalCopyOptions) {
     struct Case {
         const char* name;
-        int sparse;    // -1 absent, else the value written
-        int compress;  // -1 absent, else the value written
+        int sparse;    // -1 the default, else the value set
+        int compress;  // -1 the default, else the value set
         bool compressed;
         bool sparseFile;
     };
@@ -207,18 +196,18 @@ TEST_F(RasterFiles, FinalCopyOptions) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConfigStore config;
-        stkConfig::WriteBool("/Output/nodata", true);
-        if (c.sparse >= 0) stkConfig::WriteBool("/Output/sparse", c.sparse == 1);
-        if (c.compress >= 0) stkConfig::WriteBool("/Output/compress", c.compress == 1);
+        stkRasterOutputOptions options;
+        options.zeroIsNodata = true;
+        if (c.sparse >= 0) options.sparse = c.sparse == 1;
+        if (c.compress >= 0) options.compress = c.compress == 1;
 
         const std::string name = c.name;
         stkResultRaster temporary(m_dir.File(name + "-tmp.tif"), RasterFloat32);
-        ASSERT_TRUE(temporary.Create(&dem));
+        ASSERT_TRUE(temporary.Create(dem.GetGrid(), options));
         ASSERT_TRUE(temporary.CombineDataMax(topRow, 0.0, 640.0));
         stkResultRaster final(m_dir.File(name + ".tif"), RasterFloat32);
         stktest::LogCapture log;
-        ASSERT_TRUE(final.CopyFinalRaster(&temporary)) << log.Dump();
+        ASSERT_TRUE(final.CopyFinalRaster(&temporary, options)) << log.Dump();
         EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
 
         const FileInfo info = Inspect(m_dir.File(name + ".tif"));
@@ -237,7 +226,7 @@ TEST_F(RasterFiles, FinalCopyOptions) {
 
 TEST_F(RasterFiles, FinalCopyIntoAMissingFolderFails) {
     stkResultRaster temporary(m_dir.File("run-tmp.tif"), RasterFloat32);
-    ASSERT_TRUE(temporary.Create(m_dem.get()));
+    ASSERT_TRUE(temporary.Create(m_dem->GetGrid()));
     const std::string path = m_dir.File("no-such-folder/run.tif");
     stkResultRaster final(path, RasterFloat32);
     stktest::LogCapture log;
@@ -256,7 +245,7 @@ TEST_F(RasterFiles, FinalCopyFailingWhenClosedIsReported) {
     stkDatasetDem dem(m_dir.File("big-dem.tif"));
     ASSERT_TRUE(dem.IsLoaded());
     stkResultRaster temporary(m_dir.File("run-tmp.tif"), RasterFloat64);
-    ASSERT_TRUE(temporary.Create(&dem));
+    ASSERT_TRUE(temporary.Create(dem.GetGrid()));
     std::mt19937 random(42);
     std::uniform_real_distribution<double> values(1.0, 2.0);
     const RasterMatrix data = RasterMatrix::NullaryExpr(size, size, [&]() { return values(random); });
@@ -265,9 +254,9 @@ TEST_F(RasterFiles, FinalCopyFailingWhenClosedIsReported) {
     ASSERT_TRUE(temporary.GetDataInterface()->Open());
     const std::string before = stktest::ReadFileBytes(m_dir.File("run-tmp.tif"));
 
-    ConfigStore config;
-    stkConfig::WriteBool("/Output/compress", false);
-    stkConfig::WriteBool("/Output/sparse", false);
+    stkRasterOutputOptions options;
+    options.compress = false;
+    options.sparse = false;
     const std::string path = m_dir.File("run.tif");
     stkResultRaster final(path, RasterFloat64);
 
@@ -282,7 +271,7 @@ TEST_F(RasterFiles, FinalCopyFailingWhenClosedIsReported) {
     stktest::LogCapture log;
     {
         QuietGdal quiet;
-        copied = final.CopyFinalRaster(&temporary);
+        copied = final.CopyFinalRaster(&temporary, options);
     }
     setrlimit(RLIMIT_FSIZE, &previousLimit);
     std::signal(SIGXFSZ, previousHandler);

@@ -8,12 +8,10 @@
 
 #include "RasterTestTools.h"
 #include "TestHelpers.h"
-#include "base/stkConfig.h"
 #include "data/stkDataInterfaceRasterGdal.h"
 #include "data/stkDatasetRaster.h"
 #include "base/stkParameters.h"
 
-using stktest::ConfigStore;
 using stktest::ExpectSameCells;
 using stktest::Rows;
 
@@ -72,7 +70,7 @@ TEST_F(Regridding, CoarserInputIsSpreadOverTheDemCells) {
     const std::string input = stktest::ReadFileBytes(path);
 
     stktest::LogCapture log;
-    stkDatasetSources sources(path, m_dem.get(), &m_parameters);
+    stkDatasetSources sources(path, m_dem.get(), m_parameters.GetRunOutputDir());
     ASSERT_TRUE(sources.IsLoaded()) << log.Dump();
     EXPECT_EQ(log.Texts(wxLOG_Warning), std::vector<std::string>{"The raster was regridded (" + path + ")"});
     EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
@@ -123,19 +121,19 @@ TEST_F(Regridding, FinerInputTakesTheMaximumOrTheMinimum) {
     ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("fine.tif"), fine, Layout(1000, 2000, 5)));
     ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("angles.tif"), fine, Layout(1000, 2000, 5)));
 
-    stkDatasetSources sources(m_dir.File("fine.tif"), m_dem.get(), &m_parameters);
+    stkDatasetSources sources(m_dir.File("fine.tif"), m_dem.get(), m_parameters.GetRunOutputDir());
     ASSERT_TRUE(sources.IsLoaded());
     RasterMatrix data;
     ASSERT_TRUE(sources.LoadData(data, 1000, 2000, 6, 4));
     ExpectSameCells(data, byMax);
 
-    stkDatasetReachAngles angles(m_dir.File("angles.tif"), m_dem.get(), &m_parameters);
+    stkDatasetReachAngles angles(m_dir.File("angles.tif"), m_dem.get(), m_parameters.GetRunOutputDir());
     ASSERT_TRUE(angles.IsLoaded());
     ASSERT_TRUE(angles.LoadData(data, 1000, 2000, 6, 4));
     ExpectSameCells(data, byMin);
 }
 
-TEST_F(Regridding, NodataPreferenceMakesUncoveredCellsNaN) {
+TEST_F(Regridding, ZeroAsNodataMakesUncoveredCellsNaN) {
     // One column of cells of 20 from x = 1040: the DEM's first two columns are far from it and no
     // input cell reaches them. The input's nodata cell leaves its four DEM cells unwritten.
     stktest::RasterSpec layout = Layout(1040, 2000, 20);
@@ -145,10 +143,10 @@ TEST_F(Regridding, NodataPreferenceMakesUncoveredCellsNaN) {
 
     for (bool nodataPreference : {false, true}) {
         SCOPED_TRACE(nodataPreference);
-        ConfigStore config;
-        stkConfig::WriteBool("/Output/nodata", nodataPreference);
+        stkRasterOutputOptions options;
+        options.zeroIsNodata = nodataPreference;
         m_parameters.runName = nodataPreference ? "with-nodata" : "without-nodata";
-        stkDatasetSources sources(m_dir.File("src.tif"), m_dem.get(), &m_parameters);
+        stkDatasetSources sources(m_dir.File("src.tif"), m_dem.get(), m_parameters.GetRunOutputDir(), options);
         ASSERT_TRUE(sources.IsLoaded());
         RasterMatrix data;
         ASSERT_TRUE(sources.LoadData(data, 1000, 2000, 6, 4));
@@ -170,7 +168,7 @@ TEST_F(Regridding, ARegriddedCopyIsNeverOverwritten) {
     const std::string path = m_dir.File("dem.north.tif");
     ASSERT_TRUE(stktest::WriteGeoTiff(path, Rows({{1, 2}, {3, 4}}), Layout(1000, 2000, 20)));
     {
-        stkDatasetSources first(path, m_dem.get(), &m_parameters);
+        stkDatasetSources first(path, m_dem.get(), m_parameters.GetRunOutputDir());
         ASSERT_TRUE(first.IsLoaded());
     }
     // Only the last extension goes.
@@ -180,18 +178,18 @@ TEST_F(Regridding, ARegriddedCopyIsNeverOverwritten) {
 
     // A later chunk of the same run.
     stktest::LogCapture log;
-    stkDatasetSources second(path, m_dem.get(), &m_parameters);
+    stkDatasetSources second(path, m_dem.get(), m_parameters.GetRunOutputDir());
     EXPECT_FALSE(second.IsLoaded());
     EXPECT_EQ(log.Texts(wxLOG_Error), (std::vector<std::string>{"The file " + regridded + " already exists.",
                                                                 "Could not generate new dataset based on " + path}));
     EXPECT_EQ(stktest::ReadFileBytes(regridded), before);
 }
 
-TEST_F(Regridding, WithoutParametersThereIsNoRunFolder) {
+TEST_F(Regridding, WithoutARunFolderNothingIsRegridded) {
     const std::string path = m_dir.File("src.tif");
     ASSERT_TRUE(stktest::WriteGeoTiff(path, Rows({{1, 2}, {3, 4}}), Layout(1000, 2000, 20)));
     stktest::LogCapture log;
-    stkDatasetReachAngles angles(path, m_dem.get(), nullptr);
+    stkDatasetReachAngles angles(path, m_dem.get(), wxEmptyString);
     EXPECT_FALSE(angles.IsLoaded());
     EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"Could not generate new dataset based on " + path});
 }

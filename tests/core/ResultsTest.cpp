@@ -53,12 +53,12 @@ TEST_F(Results, MapPositionsBecomeCellOffsets) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << (inMemory ? "memory: " : "file: ") << c.name);
             stkResultRaster result(inMemory ? "" : m_dir.File(std::string("offsets ") + c.name + ".tif"), RasterFloat64);
-            ASSERT_TRUE(result.Create(m_dem.get()));
-            EXPECT_EQ(result.GetOriginX(), 1000.0);
-            EXPECT_EQ(result.GetOriginY(), 5000.0);
-            EXPECT_EQ(result.GetNbCols(), 25);
-            EXPECT_EQ(result.GetNbRows(), 25);
-            EXPECT_EQ(result.GetCellSize(), 2.0);
+            ASSERT_TRUE(result.Create(m_dem->GetGrid()));
+            EXPECT_EQ(result.GetGrid().originX, 1000.0);
+            EXPECT_EQ(result.GetGrid().originY, 5000.0);
+            EXPECT_EQ(result.GetGrid().nbCols, 25);
+            EXPECT_EQ(result.GetGrid().nbRows, 25);
+            EXPECT_EQ(result.GetGrid().cellSize, 2.0);
             ASSERT_TRUE(result.CombineDataSum(Rows({{1, 2}}), c.x, c.y));
             ASSERT_TRUE(result.CombineDataMax(Rows({{-1, 5}}), c.x, c.y));
             RasterMatrix expected = RasterMatrix::Zero(25, 25);
@@ -73,7 +73,7 @@ TEST_F(Results, MapPositionsBecomeCellOffsets) {
 
 TEST_F(Results, InMemoryResultWritesNoFile) {
     stkResultRaster temporary("", RasterFloat32);
-    ASSERT_TRUE(temporary.Create(m_dem.get()));
+    ASSERT_TRUE(temporary.Create(m_dem->GetGrid()));
     stkResultRaster final("", RasterFloat32);
     EXPECT_TRUE(final.CopyFinalRaster(&temporary));
     final.Close();
@@ -82,7 +82,7 @@ TEST_F(Results, InMemoryResultWritesNoFile) {
 
 TEST_F(Results, MergePastTheRasterIsRefused) {
     stkResultRaster result(m_dir.File("result.tif"), RasterByte);
-    ASSERT_TRUE(result.Create(m_dem.get()));
+    ASSERT_TRUE(result.Create(m_dem->GetGrid()));
     stktest::LogCapture log;
     QuietGdal quiet;
     EXPECT_FALSE(result.CombineDataMax(RasterMatrix::Ones(2, 2), 1048, 5000));
@@ -93,7 +93,7 @@ TEST_F(Results, DeletingAnOpenResultClosesItsFile) {
     const std::string path = m_dir.File("result.tif");
     {
         auto result = std::make_unique<stkResultRaster>(path, RasterUInt32);
-        ASSERT_TRUE(result->Create(m_dem.get()));
+        ASSERT_TRUE(result->Create(m_dem->GetGrid()));
         ASSERT_TRUE(result->CombineDataSum(Rows({{7, 8}}), 1000, 5000));
     }
     const RasterMatrix written = stktest::ReadRaster(path);
@@ -105,7 +105,7 @@ TEST_F(Results, DeletingAnOpenResultClosesItsFile) {
 TEST_F(Results, PolygonShapefileOfARun) {
     const std::string path = m_dir.File("run_all_extents.shp");
     stkResultVector result(path, VectorPolygon);
-    ASSERT_TRUE(result.Create(m_dem.get()));
+    ASSERT_TRUE(result.Create(m_dem->GetGrid()));
     stkDataInterfaceVectorOgr* vector = result.GetDataInterface();
     ASSERT_TRUE(vector->CreateFieldInt("id"));
 
@@ -138,7 +138,7 @@ TEST_F(Results, ShapefileOfADemWithoutProjection) {
     stkDatasetDem plain(m_dir.File("plain.tif"));
     ASSERT_TRUE(plain.IsLoaded());
     stkResultVector result(m_dir.File("plain.shp"), VectorPolygon);
-    ASSERT_TRUE(result.Create(&plain));
+    ASSERT_TRUE(result.Create(plain.GetGrid()));
     EXPECT_EQ(result.GetDataInterface()->GetLayer()->GetSpatialRef(), nullptr);
 }
 
@@ -159,7 +159,7 @@ TEST_F(Results, ShapefileCreationRefusals) {
         SCOPED_TRACE(c.name);
         stktest::LogCapture log;
         stkDataInterfaceVectorOgr vector(c.path, c.geometryType);
-        EXPECT_FALSE(vector.Create(m_dem.get(), c.path));
+        EXPECT_FALSE(vector.Create(m_dem->GetGrid(), c.path));
         EXPECT_EQ(vector.GetDataset(), nullptr);
         EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{c.error});
     }
@@ -172,7 +172,7 @@ TEST_F(Results, OpeningAVectorFileNeedsExactlyOneLayer) {
     ASSERT_TRUE(wxFileName::Mkdir(folder));
     for (const char* name : {"/a.shp", "/b.shp"}) {
         stkDataInterfaceVectorOgr vector(folder + name, VectorPoint);
-        ASSERT_TRUE(vector.Create(m_dem.get(), folder + name));
+        ASSERT_TRUE(vector.Create(m_dem->GetGrid(), folder + name));
     }
     stkDataInterfaceVectorOgr both(folder, VectorPoint);
     for (int attempt = 0; attempt < 2; ++attempt) {

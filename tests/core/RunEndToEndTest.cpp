@@ -14,7 +14,9 @@
 #include <wx/filename.h>
 
 #include "DriverTestSupport.h"
+#include "RasterTestTools.h"
 #include "TestHelpers.h"
+#include "base/stkConfig.h"
 #include "engine/stkFriction.h"
 #include "base/stkMemoryBudget.h"
 #include "base/stkParameters.h"
@@ -179,6 +181,32 @@ TEST(RunEndToEnd, OutputsHaveTheDemGridAndTheirCellTypes) {
     for (const wxString& f : files) EXPECT_FALSE(f.Contains("-tmp")) << f;
     EXPECT_NE(std::find(files.begin(), files.end(), "Stavik parameters.ini"), files.end());
     EXPECT_NE(std::find(files.begin(), files.end(), "Stavik.log"), files.end());
+}
+
+// The output preferences apply to the files of a run from its start; each key has its default.
+TEST(RunEndToEnd, OutputOptionsComeFromThePreferences) {
+    struct Case {
+        const char* name;
+        int nodata, sparse, compress;  // -1: key absent
+        bool zeroIsNodata, sparseFiles, compressed;
+    };
+    const Case cases[] = {
+        {"no key", -1, -1, -1, false, true, true},
+        {"every key set against its default", 1, 0, 0, true, false, false},
+        {"every key set to its default", 0, 1, 1, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stktest::ConfigStore config;
+        if (c.nodata >= 0) stkConfig::WriteBool("/Output/nodata", c.nodata == 1);
+        if (c.sparse >= 0) stkConfig::WriteBool("/Output/sparse", c.sparse == 1);
+        if (c.compress >= 0) stkConfig::WriteBool("/Output/compress", c.compress == 1);
+        const stkRasterOutputOptions options = stkRunExecutor::ReadOutputOptions();
+        EXPECT_EQ(options.zeroIsNodata, c.zeroIsNodata);
+        EXPECT_EQ(options.sparse, c.sparseFiles);
+        EXPECT_EQ(options.compress, c.compressed);
+        EXPECT_EQ(options.progress, nullptr);
+    }
 }
 
 namespace {

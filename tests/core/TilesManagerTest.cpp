@@ -232,7 +232,7 @@ TEST(TileCache, TilesOfAGeoTiffDemFollowTheGrid) {
 
     stktest::LogCapture log;
     stkDatasetDem* demDataset = new stkDatasetDem(dir.File("dem.tif"));
-    stkDatasetReachAngles* anglesDataset = new stkDatasetReachAngles(dir.File("angles.tif"), nullptr, nullptr);
+    stkDatasetReachAngles* anglesDataset = new stkDatasetReachAngles(dir.File("angles.tif"), nullptr, wxEmptyString);
     ASSERT_TRUE(demDataset->IsLoaded());
     ASSERT_TRUE(anglesDataset->IsLoaded());
     stkTilesManager manager(demDataset, nullptr, anglesDataset);

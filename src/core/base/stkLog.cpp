@@ -126,7 +126,3 @@ void DisplayProcessingTime(const wxStopWatch& stopwatch) {
     const ProcessingTime time = SplitProcessingTime(milliseconds);
     wxLogMessage(_("Processing time: %.2f %s."), static_cast<double>(time.value), time.unit);
 }
-
-void FlushConsole() {
-    std::fflush(stdout);
-}

@@ -64,7 +64,4 @@ ProcessingTime SplitProcessingTime(long long milliseconds);
 // Logs "Processing time: %.2f %s." for the time elapsed on the stopwatch, whole milliseconds.
 void DisplayProcessingTime(const wxStopWatch& stopwatch);
 
-// Flushes the standard output stream, after a console progress line.
-void FlushConsole();
-
 #endif

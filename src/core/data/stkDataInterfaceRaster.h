@@ -6,9 +6,8 @@
 #include <wx/string.h>
 
 #include "base/stkTypes.h"
-
-class stkDatasetRaster;
-class stkResultRaster;
+#include "data/stkRasterGrid.h"
+#include "data/stkRasterOutputOptions.h"
 
 // Every read, write and merge of raster cells goes through this interface: the input datasets
 // read through it, the result rasters create, merge into and copy their files through it.
@@ -24,17 +23,14 @@ class stkDataInterfaceRaster : public wxObject {
     // Releases the underlying file; the object stays usable for a later Open.
     virtual void Close() = 0;
 
-    // Geometry, valid after a successful Open or Create.
-    virtual double GetOriginX() = 0;  // x of the top-left corner of the top-left cell
-    virtual double GetOriginY() = 0;  // y of that corner
-    virtual int GetNbCols() = 0;
-    virtual int GetNbRows() = 0;
-    virtual double GetCellSize() = 0;  // width of one cell in map units
+    // The raster's grid, valid after a successful Open or Create.
+    virtual stkRasterGrid GetGrid() = 0;
 
-    // Makes an empty raster with the reference's size and georeferencing.
-    virtual bool Create(stkDatasetRaster* reference, const wxString& path) = 0;
-    // Writes the raster of another result to a final file.
-    virtual bool CopyFinalRaster(const wxString& path, stkResultRaster* source) = 0;
+    // Makes an empty raster on the grid (its size, georeferencing and projection).
+    virtual bool Create(const stkRasterGrid& grid, const wxString& path, const stkRasterOutputOptions& options) = 0;
+    // Writes the raster of another interface (a temporary result, open) to a final file.
+    virtual bool CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,
+                                 const stkRasterOutputOptions& options) = 0;
 
     // Resizes the matrix to ySize rows by xSize columns and fills it with the window's cells.
     virtual bool LoadData(RasterMatrix& data, int xOff, int yOff, int xSize, int ySize) = 0;

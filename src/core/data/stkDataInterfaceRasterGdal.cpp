@@ -13,10 +13,8 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "base/stkConfig.h"
-#include "data/stkDatasetRaster.h"
-#include "base/stkParameters.h"
-#include "data/stkResultRaster.h"
+#include "base/stkRunProgress.h"
+#include "data/stkGdalErrors.h"
 
 namespace {
 
@@ -198,7 +196,13 @@ GDALDriver* DriverForNewFile(const wxString& path) {
     return driver;
 }
 
-// The GDAL dataset behind a raster dataset's interface, or null when it has none open.
+// GDAL's progress callback, forwarded to the run's progress; the operation always goes on.
+int CPL_STDCALL ForwardProgress(double done, const char*, void* progress) {
+    if (progress) static_cast<stkRunProgress*>(progress)->FileProgress(done);
+    return TRUE;
+}
+
+// The GDAL dataset behind a raster interface, or null when it has none open.
 GDALDataset* GdalDatasetOf(stkDataInterfaceRaster* dataInterface) {
     auto* gdal = dynamic_cast<stkDataInterfaceRasterGdal*>(dataInterface);
     return gdal ? gdal->GetDataset() : nullptr;
@@ -207,6 +211,7 @@ GDALDataset* GdalDatasetOf(stkDataInterfaceRaster* dataInterface) {
 // The read-modify-write of one window in the file's own cell type, with its messages.
 bool Combine(GDALDataset* dataset, const wxFileName& fileName, int dataType, const RasterMatrix& data, int xOff,
              int yOff, bool maximum) {
+    stkGdalErrorContext context(wxString::Format(_("writing %s"), fileName.GetFullPath()));
     GDALRasterBand* band = dataset ? dataset->GetRasterBand(1) : nullptr;
     MergeResult result = MergeResult::ReadFailed;
     if (band && data.size() == 0) {
@@ -232,7 +237,9 @@ bool Combine(GDALDataset* dataset, const wxFileName& fileName, int dataType, con
 }  // namespace
 
 stkDataInterfaceRasterGdal::stkDataInterfaceRasterGdal(const wxString& path, int dataType)
-    : stkDataInterfaceRaster(path), m_dataset(nullptr), m_dataType(dataType) {}
+    : stkDataInterfaceRaster(path), m_dataset(nullptr), m_dataType(dataType) {
+    InstallGdalErrorHandler();
+}
 
 stkDataInterfaceRasterGdal::~stkDataInterfaceRasterGdal() {
     Close();
@@ -242,6 +249,7 @@ bool stkDataInterfaceRasterGdal::Open() {
     if (m_dataset) return true;
 
     const wxString path = m_fileName.GetFullPath();
+    stkGdalErrorContext context(wxString::Format(_("opening %s"), path));
     m_dataset = static_cast<GDALDataset*>(GDALOpen(ToGdalPath(path).c_str(), GA_ReadOnly));
     if (!m_dataset) {
         wxLogError(_("The file %s could not be opened."), path);
@@ -292,30 +300,19 @@ bool stkDataInterfaceRasterGdal::IsOk() {
     return true;
 }
 
-double stkDataInterfaceRasterGdal::GetOriginX() {
+stkRasterGrid stkDataInterfaceRasterGdal::GetGrid() {
+    stkRasterGrid grid;
+    if (!m_dataset) return grid;
     double gt[6] = {0, 0, 0, 0, 0, 0};
     m_dataset->GetGeoTransform(gt);
-    return gt[0];
-}
-
-double stkDataInterfaceRasterGdal::GetOriginY() {
-    double gt[6] = {0, 0, 0, 0, 0, 0};
-    m_dataset->GetGeoTransform(gt);
-    return gt[3];
-}
-
-int stkDataInterfaceRasterGdal::GetNbCols() {
-    return m_dataset->GetRasterXSize();
-}
-
-int stkDataInterfaceRasterGdal::GetNbRows() {
-    return m_dataset->GetRasterYSize();
-}
-
-double stkDataInterfaceRasterGdal::GetCellSize() {
-    double gt[6] = {0, 0, 0, 0, 0, 0};
-    m_dataset->GetGeoTransform(gt);
-    return gt[1];
+    grid.originX = gt[0];
+    grid.originY = gt[3];
+    grid.cellSize = gt[1];
+    grid.nbCols = m_dataset->GetRasterXSize();
+    grid.nbRows = m_dataset->GetRasterYSize();
+    const char* projection = m_dataset->GetProjectionRef();
+    grid.projection = projection ? projection : "";
+    return grid;
 }
 
 bool stkDataInterfaceRasterGdal::LoadData(RasterMatrix& data, int xOff, int yOff, int xSize, int ySize) {
@@ -329,6 +326,7 @@ bool stkDataInterfaceRasterGdal::LoadData(RasterMatrix& data, int xOff, int yOff
         ok = xSize > 0 && ySize > 0;
     }
     if (ok) {
+        stkGdalErrorContext context(wxString::Format(_("reading %s"), m_fileName.GetFullPath()));
         const GDALDataType type = GdalType(m_dataType);
         ok = DispatchByType(m_dataType, [&](auto cell) {
             return LoadTyped<decltype(cell)>(band, data, xOff, yOff, xSize, ySize, type);
@@ -352,6 +350,7 @@ bool stkDataInterfaceRasterGdal::SaveData(const RasterMatrix& data, int xOff, in
     GDALRasterBand* band = m_dataset ? m_dataset->GetRasterBand(1) : nullptr;
     bool ok = band != nullptr;
     if (ok && data.size() > 0) {
+        stkGdalErrorContext context(wxString::Format(_("writing %s"), m_fileName.GetFullPath()));
         const GDALDataType type = GdalType(m_dataType);
         ok = DispatchByType(m_dataType, [&](auto cell) { return SaveTyped<decltype(cell)>(band, data, xOff, yOff, type); });
     }
@@ -370,18 +369,20 @@ bool stkDataInterfaceRasterGdal::CombineDataSum(const RasterMatrix& data, int xO
     return Combine(m_dataset, m_fileName, m_dataType, data, xOff, yOff, false);
 }
 
-bool stkDataInterfaceRasterGdal::Create(stkDatasetRaster* reference, const wxString& path) {
+bool stkDataInterfaceRasterGdal::Create(const stkRasterGrid& grid, const wxString& path,
+                                        const stkRasterOutputOptions& options) {
     // A dataset still open would be lost behind the new one.
     Close();
-    return CreateFile(reference, path, &m_dataset, m_dataType);
+    return CreateFile(grid, path, &m_dataset, m_dataType, options);
 }
 
-bool stkDataInterfaceRasterGdal::CreateFile(stkDatasetRaster* reference, const wxString& path, GDALDataset** slot,
-                                            int dataType) {
+bool stkDataInterfaceRasterGdal::CreateFile(const stkRasterGrid& grid, const wxString& path, GDALDataset** slot,
+                                            int dataType, const stkRasterOutputOptions& outputOptions) {
     *slot = nullptr;
     GDALDriver* driver = DriverForNewFile(path);
     if (!driver) return false;
 
+    stkGdalErrorContext context(wxString::Format(_("creating %s"), path));
     char** options = CSLSetNameValue(nullptr, "BIGTIFF", "IF_SAFER");
     // Results are merged one tile window at a time: in a file of square blocks a window touches
     // the blocks under it, where rows of strips as wide as the raster would be read and written
@@ -389,46 +390,40 @@ bool stkDataInterfaceRasterGdal::CreateFile(stkDatasetRaster* reference, const w
     options = CSLSetNameValue(options, "TILED", "YES");
     options = CSLSetNameValue(options, "BLOCKXSIZE", "256");
     options = CSLSetNameValue(options, "BLOCKYSIZE", "256");
-    GDALDataset* dataset = driver->Create(ToGdalPath(path).c_str(), reference->GetNbCols(), reference->GetNbRows(), 1,
-                                          GdalType(dataType), options);
+    GDALDataset* dataset =
+        driver->Create(ToGdalPath(path).c_str(), grid.nbCols, grid.nbRows, 1, GdalType(dataType), options);
     CSLDestroy(options);
     if (!dataset) {
         wxLogError(_("Creation of output file failed."));
         return false;
     }
 
-    GDALDataset* referenceDataset = GdalDatasetOf(reference->GetDataInterface());
-    double gt[6];
-    if (!referenceDataset || referenceDataset->GetGeoTransform(gt) != CE_None) {
-        wxLogError(_("Cannot get the geotransform of file %s."), reference->GetFileName().GetFullPath());
-        // The file stays on disk, but no handle to it is left open.
-        GDALClose(dataset);
-        return false;
-    }
+    double gt[6] = {grid.originX, grid.cellSize, 0.0, grid.originY, 0.0, -grid.cellSize};
     dataset->SetGeoTransform(gt);
-    dataset->SetProjection(referenceDataset->GetProjectionRef());
+    dataset->SetProjection(grid.projection.c_str());
 
-    if (stkConfig::ReadBool("/Output/nodata", false)) {
+    if (outputOptions.zeroIsNodata) {
         dataset->GetRasterBand(1)->SetNoDataValue(0.0);
     }
     *slot = dataset;
     return true;
 }
 
-bool stkDataInterfaceRasterGdal::CopyFinalRaster(const wxString& path, stkResultRaster* source) {
+bool stkDataInterfaceRasterGdal::CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,
+                                                 const stkRasterOutputOptions& outputOptions) {
     GDALDriver* driver = DriverForNewFile(path);
     if (!driver) return false;
-    GDALDataset* sourceDataset = source ? GdalDatasetOf(source->GetDataInterface()) : nullptr;
+    GDALDataset* sourceDataset = source ? GdalDatasetOf(source) : nullptr;
     if (!sourceDataset) {
         wxLogError(_("The raster %s could not be written."), path);
         return false;
     }
 
     char** options = nullptr;
-    if (stkConfig::ReadBool("/Output/sparse", true)) {
+    if (outputOptions.sparse) {
         options = CSLSetNameValue(options, "SPARSE_OK", "TRUE");
     }
-    if (stkConfig::ReadBool("/Output/compress", true)) {
+    if (outputOptions.compress) {
         options = CSLSetNameValue(options, "COMPRESS", "ZSTD");
         options = CSLSetNameValue(options, "ZSTD_LEVEL", "1");
         options = CSLSetNameValue(options, "PREDICTOR", "1");
@@ -440,8 +435,10 @@ bool stkDataInterfaceRasterGdal::CopyFinalRaster(const wxString& path, stkResult
     // (a full disk) must be reported, or the caller would delete the temporary file that still
     // holds the only good copy of the results.
     const std::string gdalPath = ToGdalPath(path);
+    stkGdalErrorContext context(wxString::Format(_("writing %s"), path));
     CPLErrorReset();
-    GDALDataset* copy = driver->CreateCopy(gdalPath.c_str(), sourceDataset, FALSE, options, GDALTermProgress, nullptr);
+    GDALDataset* copy =
+        driver->CreateCopy(gdalPath.c_str(), sourceDataset, FALSE, options, ForwardProgress, outputOptions.progress);
     CSLDestroy(options);
     bool ok = copy != nullptr && CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
     if (copy) {
@@ -458,9 +455,10 @@ bool stkDataInterfaceRasterGdal::CopyFinalRaster(const wxString& path, stkResult
     return true;
 }
 
-bool stkDataInterfaceRasterGdal::GenerateNewDataset(stkDatasetRaster* reference, const stkParameters& parameters,
-                                                    const wxString& resampling) {
-    const wxString runDir = parameters.GetRunOutputDir();
+bool stkDataInterfaceRasterGdal::GenerateNewDataset(const stkRasterGrid& grid, const wxString& folder,
+                                                    const wxString& resampling,
+                                                    const stkRasterOutputOptions& outputOptions) {
+    const wxString runDir = folder;
     const wxString regriddedPath = runDir + m_fileName.GetName() + "-regridded.tif";
     if (!wxFileName::DirExists(runDir)) {
         wxFileName::Mkdir(runDir);
@@ -475,7 +473,8 @@ bool stkDataInterfaceRasterGdal::GenerateNewDataset(stkDatasetRaster* reference,
     }
 
     GDALDataset* regridded = nullptr;
-    if (!CreateFile(reference, regriddedPath, &regridded, RasterFloat32)) return false;
+    if (!CreateFile(grid, regriddedPath, &regridded, RasterFloat32, outputOptions)) return false;
+    stkGdalErrorContext context(wxString::Format(_("regridding %s"), m_fileName.GetFullPath()));
 
     int hasNodata = 0;
     const double sourceNodata = m_dataset->GetRasterBand(1)->GetNoDataValue(&hasNodata);
@@ -494,7 +493,8 @@ bool stkDataInterfaceRasterGdal::GenerateNewDataset(stkDatasetRaster* reference,
     // Taken as GDAL reports it, declared or not.
     options->padfSrcNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double)));
     options->padfSrcNoDataReal[0] = sourceNodata;
-    options->pfnProgress = GDALTermProgress;
+    options->pfnProgress = ForwardProgress;
+    options->pProgressArg = outputOptions.progress;
     options->pTransformerArg = GDALCreateGenImgProjTransformer(m_dataset, GDALGetProjectionRef(m_dataset), regridded,
                                                                GDALGetProjectionRef(regridded), FALSE, 0.0, 0);
     options->pfnTransformer = GDALGenImgProjTransform;

@@ -6,8 +6,6 @@
 
 #include "data/stkDataInterfaceRaster.h"
 
-class stkParameters;
-
 // The raster interface for files: any raster that GDAL reads, band 1 only. Reads, writes and
 // merges cells in the file's own cell type (the RasterDataType given at construction).
 // Creating files, the final copies and regridding onto the DEM grid are also here.
@@ -25,31 +23,30 @@ class stkDataInterfaceRasterGdal : public stkDataInterfaceRaster {
     // rotation, exactly one band.
     bool IsOk();
 
-    double GetOriginX() override;
-    double GetOriginY() override;
-    int GetNbCols() override;
-    int GetNbRows() override;
-    double GetCellSize() override;
+    stkRasterGrid GetGrid() override;
 
-    // Creates the interface's own file (the same path as at construction) on the reference's
-    // grid and leaves it open for update.
-    bool Create(stkDatasetRaster* reference, const wxString& path) override;
-    // Writes the file at the path as a compressed GeoTIFF copy of the source's open temporary file.
-    bool CopyFinalRaster(const wxString& path, stkResultRaster* source) override;
+    // Creates the interface's own file (the same path as at construction) on the grid and leaves
+    // it open for update.
+    bool Create(const stkRasterGrid& grid, const wxString& path, const stkRasterOutputOptions& options) override;
+    // Writes the file at the path as a GeoTIFF copy of the source's open file, compressed and
+    // sparse as the options say; the copy's progress goes to the options' progress.
+    bool CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,
+                         const stkRasterOutputOptions& options) override;
 
     bool LoadData(RasterMatrix& data, int xOff, int yOff, int xSize, int ySize) override;
     bool SaveData(const RasterMatrix& data, int xOff, int yOff) override;
     bool CombineDataMax(const RasterMatrix& data, int xOff, int yOff) override;
     bool CombineDataSum(const RasterMatrix& data, int xOff, int yOff) override;
 
-    // Creates a single-band GeoTIFF with the reference's size, geotransform and projection and
-    // leaves it open for update in *slot. Refuses an existing file.
-    static bool CreateFile(stkDatasetRaster* reference, const wxString& path, GDALDataset** slot, int dataType);
+    // Creates a single-band GeoTIFF with the grid's size, geotransform and projection and leaves
+    // it open for update in *slot. Refuses an existing file.
+    static bool CreateFile(const stkRasterGrid& grid, const wxString& path, GDALDataset** slot, int dataType,
+                           const stkRasterOutputOptions& options);
 
-    // Regrids the open input onto the reference's grid into "<name>-regridded.tif" in the run
-    // folder, then switches this interface to that file (read-only).
-    bool GenerateNewDataset(stkDatasetRaster* reference, const stkParameters& parameters,
-                            const wxString& resampling);
+    // Regrids the open input onto the grid into "<name>-regridded.tif" in the folder (the run
+    // folder, created when missing), then switches this interface to that file (read-only).
+    bool GenerateNewDataset(const stkRasterGrid& grid, const wxString& folder, const wxString& resampling,
+                            const stkRasterOutputOptions& options);
 
     // GDAL's resampling code for a name ("near", "bilinear", ..., "max", "min", ...).
     static GDALResampleAlg GetResampleAlg(const wxString& name);

@@ -3,15 +3,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "data/stkDatasetRaster.h"
-
-stkDataInterfaceRasterMemory::stkDataInterfaceRasterMemory(const wxString& path)
-    : stkDataInterfaceRaster(path),
-      m_cellSize(0.0),
-      m_originX(0.0),
-      m_originY(0.0),
-      m_nbCols(0),
-      m_nbRows(0) {}
+stkDataInterfaceRasterMemory::stkDataInterfaceRasterMemory(const wxString& path) : stkDataInterfaceRaster(path) {}
 
 bool stkDataInterfaceRasterMemory::Open() {
     return true;
@@ -19,37 +11,14 @@ bool stkDataInterfaceRasterMemory::Open() {
 
 void stkDataInterfaceRasterMemory::Close() {}
 
-double stkDataInterfaceRasterMemory::GetOriginX() {
-    return m_originX;
-}
-
-double stkDataInterfaceRasterMemory::GetOriginY() {
-    return m_originY;
-}
-
-int stkDataInterfaceRasterMemory::GetNbCols() {
-    return m_nbCols;
-}
-
-int stkDataInterfaceRasterMemory::GetNbRows() {
-    return m_nbRows;
-}
-
-double stkDataInterfaceRasterMemory::GetCellSize() {
-    return m_cellSize;
-}
-
-bool stkDataInterfaceRasterMemory::Create(stkDatasetRaster* reference, const wxString&) {
-    m_data = RasterMatrix::Zero(reference->GetNbRows(), reference->GetNbCols());
-    m_cellSize = reference->GetCellSize();
-    m_originX = reference->GetOriginX();
-    m_originY = reference->GetOriginY();
-    m_nbCols = reference->GetNbCols();
-    m_nbRows = reference->GetNbRows();
+bool stkDataInterfaceRasterMemory::Create(const stkRasterGrid& grid, const wxString&, const stkRasterOutputOptions&) {
+    m_data = RasterMatrix::Zero(grid.nbRows, grid.nbCols);
+    m_grid = grid;
     return true;
 }
 
-bool stkDataInterfaceRasterMemory::CopyFinalRaster(const wxString&, stkResultRaster*) {
+bool stkDataInterfaceRasterMemory::CopyFinalRaster(const wxString&, stkDataInterfaceRaster*,
+                                                   const stkRasterOutputOptions&) {
     return true;
 }
 

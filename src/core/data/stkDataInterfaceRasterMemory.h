@@ -4,7 +4,7 @@
 #include "data/stkDataInterfaceRaster.h"
 
 // A raster held in a matrix in memory: the fallback behind the raster interface where a dataset
-// or a result has no file. It cannot be saved; Create makes a zero raster shaped like the reference.
+// or a result has no file. It cannot be saved; Create makes a zero raster on the grid.
 class stkDataInterfaceRasterMemory : public stkDataInterfaceRaster {
   public:
     explicit stkDataInterfaceRasterMemory(const wxString& path);
@@ -12,13 +12,10 @@ class stkDataInterfaceRasterMemory : public stkDataInterfaceRaster {
 
     bool Open() override;
     void Close() override;
-    double GetOriginX() override;
-    double GetOriginY() override;
-    int GetNbCols() override;
-    int GetNbRows() override;
-    double GetCellSize() override;
-    bool Create(stkDatasetRaster* reference, const wxString& path) override;
-    bool CopyFinalRaster(const wxString& path, stkResultRaster* source) override;
+    stkRasterGrid GetGrid() override { return m_grid; }
+    bool Create(const stkRasterGrid& grid, const wxString& path, const stkRasterOutputOptions& options) override;
+    bool CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,
+                         const stkRasterOutputOptions& options) override;
     bool LoadData(RasterMatrix& data, int xOff, int yOff, int xSize, int ySize) override;
     bool SaveData(const RasterMatrix& data, int xOff, int yOff) override;
     bool CombineDataMax(const RasterMatrix& data, int xOff, int yOff) override;
@@ -26,11 +23,7 @@ class stkDataInterfaceRasterMemory : public stkDataInterfaceRaster {
 
   private:
     RasterMatrix m_data;
-    double m_cellSize;
-    double m_originX;
-    double m_originY;
-    int m_nbCols;
-    int m_nbRows;
+    stkRasterGrid m_grid;
 };
 
 #endif

@@ -5,7 +5,7 @@
 #include <wx/object.h>
 #include <wx/string.h>
 
-class stkDatasetRaster;
+#include "data/stkRasterGrid.h"
 
 // The vector counterpart of the raster data interface: every vector file goes through it.
 // An interface object holds no lock: one thread uses it at a time.
@@ -16,8 +16,8 @@ class stkDataInterfaceVector : public wxObject {
 
     virtual bool Open() = 0;
     virtual void Close() = 0;
-    // Creates the file at the path with the spatial reference of the reference raster.
-    virtual bool Create(stkDatasetRaster* reference, const wxString& path) = 0;
+    // Creates the file at the path in the projection of the grid.
+    virtual bool Create(const stkRasterGrid& grid, const wxString& path) = 0;
 
     const wxFileName& GetFileName() const { return m_fileName; }
 

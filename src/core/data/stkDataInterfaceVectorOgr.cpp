@@ -3,9 +3,10 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "data/stkDataInterfaceRasterGdal.h"
-#include "data/stkDatasetRaster.h"
+#include <ogr_spatialref.h>
+
 #include "base/stkTypes.h"
+#include "data/stkGdalErrors.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ std::string ToGdalPath(const wxString& path) {
 }  // namespace
 
 stkDataInterfaceVectorOgr::stkDataInterfaceVectorOgr(const wxString& path, int geometryType)
-    : stkDataInterfaceVector(path), m_dataset(nullptr), m_geometryType(geometryType) {}
+    : stkDataInterfaceVector(path), m_dataset(nullptr), m_geometryType(geometryType) {
+    InstallGdalErrorHandler();
+}
 
 stkDataInterfaceVectorOgr::~stkDataInterfaceVectorOgr() {
     Close();
@@ -26,6 +29,7 @@ bool stkDataInterfaceVectorOgr::Open() {
     if (m_dataset) return true;
 
     const wxString path = m_fileName.GetFullPath();
+    stkGdalErrorContext context(wxString::Format(_("opening %s"), path));
     m_dataset = static_cast<GDALDataset*>(
         GDALOpenEx(ToGdalPath(path).c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
     if (!m_dataset) {
@@ -53,13 +57,13 @@ void stkDataInterfaceVectorOgr::Close() {
     }
 }
 
-bool stkDataInterfaceVectorOgr::Create(stkDatasetRaster* reference, const wxString& path) {
+bool stkDataInterfaceVectorOgr::Create(const stkRasterGrid& grid, const wxString& path) {
     // A dataset still open would be lost behind the new one.
     Close();
-    return CreateShpFile(reference, path, &m_dataset, m_geometryType);
+    return CreateShpFile(grid, path, &m_dataset, m_geometryType);
 }
 
-bool stkDataInterfaceVectorOgr::CreateShpFile(stkDatasetRaster* reference, const wxString& path, GDALDataset** slot,
+bool stkDataInterfaceVectorOgr::CreateShpFile(const stkRasterGrid& grid, const wxString& path, GDALDataset** slot,
                                               int geometryType) {
     *slot = nullptr;
     if (wxFileName::Exists(path)) {
@@ -72,15 +76,17 @@ bool stkDataInterfaceVectorOgr::CreateShpFile(stkDatasetRaster* reference, const
         wxLogError(_("The driver %s is not available."), driverName);
         return false;
     }
+    stkGdalErrorContext context(wxString::Format(_("creating %s"), path));
     GDALDataset* dataset = driver->Create(ToGdalPath(path).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     if (!dataset) {
         wxLogError(_("Creation of output file failed."));
         return false;
     }
 
-    const OGRSpatialReference* srs = nullptr;
-    auto* gdal = reference ? dynamic_cast<stkDataInterfaceRasterGdal*>(reference->GetDataInterface()) : nullptr;
-    if (gdal && gdal->GetDataset()) srs = gdal->GetDataset()->GetSpatialRef();
+    // The projection as the grid's raster gives it: read back, it writes the same ".prj".
+    OGRSpatialReference projection;
+    const bool hasProjection =
+        !grid.projection.empty() && projection.importFromWkt(grid.projection.c_str()) == OGRERR_NONE;
 
     OGRwkbGeometryType geometry;
     switch (geometryType) {
@@ -101,7 +107,7 @@ bool stkDataInterfaceVectorOgr::CreateShpFile(stkDatasetRaster* reference, const
     }
 
     // The layer takes its own reference to the spatial reference.
-    OGRLayer* layer = dataset->CreateLayer("data", const_cast<OGRSpatialReference*>(srs), geometry, nullptr);
+    OGRLayer* layer = dataset->CreateLayer("data", hasProjection ? &projection : nullptr, geometry, nullptr);
     if (!layer) {
         wxLogError(_("Layer creation failed."));
         GDALClose(dataset);
@@ -113,6 +119,7 @@ bool stkDataInterfaceVectorOgr::CreateShpFile(stkDatasetRaster* reference, const
 
 bool stkDataInterfaceVectorOgr::CreateFieldInt(const wxString& name) {
     OGRLayer* layer = GetLayer();
+    stkGdalErrorContext context(wxString::Format(_("writing %s"), m_fileName.GetFullPath()));
     OGRFieldDefn field(name.utf8_str(), OFTInteger);
     if (!layer || layer->CreateField(&field, TRUE) != OGRERR_NONE) {
         wxLogError(_("Creating field failed."));

@@ -23,13 +23,11 @@ class stkDataInterfaceVectorOgr : public stkDataInterfaceVector {
     bool Open() override;
     void Close() override;
     // Creates the Shapefile and leaves it open for writing.
-    bool Create(stkDatasetRaster* reference, const wxString& path) override;
+    bool Create(const stkRasterGrid& grid, const wxString& path) override;
 
-    // Creates an ESRI Shapefile with one layer "data" of the geometry type, in the spatial
-    // reference of the reference raster (none when it has none), and leaves it open in *slot.
-    // Refuses an existing file.
-    static bool CreateShpFile(stkDatasetRaster* reference, const wxString& path, GDALDataset** slot,
-                              int geometryType);
+    // Creates an ESRI Shapefile with one layer "data" of the geometry type, in the projection of
+    // the grid (none when it has none), and leaves it open in *slot. Refuses an existing file.
+    static bool CreateShpFile(const stkRasterGrid& grid, const wxString& path, GDALDataset** slot, int geometryType);
 
     // Adds an integer attribute field to layer 0.
     bool CreateFieldInt(const wxString& name);

@@ -12,16 +12,11 @@ namespace {
 const double kSqrt2 = 1.4142135623730951;
 }
 
-stkDatasetRaster::stkDatasetRaster(const wxString& path, stkDatasetRaster* reference,
-                                   const stkParameters* parameters, const wxString& resampling)
+stkDatasetRaster::stkDatasetRaster(const wxString& path, stkDatasetRaster* reference, const wxString& regridFolder,
+                                   const stkRasterOutputOptions& options, const wxString& resampling)
     : m_dataInterface(nullptr),
       m_fileName(path),
       m_resampling(resampling),
-      m_originX(0.0),
-      m_originY(0.0),
-      m_nbCols(0),
-      m_nbRows(0),
-      m_cellSize(0.0),
       m_cellDiagonal(0.0),
       m_loaded(false) {
     if (path.IsEmpty()) {
@@ -30,7 +25,7 @@ stkDatasetRaster::stkDatasetRaster(const wxString& path, stkDatasetRaster* refer
         m_dataInterface = new stkDataInterfaceRasterGdal(path, RasterFloat64);
         if (reference) {
             bool readMetadata = true;
-            if (!CheckAgainstReference(reference, parameters, readMetadata)) return;
+            if (!CheckAgainstReference(reference, regridFolder, options, readMetadata)) return;
             if (!readMetadata) {
                 m_loaded = true;
                 return;
@@ -49,17 +44,17 @@ stkDatasetRaster::~stkDatasetRaster() {
     delete m_dataInterface;
 }
 
-bool stkDatasetRaster::CheckAgainstReference(stkDatasetRaster* reference, const stkParameters* parameters,
-                                             bool& readMetadata) {
+bool stkDatasetRaster::CheckAgainstReference(stkDatasetRaster* reference, const wxString& regridFolder,
+                                             const stkRasterOutputOptions& options, bool& readMetadata) {
     if (!ReadMetadata()) {
         wxLogError(_("Could not get metadata of %s"), m_fileName.GetFullPath());
         return false;
     }
 
-    const double c = m_cellSize;
+    const double c = m_grid.cellSize;
     const double r = reference->GetCellSize();
-    const double dx = m_originX - reference->GetOriginX();
-    const double dy = m_originY - reference->GetOriginY();
+    const double dx = m_grid.originX - reference->GetOriginX();
+    const double dy = m_grid.originY - reference->GetOriginY();
 
     // Aligned on the reference grid: nothing more to do, the metadata just read stay.
     if (c == r && std::fabs(std::fmod(dx, c)) < 0.0001 * std::fabs(c) &&
@@ -76,7 +71,8 @@ bool stkDatasetRaster::CheckAgainstReference(stkDatasetRaster* reference, const 
 
     if (c != r) {
         stkDataInterfaceRasterGdal* gdal = static_cast<stkDataInterfaceRasterGdal*>(m_dataInterface);
-        if (!parameters || !gdal->GenerateNewDataset(reference, *parameters, m_resampling)) {
+        if (regridFolder.IsEmpty() ||
+            !gdal->GenerateNewDataset(reference->GetGrid(), regridFolder, m_resampling, options)) {
             wxLogError(_("Could not generate new dataset based on %s"), m_fileName.GetFullPath());
             return false;
         }
@@ -104,30 +100,26 @@ bool stkDatasetRaster::CheckAgainstReference(stkDatasetRaster* reference, const 
 bool stkDatasetRaster::ReadMetadata() {
     if (!m_dataInterface->Open()) return false;
 
-    m_originX = m_dataInterface->GetOriginX();
-    m_originY = m_dataInterface->GetOriginY();
-    m_nbCols = m_dataInterface->GetNbCols();
-    m_nbRows = m_dataInterface->GetNbRows();
-    m_cellSize = m_dataInterface->GetCellSize();
-    m_cellDiagonal = m_cellSize * kSqrt2;
+    m_grid = m_dataInterface->GetGrid();
+    m_cellDiagonal = m_grid.cellSize * kSqrt2;
     return true;
 }
 
 bool stkDatasetRaster::Overlaps(double x, double y, int width, int height) const {
-    const double c = m_cellSize;
+    const double c = m_grid.cellSize;
     // A window that only touches an edge is not refused: it reads as all NaN.
-    return !(m_originX > x + width * c || x > m_originX + m_nbCols * c || y - height * c > m_originY ||
-             m_originY - m_nbRows * c > y);
+    return !(m_grid.originX > x + width * c || x > m_grid.originX + m_grid.nbCols * c ||
+             y - height * c > m_grid.originY || m_grid.originY - m_grid.nbRows * c > y);
 }
 
 bool stkDatasetRaster::LoadData(RasterMatrix& data, double x, double y, int width, int height) {
-    const double c = m_cellSize;
-    const double x0 = m_originX;
-    const double y0 = m_originY;
+    const double c = m_grid.cellSize;
+    const double x0 = m_grid.originX;
+    const double y0 = m_grid.originY;
     const double right = x + width * c;
     const double bottom = y - height * c;
-    const double rasterRight = x0 + m_nbCols * c;
-    const double rasterBottom = y0 - m_nbRows * c;
+    const double rasterRight = x0 + m_grid.nbCols * c;
+    const double rasterBottom = y0 - m_grid.nbRows * c;
 
     if (!Overlaps(x, y, width, height)) {
         wxLogVerbose(_("The requested extend is outside of the data of %s"), m_fileName.GetFullName());
@@ -162,12 +154,13 @@ bool stkDatasetRaster::LoadData(RasterMatrix& data, double x, double y, int widt
     return true;
 }
 
-stkDatasetDem::stkDatasetDem(const wxString& path) : stkDatasetRaster(path, nullptr, nullptr, "max") {}
+stkDatasetDem::stkDatasetDem(const wxString& path)
+    : stkDatasetRaster(path, nullptr, wxEmptyString, stkRasterOutputOptions(), "max") {}
 
-stkDatasetSources::stkDatasetSources(const wxString& path, stkDatasetRaster* reference,
-                                     const stkParameters* parameters)
-    : stkDatasetRaster(path, reference, parameters, "max") {}
+stkDatasetSources::stkDatasetSources(const wxString& path, stkDatasetRaster* reference, const wxString& regridFolder,
+                                     const stkRasterOutputOptions& options)
+    : stkDatasetRaster(path, reference, regridFolder, options, "max") {}
 
 stkDatasetReachAngles::stkDatasetReachAngles(const wxString& path, stkDatasetRaster* reference,
-                                             const stkParameters* parameters)
-    : stkDatasetRaster(path, reference, parameters, "min") {}
+                                             const wxString& regridFolder, const stkRasterOutputOptions& options)
+    : stkDatasetRaster(path, reference, regridFolder, options, "min") {}

@@ -6,9 +6,10 @@
 #include <wx/string.h>
 
 #include "base/stkTypes.h"
+#include "data/stkRasterGrid.h"
+#include "data/stkRasterOutputOptions.h"
 
 class stkDataInterfaceRaster;
-class stkParameters;
 
 // One input raster of a run, opened for reading: the DEM, the source areas or the reach angles.
 // Caches the raster's geometry, checks that a sources or reach-angle raster lies on the DEM's
@@ -17,10 +18,11 @@ class stkParameters;
 // Read by the run thread, and by worker threads under the tile-cache lock only.
 class stkDatasetRaster : public wxObject {
   public:
-    // reference and parameters may be null; with a reference the grid is checked against it and
-    // parameters give the run folder of a regridded copy.
-    stkDatasetRaster(const wxString& path, stkDatasetRaster* reference, const stkParameters* parameters,
-                     const wxString& resampling);
+    // reference may be null; with a reference the grid is checked against it, and a raster of
+    // another cell size is regridded into regridFolder (the run folder; empty: no regridding, the
+    // raster is refused) as the options say.
+    stkDatasetRaster(const wxString& path, stkDatasetRaster* reference, const wxString& regridFolder,
+                     const stkRasterOutputOptions& options, const wxString& resampling);
     ~stkDatasetRaster() override;
 
     stkDatasetRaster(const stkDatasetRaster&) = delete;
@@ -38,11 +40,12 @@ class stkDatasetRaster : public wxObject {
 
     stkDataInterfaceRaster* GetDataInterface() const { return m_dataInterface; }
     const wxFileName& GetFileName() const { return m_fileName; }
-    double GetOriginX() const { return m_originX; }
-    double GetOriginY() const { return m_originY; }
-    int GetNbCols() const { return m_nbCols; }
-    int GetNbRows() const { return m_nbRows; }
-    double GetCellSize() const { return m_cellSize; }
+    const stkRasterGrid& GetGrid() const { return m_grid; }
+    double GetOriginX() const { return m_grid.originX; }
+    double GetOriginY() const { return m_grid.originY; }
+    int GetNbCols() const { return m_grid.nbCols; }
+    int GetNbRows() const { return m_grid.nbRows; }
+    double GetCellSize() const { return m_grid.cellSize; }
     double GetCellDiagonal() const { return m_cellDiagonal; }
     bool IsLoaded() const { return m_loaded; }
 
@@ -50,18 +53,15 @@ class stkDatasetRaster : public wxObject {
     stkDataInterfaceRaster* m_dataInterface;  // owned
     wxFileName m_fileName;                    // the input file, also after a regridding
     wxString m_resampling;
-    double m_originX;
-    double m_originY;
-    int m_nbCols;
-    int m_nbRows;
-    double m_cellSize;
+    stkRasterGrid m_grid;
     double m_cellDiagonal;  // cell size x sqrt(2)
     bool m_loaded;
 
   private:
     // The grid checks against the reference (aligned, shifted, other cell size). False when the
     // raster cannot be used; otherwise tells whether the final metadata read is still needed.
-    bool CheckAgainstReference(stkDatasetRaster* reference, const stkParameters* parameters, bool& readMetadata);
+    bool CheckAgainstReference(stkDatasetRaster* reference, const wxString& regridFolder,
+                               const stkRasterOutputOptions& options, bool& readMetadata);
 };
 
 // The run's DEM: the reference grid, never regridded.
@@ -74,14 +74,16 @@ class stkDatasetDem : public stkDatasetRaster {
 // The raster of source areas; regridded onto the DEM with "max" when its cell size differs.
 class stkDatasetSources : public stkDatasetRaster {
   public:
-    stkDatasetSources(const wxString& path, stkDatasetRaster* reference, const stkParameters* parameters);
+    stkDatasetSources(const wxString& path, stkDatasetRaster* reference, const wxString& regridFolder,
+                      const stkRasterOutputOptions& options = stkRasterOutputOptions());
     ~stkDatasetSources() override = default;
 };
 
 // The raster of variable reach angles, in degrees; regridded with "min" when its cell size differs.
 class stkDatasetReachAngles : public stkDatasetRaster {
   public:
-    stkDatasetReachAngles(const wxString& path, stkDatasetRaster* reference, const stkParameters* parameters);
+    stkDatasetReachAngles(const wxString& path, stkDatasetRaster* reference, const wxString& regridFolder,
+                          const stkRasterOutputOptions& options = stkRasterOutputOptions());
     ~stkDatasetReachAngles() override = default;
 };
 

@@ -1,15 +1,16 @@
 #ifndef STK_RESULT_RASTER_H
 #define STK_RESULT_RASTER_H
 
-#include "data/stkResult.h"
 #include "base/stkTypes.h"
+#include "data/stkRasterGrid.h"
+#include "data/stkRasterOutputOptions.h"
+#include "data/stkResult.h"
 
 class stkDataInterfaceRaster;
-class stkDatasetRaster;
 
 // One output raster of a run, temporary or final. Turns map positions into the cell offsets of
 // its data interface: a file through GDAL, or a raster in memory when the file name is empty.
-// Merges come from worker threads under the result's own lock (held by the tiles manager), so
+// Merges come from worker threads under the result's own lock (held by the output files), so
 // one thread uses a result at a time; Create, CopyFinalRaster and Close run on the run thread.
 class stkResultRaster : public stkResult {
   public:
@@ -20,8 +21,8 @@ class stkResultRaster : public stkResult {
     stkResultRaster(const stkResultRaster&) = delete;
     stkResultRaster& operator=(const stkResultRaster&) = delete;
 
-    // Creates the file on the reference's grid and caches its geometry (left at 0 on failure).
-    bool Create(stkDatasetRaster* reference);
+    // Creates the file on the grid (the DEM's) and keeps the file's grid (left empty on failure).
+    bool Create(const stkRasterGrid& grid, const stkRasterOutputOptions& options = stkRasterOutputOptions());
 
     // Merge a matrix whose top-left cell has its top-left corner at the map position (x, y).
     bool CombineDataMax(const RasterMatrix& data, double x, double y);
@@ -31,29 +32,17 @@ class stkResultRaster : public stkResult {
     bool SaveData(const RasterMatrix& data, double x, double y);
 
     // Writes this result's own file as a copy of the temporary result's open file.
-    bool CopyFinalRaster(stkResultRaster* temporary);
+    bool CopyFinalRaster(stkResultRaster* temporary, const stkRasterOutputOptions& options = stkRasterOutputOptions());
     void Close();
 
     stkDataInterfaceRaster* GetDataInterface() const { return m_dataInterface; }
     int GetDataType() const { return m_dataType; }
-    double GetOriginX() const { return m_originX; }
-    double GetOriginY() const { return m_originY; }
-    int GetNbCols() const { return m_nbCols; }
-    int GetNbRows() const { return m_nbRows; }
-    double GetCellSize() const { return m_cellSize; }
+    const stkRasterGrid& GetGrid() const { return m_grid; }
 
   private:
-    // Column and row of the cell whose top-left corner is at (x, y); clamped to 0 on the left and top.
-    int ColumnOf(double x) const;
-    int RowOf(double y) const;
-
     stkDataInterfaceRaster* m_dataInterface;  // owned
     int m_dataType;
-    double m_originX;
-    double m_originY;
-    int m_nbCols;
-    int m_nbRows;
-    double m_cellSize;
+    stkRasterGrid m_grid;
 };
 
 #endif

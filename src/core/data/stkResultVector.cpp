@@ -9,8 +9,8 @@ stkResultVector::~stkResultVector() {
     delete m_dataInterface;
 }
 
-bool stkResultVector::Create(stkDatasetRaster* reference) {
-    return m_dataInterface->Create(reference, m_fileName.GetFullPath());
+bool stkResultVector::Create(const stkRasterGrid& grid) {
+    return m_dataInterface->Create(grid, m_fileName.GetFullPath());
 }
 
 void stkResultVector::Close() {

@@ -1,10 +1,10 @@
 #ifndef STK_RESULT_VECTOR_H
 #define STK_RESULT_VECTOR_H
 
+#include "data/stkRasterGrid.h"
 #include "data/stkResult.h"
 
 class stkDataInterfaceVectorOgr;
-class stkDatasetRaster;
 
 // The Shapefile of extent polygons of a run. Created and closed on the run thread; written by
 // the export of finished propagations under the propagations manager's lock.
@@ -18,8 +18,8 @@ class stkResultVector : public stkResult {
     stkResultVector(const stkResultVector&) = delete;
     stkResultVector& operator=(const stkResultVector&) = delete;
 
-    // Creates the file in the reference's spatial reference and leaves it open for writing.
-    bool Create(stkDatasetRaster* reference);
+    // Creates the file in the grid's projection and leaves it open for writing.
+    bool Create(const stkRasterGrid& grid);
     void Close();
 
     stkDataInterfaceVectorOgr* GetDataInterface() const { return m_dataInterface; }

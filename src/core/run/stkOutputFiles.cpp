@@ -1,7 +1,6 @@
 #include "run/stkOutputFiles.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include <gdal_alg.h>
@@ -15,7 +14,8 @@
 #include "data/stkDataInterfaceRasterGdal.h"
 #include "data/stkDataInterfaceVectorOgr.h"
 #include "data/stkDatasetRaster.h"
-#include "base/stkLog.h"
+#include "base/stkRunProgress.h"
+#include "data/stkGdalErrors.h"
 #include "engine/stkPropagation.h"
 #include "run/stkPropagationOutput.h"
 #include "data/stkResultRaster.h"
@@ -41,15 +41,17 @@ stkOutputFiles::~stkOutputFiles() {
     DeleteResults();
 }
 
-bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs) {
+bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs,
+                                            const stkRasterOutputOptions& options) {
     DeleteResults();
+    m_options = options;
     m_results.assign(kOutputTypesNb, nullptr);
 
     for (int type = SusceptibilityMax; type <= Energy; ++type) {
         if (!outputs.IsSelected(type)) continue;
         const stkOutputTypeInfo& output = *FindOutputType(type);
         stkResultRaster* result = new stkResultRaster(TemporaryPath(basePath, output), output.cellType);
-        if (!result->Create(m_tiles.GetDemDataset())) {
+        if (!result->Create(m_tiles.GetDemDataset()->GetGrid(), m_options)) {
             delete result;
             return false;
         }
@@ -57,8 +59,9 @@ bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const Outp
     }
 
     if (outputs.IsSelected(ExtentPolygons)) {
-        stkResultVector* result = new stkResultVector(FinalPath(basePath, *FindOutputType(ExtentPolygons)), VectorPolygon);
-        if (!result->Create(m_tiles.GetDemDataset()) || !result->GetDataInterface()->CreateFieldInt("id")) {
+        const stkOutputTypeInfo& output = *FindOutputType(ExtentPolygons);
+        stkResultVector* result = new stkResultVector(FinalPath(basePath, output), VectorPolygon);
+        if (!result->Create(m_tiles.GetDemDataset()->GetGrid()) || !result->GetDataInterface()->CreateFieldInt("id")) {
             delete result;
             return false;
         }
@@ -131,6 +134,7 @@ bool stkOutputFiles::ExportIndividualPolygons(const std::vector<stkPropagation*>
     const double y0 = dem->GetOriginY();
     const double cellSize = dem->GetCellSize();
     const int step = kTileStep;
+    stkGdalErrorContext context(wxString::Format(_("writing %s"), polygons->GetFileName().GetFullPath()));
     char** options = CSLSetNameValue(nullptr, "8CONNECTED", "8");
 
     bool ok = true;
@@ -191,9 +195,11 @@ bool stkOutputFiles::ExportIndividualPolygons(const std::vector<stkPropagation*>
     return ok;
 }
 
-bool stkOutputFiles::ExportFinalResults(const wxString& basePath, const OutputParameters& outputs) {
-    std::printf("Exporting final results...\n");
-    FlushConsole();
+bool stkOutputFiles::ExportFinalResults(const wxString& basePath, const OutputParameters& outputs,
+                                        stkRunProgress* progress) {
+    if (progress) progress->FinalExportStarted();
+    stkRasterOutputOptions options = m_options;
+    options.progress = progress;
 
     for (int type = SusceptibilityMax; type <= Energy; ++type) {
         if (!outputs.IsSelected(type) || m_results.size() <= static_cast<size_t>(type) || !m_results[type]) continue;
@@ -201,7 +207,7 @@ bool stkOutputFiles::ExportFinalResults(const wxString& basePath, const OutputPa
         const stkOutputTypeInfo& output = *FindOutputType(type);
         stkResultRaster final(FinalPath(basePath, output), output.cellType);
         // A copy that failed keeps its temporary file, and every later one: nothing is lost.
-        if (!final.CopyFinalRaster(temporary)) return false;
+        if (!final.CopyFinalRaster(temporary, options)) return false;
         temporary->Close();
         const wxString temporaryPath = temporary->GetFileName().GetFullPath();
         if (!wxRemoveFile(temporaryPath)) {

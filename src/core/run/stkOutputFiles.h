@@ -8,10 +8,12 @@
 
 #include "base/stkOutputTypes.h"
 #include "base/stkTypes.h"
+#include "data/stkRasterOutputOptions.h"
 
 class stkPropagation;
 class stkPropagationOutput;
 class stkResult;
+class stkRunProgress;
 class stkTilesManager;
 
 // The output files of one run, on the DEM's grid: the temporary result rasters and the polygon
@@ -29,8 +31,10 @@ class stkOutputFiles {
     stkOutputFiles& operator=(const stkOutputFiles&) = delete;
 
     // Creates the temporary result rasters "<basePath>_<output>-tmp.tif" of the selected outputs
-    // and the polygon file "<basePath>_all_extents.shp" with its integer field "id". Run thread.
-    bool CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs);
+    // and the polygon file "<basePath>_all_extents.shp" with its integer field "id". The options
+    // hold for every file of the run, the final copies included. Run thread.
+    bool CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs,
+                                const stkRasterOutputOptions& options = stkRasterOutputOptions());
     // Merges the kept tiles of an aggregated output into its temporary raster, by its type's
     // merge rule, each merge under the output's own lock. False when a merge could not be written.
     bool WriteOutput(const stkPropagationOutput& output);
@@ -43,10 +47,12 @@ class stkOutputFiles {
     // Appends the extent polygons of each propagation to the polygon file: one feature per
     // connected region that the propagation reached, with the propagation's id in "id".
     bool ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations);
-    // Copies each temporary raster to its final file "<basePath>_<output>.tif" and deletes the
-    // temporary file; closes the polygon file. A copy that fails keeps its temporary file and
-    // every later one, and the result is false. Run thread, no worker running.
-    bool ExportFinalResults(const wxString& basePath, const OutputParameters& outputs);
+    // Tells the progress (may be null) that the final export starts, copies each temporary raster
+    // to its final file "<basePath>_<output>.tif" and deletes the temporary file; closes the
+    // polygon file. A copy that fails keeps its temporary file and every later one, and the result
+    // is false. Run thread, no worker running.
+    bool ExportFinalResults(const wxString& basePath, const OutputParameters& outputs,
+                            stkRunProgress* progress = nullptr);
     // The result of an OutputType, or null when that output is not selected.
     stkResult* GetResult(int type) const {
         return type >= 0 && static_cast<size_t>(type) < m_results.size() ? m_results[type] : nullptr;
@@ -56,6 +62,7 @@ class stkOutputFiles {
     void DeleteResults();
 
     const stkTilesManager& m_tiles;       // borrowed
+    stkRasterOutputOptions m_options;
     std::vector<stkResult*> m_results;    // owned, indexed by OutputType; null when not selected
     std::mutex m_outputLocks[kOutputTypesNb];  // one per output type; the raster merges take theirs
 };

@@ -1,7 +1,6 @@
 #include "run/stkPropagationsManager.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include <wx/intl.h>
@@ -9,11 +8,11 @@
 
 #include "engine/stkCellFlow.h"
 #include "data/stkDatasetRaster.h"
-#include "base/stkEvents.h"
 #include "models/stkFactory.h"
 #include "engine/stkListCells.h"
 #include "base/stkLog.h"
 #include "base/stkMemoryBudget.h"
+#include "base/stkRunProgress.h"
 #include "base/stkModelNames.h"
 #include "engine/stkPropagation.h"
 #include "run/stkPropagationOutput.h"
@@ -28,7 +27,7 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
     : m_tilesManager(dem, sources, reachAngles),
       m_outputFiles(m_tilesManager),
       m_threadsManager(threadsManager),
-      m_progressTarget(nullptr),
+      m_progress(nullptr),
       m_parameters(parameters),
       m_outputsCreated(false),
       m_cancel(false),
@@ -106,7 +105,6 @@ bool stkPropagationsManager::Init() {
     m_parameters.SaveToFile(m_parameters.GetRunOutputDir() + "Stavik parameters.ini");
 
     wxLogMessage(_("Simulation starting."));
-    FlushConsole();
 
     bool ok = true;
     stkSpreading* spreading = stkFactory::MakeSpreadingAlgorithm(m_parameters, ok);
@@ -120,8 +118,8 @@ bool stkPropagationsManager::Init() {
     return m_spreading->Init(m_tilesManager.GetDemDataset());
 }
 
-bool stkPropagationsManager::CreateOutputFiles(const wxString& basePath) {
-    bool ok = m_outputFiles.CreateTemporaryOutputs(basePath, m_parameters.outputParameters);
+bool stkPropagationsManager::CreateOutputFiles(const wxString& basePath, const stkRasterOutputOptions& options) {
+    bool ok = m_outputFiles.CreateTemporaryOutputs(basePath, m_parameters.outputParameters, options);
     if (ok) m_outputsCreated = true;
     return ok;
 }
@@ -131,13 +129,9 @@ void stkPropagationsManager::Cancel() {
     if (m_threadsManager) m_threadsManager->Cancel();
 }
 
-void stkPropagationsManager::PostProgress(int tileIndex, int tilesNb, int& lastPosted) {
-    const int percent = static_cast<int>((tileIndex + 1.0) * 100.0 / tilesNb);
-    if (!m_progressTarget || percent <= lastPosted) return;
-    lastPosted = percent;
-    wxThreadEvent event(stkEVT_RUN_PROGRESS, wxID_ANY);
-    event.SetInt(percent);
-    wxQueueEvent(m_progressTarget, event.Clone());
+stkRunProgress& stkPropagationsManager::Progress() {
+    static stkRunProgress silent;
+    return m_progress ? *m_progress : silent;
 }
 
 bool stkPropagationsManager::LaunchBatch(std::vector<stkPropagation*>& batch) {
@@ -170,20 +164,14 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
     int first = 0;
     int last = -1;
     if (!GetChunkRange(tilesNb, m_parameters.chunksNb, m_parameters.chunk, first, last)) return false;
-    if (m_parameters.chunksNb > 1) {
-        std::printf("Processing tiles %d - %d (included)\n", first + 1, last + 1);
-    }
-
-    int lastPosted = 0;
+    if (m_parameters.chunksNb > 1) Progress().ChunkStarted(first, last, tilesNb);
 
     for (int i = 0; i < tilesNbX; ++i) {
         for (int j = 0; j < tilesNbY; ++j) {
             const int k = m_tilesManager.GetTileIndex(i, j);
             if (k < first || k > last) continue;
 
-            std::printf("Processing tile %d/%d... ", k + 1, tilesNb);
-            FlushConsole();
-            PostProgress(k, tilesNb, lastPosted);
+            Progress().TileStarted(k, tilesNb);
 
             const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(i, j);
             const int width = m_tilesManager.GetTileNbCols(i);
@@ -194,28 +182,20 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
                 // A window beyond the sources raster holds no source. One over it that cannot be
                 // read would lose its sources silently: the run stops.
                 if (m_tilesManager.GetSourcesDataset()->Overlaps(origin.first, origin.second, width, height)) {
-                    std::printf("\n");
+                    Progress().TileFailed();
                     wxLogError(_("The sources of tile %d could not be read: the final files are not made."), k + 1);
                     DeleteBatch(batch);
                     m_threadsManager->CancelAll();
                     return false;
                 }
-                std::printf("empty\n");
-                FlushConsole();
+                Progress().TileEmpty();
                 continue;
             }
 
             sources.ExtractSources();
             m_sourceCellsNb += static_cast<uint64_t>(sources.GetCellsNb());
             const int areasNb = sources.GetAreasNb();
-            if (areasNb == 0) {
-                std::printf("\n");
-            } else if (areasNb == 1) {
-                std::printf("%d source area\n", areasNb);
-            } else {
-                std::printf("%d source areas\n", areasNb);
-            }
-            FlushConsole();
+            Progress().TileSourcesFound(areasNb);
             if (areasNb == 0) continue;
 
             const int batchSize = GetBatchSize(areasNb);
@@ -493,5 +473,5 @@ void stkPropagationsManager::ExportList(std::vector<stkPropagation*>& list) {
 
 bool stkPropagationsManager::FinalizeOutputs() {
     if (!m_outputsCreated) return true;
-    return m_outputFiles.ExportFinalResults(GetBasePath(m_parameters), m_parameters.outputParameters);
+    return m_outputFiles.ExportFinalResults(GetBasePath(m_parameters), m_parameters.outputParameters, m_progress);
 }

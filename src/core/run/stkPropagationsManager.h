@@ -16,11 +16,11 @@
 #include "run/stkOutputFiles.h"
 #include "tiles/stkTilesManager.h"
 
-class wxEvtHandler;
 class stkDatasetDem;
 class stkDatasetReachAngles;
 class stkDatasetSources;
 class stkPropagation;
+class stkRunProgress;
 class stkSpreading;
 class stkThreadsManager;
 class stkTileSources;
@@ -30,7 +30,7 @@ class stkTileSources;
 // threads, collects the finished ones, aggregates them into the temporary result rasters and at
 // the end copies those to their final files.
 //
-// Calling order (run thread): constructor, Init, SetProgressTarget, CreateOutputFiles,
+// Calling order (run thread): constructor, Init, SetProgress, CreateOutputFiles,
 // TriggerSources, GetSourceCellsNb, destructor. Cancel may come from any thread meanwhile.
 class stkPropagationsManager : public stkNeighbourTileLoader {
   public:
@@ -46,8 +46,9 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
 
     // Saves "Stavik parameters.ini" in the run folder and builds the spreading algorithm.
     bool Init();
-    // Creates the temporary result files of the selected outputs under the base path.
-    bool CreateOutputFiles(const wxString& basePath);
+    // Creates the temporary result files of the selected outputs under the base path; the options
+    // hold for every result file of the run (the final copies tell the manager's progress).
+    bool CreateOutputFiles(const wxString& basePath, const stkRasterOutputOptions& options = stkRasterOutputOptions());
     // The run loop. True when the run was completed (its final files written) or cancelled; false
     // when the chunk setting is refused, a DEM tile of a tile with sources cannot be loaded, a
     // worker cannot be started or a result could not be written.
@@ -57,8 +58,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // True when the last TriggerSources ended because of a cancel (no final file was written).
     bool WasCancelled() const { return m_cancelled; }
 
-    // The main window receives progress events; null (the default) posts none.
-    void SetProgressTarget(wxEvtHandler* target) { m_progressTarget = target; }
+    // Told of the tiles visited and of the final export; borrowed; null (the default) tells nothing.
+    void SetProgress(stkRunProgress* progress) { m_progress = progress; }
 
     // The starting cells of source area `area` of the sources tile, queued in the propagation.
     void AddSourceCells(stkPropagation* propagation, const stkTileSources* sources, int area);
@@ -117,7 +118,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // The body of TriggerSources; batch holds the propagations not yet handed to a worker. The
     // caller deletes them and stops the workers when it leaves by an exception.
     bool RunTiles(std::vector<stkPropagation*>& batch);
-    void PostProgress(int tileIndex, int tilesNb, int& lastPosted);
+    // The progress to tell: the one set, or one that ignores everything.
+    stkRunProgress& Progress();
     // Hands the batch to a new worker; false when the worker could not be started.
     bool LaunchBatch(std::vector<stkPropagation*>& batch);
     void DeleteFinished();
@@ -136,7 +138,7 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     stkTilesManager m_tilesManager;
     stkOutputFiles m_outputFiles;  // on m_tilesManager's grid: declared after it
     stkThreadsManager* m_threadsManager;  // borrowed: the process-wide pool
-    wxEvtHandler* m_progressTarget;       // borrowed; may be null
+    stkRunProgress* m_progress;           // borrowed; may be null
     stkParameters m_parameters;
     bool m_outputsCreated;
     std::atomic<bool> m_cancel;

@@ -8,7 +8,9 @@
 #include <wx/log.h>
 #include <wx/stopwatch.h>
 
+#include "base/stkConfig.h"
 #include "data/stkDatasetRaster.h"
+#include "data/stkGdalErrors.h"
 #include "base/stkHelpers.h"
 #include "base/stkLog.h"
 #include "base/stkMemoryBudget.h"
@@ -18,7 +20,7 @@
 stkRunExecutor::stkRunExecutor(const stkParameters& parameters, stkThreadsManager* threadsManager)
     : m_parameters(parameters),
       m_threadsManager(threadsManager),
-      m_progressTarget(nullptr),
+      m_progress(nullptr),
       m_manager(nullptr),
       m_cancelRequested(false),
       m_sourceCellsNb(0),
@@ -36,7 +38,16 @@ void stkRunExecutor::Cancel() {
     if (m_manager) m_manager->Cancel();
 }
 
+stkRasterOutputOptions stkRunExecutor::ReadOutputOptions() {
+    stkRasterOutputOptions options;
+    options.zeroIsNodata = stkConfig::ReadBool("/Output/nodata", false);
+    options.sparse = stkConfig::ReadBool("/Output/sparse", true);
+    options.compress = stkConfig::ReadBool("/Output/compress", true);
+    return options;
+}
+
 stkRunExecutor::Result stkRunExecutor::Execute() {
+    InstallGdalErrorHandler();
     try {
         return ExecuteSteps();
     } catch (const std::bad_alloc& e) {
@@ -56,13 +67,17 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     InitLog(m_parameters.GetRunOutputDir(), m_parameters.chunksNb, m_parameters.chunk);
     wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);
 
+    stkRasterOutputOptions options = ReadOutputOptions();
+    options.progress = m_progress;
+    const wxString runFolder = m_parameters.GetRunOutputDir();
+
     wxLogVerbose(_("Getting data source."));
     stkDatasetDem* dem = new stkDatasetDem(m_parameters.demPath);
     if (!dem->IsLoaded()) {
         delete dem;
         return Failed;
     }
-    stkDatasetSources* sources = new stkDatasetSources(m_parameters.sourcesPath, dem, &m_parameters);
+    stkDatasetSources* sources = new stkDatasetSources(m_parameters.sourcesPath, dem, runFolder, options);
     if (!sources->IsLoaded()) {
         delete sources;
         delete dem;
@@ -70,7 +85,7 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     }
     stkDatasetReachAngles* reachAngles = nullptr;
     if (!m_parameters.reachAnglesPath.IsEmpty()) {
-        reachAngles = new stkDatasetReachAngles(m_parameters.reachAnglesPath, dem, &m_parameters);
+        reachAngles = new stkDatasetReachAngles(m_parameters.reachAnglesPath, dem, runFolder, options);
         if (!reachAngles->IsLoaded()) {
             delete reachAngles;
             delete sources;
@@ -92,10 +107,10 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     }
 
     if (!manager->Init()) return Failed;
-    manager->SetProgressTarget(m_progressTarget);
+    manager->SetProgress(m_progress);
 
     wxLogVerbose(_("Creating output files."));
-    if (!manager->CreateOutputFiles(stkPropagationsManager::GetBasePath(m_parameters))) return Failed;
+    if (!manager->CreateOutputFiles(stkPropagationsManager::GetBasePath(m_parameters), options)) return Failed;
 
     wxStopWatch stopwatch;
     wxLogVerbose(_("Triggering sources."));

@@ -6,9 +6,10 @@
 #include <mutex>
 
 #include "base/stkParameters.h"
+#include "data/stkRasterOutputOptions.h"
 
-class wxEvtHandler;
 class stkPropagationsManager;
+class stkRunProgress;
 class stkThreadsManager;
 
 // Executes one run on the calling thread, from its run log to its final files: the run log, the
@@ -31,8 +32,12 @@ class stkRunExecutor {
     stkRunExecutor(const stkRunExecutor&) = delete;
     stkRunExecutor& operator=(const stkRunExecutor&) = delete;
 
-    // The window that receives the run's progress events; none by default.
-    void SetProgressTarget(wxEvtHandler* target) { m_progressTarget = target; }
+    // Told of the run's progress (tiles, final copies, regridding); borrowed; none by default.
+    void SetProgress(stkRunProgress* progress) { m_progress = progress; }
+
+    // The output options of the preferences ("/Output/nodata", "/Output/sparse",
+    // "/Output/compress"), read once when a run starts.
+    static stkRasterOutputOptions ReadOutputOptions();
 
     // Runs the whole sequence. Catches allocation failures and other standard exceptions
     // ("Bad allocation caught: %s", the exception's text then "Exception caught.").
@@ -50,7 +55,7 @@ class stkRunExecutor {
 
     stkParameters m_parameters;
     stkThreadsManager* m_threadsManager;  // borrowed
-    wxEvtHandler* m_progressTarget;       // borrowed; may be null
+    stkRunProgress* m_progress;           // borrowed; may be null
     std::mutex m_managerLock;             // guards publishing the manager against Cancel
     stkPropagationsManager* m_manager;    // owned; null until the datasets are open
     bool m_cancelRequested;

@@ -1,0 +1,16 @@
+#include "base/stkRunProgressPoster.h"
+
+#include <wx/event.h>
+
+#include "base/stkEvents.h"
+
+stkRunProgressPoster::stkRunProgressPoster(wxEvtHandler* target) : m_target(target), m_lastPosted(0) {}
+
+void stkRunProgressPoster::TileStarted(int index, int tilesNb) {
+    const int percent = static_cast<int>((index + 1.0) * 100.0 / tilesNb);
+    if (!m_target || percent <= m_lastPosted) return;
+    m_lastPosted = percent;
+    wxThreadEvent event(stkEVT_RUN_PROGRESS, wxID_ANY);
+    event.SetInt(percent);
+    wxQueueEvent(m_target, event.Clone());
+}

@@ -1,0 +1,18 @@
+#ifndef STK_RASTER_OUTPUT_OPTIONS_H
+#define STK_RASTER_OUTPUT_OPTIONS_H
+
+class stkRunProgress;
+
+// How a run writes its raster files: the temporary and final result rasters and the regridded
+// copies of its inputs. The run reads them from the preferences once, when it starts.
+struct stkRasterOutputOptions {
+    // Band 1 of every created file (temporary results, regridded inputs) declares 0 as nodata;
+    // a final copy takes it from its temporary file.
+    bool zeroIsNodata = false;
+    bool sparse = true;    // final copies leave out the blocks that hold only zeros
+    bool compress = true;  // final copies are compressed (ZSTD)
+    // Told how far a final copy or a regridding has come; borrowed, may be null.
+    stkRunProgress* progress = nullptr;
+};
+
+#endif
