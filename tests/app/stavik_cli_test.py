@@ -76,6 +76,24 @@ check(result.returncode == 1 and "already exists" in result.stderr, f"existing r
 # A DEM that does not exist.
 result = run(run_args("missing", os.path.join(SCRATCH, "none.asc"), small_sources))
 check(result.returncode == 1 and "DEM file not found" in result.stderr, "missing DEM: exit code 1 expected")
+# A run name that is a path: refused before anything is written, wherever it points.
+for name in ("../../..", "a/b", ".."):
+    result = run(run_args(name, small_dem, small_sources))
+    check(result.returncode == 1 and "is not a plain folder name" in result.stderr,
+          f"run name {name!r}: exit code {result.returncode}\n{result.stderr}")
+check(sorted(os.listdir(os.path.join(SCRATCH, "out"))) == ["small"], "refused run names wrote nothing")
+
+# A run that fails once it has its folder (a Holmgren exponent below 1), then the corrected
+# command: the folder holds no result, so the second run takes it over and keeps the first log.
+result = run(run_args("corrected", small_dem, small_sources, ["--holmgren-x", "0.5"]))
+check(result.returncode == 1, f"failing run: exit code {result.returncode}")
+result = run(run_args("corrected", small_dem, small_sources))
+check(result.returncode == 0, f"corrected run: exit code {result.returncode}\n{result.stderr}")
+folder = os.path.join(SCRATCH, "out", "corrected")
+logs = sorted(f for f in os.listdir(folder) if f.startswith("Stavik") and f.endswith(".log"))
+check(len(logs) == 2 and logs[0] == "Stavik.log", f"corrected run: logs {logs}")
+check(os.path.isfile(os.path.join(folder, "corrected_extent_tot.tif")), "corrected run: results expected")
+
 # A run option without a DEM.
 result = run(["--sources", small_sources])
 check(result.returncode == 2, "run options without a DEM: exit code 2 expected")

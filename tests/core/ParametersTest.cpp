@@ -132,9 +132,15 @@ TEST(Parameters, IsOkChecksInOrder) {
          "Source file not found (%S)."},
         {"no output dir", [](stkParameters& p, const stktest::TempDir&) { p.SetOutputDir(""); },
          "No output path has been provided."},
-        {"run folder exists",
-         [](stkParameters& p, const stktest::TempDir&) { wxFileName::Mkdir(p.GetRunOutputDir(), 0777, wxPATH_MKDIR_FULL); },
+        {"run folder of a completed run",
+         [](stkParameters& p, const stktest::TempDir&) {
+             wxFileName::Mkdir(p.GetRunOutputDir(), 0777, wxPATH_MKDIR_FULL);
+             stktest::WriteFileBytes((p.GetRunOutputDir() + "run_susceptibility_max.tif").ToStdString(), "final");
+         },
          "The path %R already exists"},
+        {"empty run folder",
+         [](stkParameters& p, const stktest::TempDir&) { wxFileName::Mkdir(p.GetRunOutputDir(), 0777, wxPATH_MKDIR_FULL); },
+         ""},
         {"a file holds the run folder's name",
          [](stkParameters& p, const stktest::TempDir& d) {
              wxFileName::Mkdir(p.outputDir, 0777, wxPATH_MKDIR_FULL);
@@ -233,19 +239,21 @@ TEST(Parameters, IsOkCreatesTheRunFolderWithItsParents) {
     EXPECT_TRUE(wxFileName::DirExists(p.GetRunOutputDir()));
 }
 
-TEST(Parameters, FolderCreatedBeforeALaterFailureMakesTheNextCheckFail) {
+// A refused parameter set writes nothing: the corrected one is not refused for a folder that the
+// refused one made.
+TEST(Parameters, RefusedRecordMakesNoRunFolder) {
     stktest::TempDir dir;
     stkParameters p = ValidRecord(dir);
     p.outputParameters = OutputParameters();
     stktest::LogCapture log;
     EXPECT_FALSE(p.IsOk());
     EXPECT_TRUE(log.Has(wxLOG_Error, "No output has been provided."));
-    EXPECT_TRUE(wxFileName::DirExists(p.GetRunOutputDir()));
+    EXPECT_FALSE(wxFileName::Exists(dir.File("out"), wxFILE_EXISTS_ANY));
 
     log.Clear();
     p.outputParameters.extentMax = true;
-    EXPECT_FALSE(p.IsOk());
-    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{("The path " + p.GetRunOutputDir() + " already exists").ToStdString()});
+    EXPECT_TRUE(p.IsOk()) << log.Dump();
+    EXPECT_TRUE(wxFileName::DirExists(p.GetRunOutputDir()));
 }
 
 TEST(Parameters, SkipFileChecksLooksAtNoFile) {

@@ -325,7 +325,14 @@ TEST(RunEndToEnd, ThreadCountsAndChunksGiveTheSameRasters) {
     }
     ExpectSameOutputs(reference, combined, false);
     EXPECT_TRUE(wxFileName::FileExists(single.GetRunOutputDir() + "Stavik.log"));
-    EXPECT_TRUE(wxFileName::FileExists(ValleyRun(dir, scene, "chunks").GetRunOutputDir() + "Stavik-chunk-4.log"));
+    // Each chunk keeps its own log and its own parameter file, so that the folder says how every
+    // chunk that wrote into it was run.
+    const wxString chunksDir = ValleyRun(dir, scene, "chunks").GetRunOutputDir();
+    for (int chunk = 1; chunk <= 4; ++chunk) {
+        EXPECT_TRUE(wxFileName::FileExists(chunksDir + wxString::Format("Stavik-chunk-%d.log", chunk))) << chunk;
+        EXPECT_TRUE(wxFileName::FileExists(chunksDir + wxString::Format("Stavik parameters-chunk-%d.ini", chunk))) << chunk;
+    }
+    EXPECT_FALSE(wxFileName::FileExists(chunksDir + "Stavik parameters.ini"));
 }
 
 // More than 10000 finished propagations: a worker exports them while the run goes on.
@@ -441,6 +448,43 @@ TEST(RunEndToEnd, FailedFinalCopyFailsTheRunAndKeepsTheLaterTemporaryFiles) {
         EXPECT_TRUE(wxFileName::FileExists(base + suffix)) << suffix;
     }
     for (int type : {ExtentMax, ExtentSum, Velocity, Energy}) EXPECT_FALSE(wxFileName::FileExists(FinalPath(p, type)));
+}
+
+// A parameter file or a run log that could not be written was logged and ignored: the run went on,
+// exited as completed and left a stray temporary file of the parameter file's. The run now fails
+// before it computes anything, and leaves nothing but what stood in the way.
+TEST(RunEndToEnd, RunWhoseParameterFileOrLogCannotBeWrittenFails) {
+    RasterMatrix sources = RasterMatrix::Zero(40, 40);
+    sources(5, 5) = 1.0;
+    struct Case {
+        const char* blocked;  // a folder stands where this file goes
+        std::vector<wxString> files;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Stavik parameters.ini", {"Stavik.log"}, "The parameter file %R could not be written."},
+        {"Stavik.log", {}, "The run log could not be written in %F."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        LogCapture log;
+        TempDir dir;
+        stkParameters p = MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, "blocked");
+        ASSERT_TRUE(p.IsOk(false));
+        const wxString runDir = p.GetRunOutputDir();
+        wxRemoveFile(runDir + c.blocked);
+        ASSERT_TRUE(wxFileName::Mkdir(runDir + c.blocked));
+        {
+            stkRunExecutor executor(p, GetThreadsManager());
+            EXPECT_EQ(executor.Execute(), stkRunExecutor::Failed) << log.Dump();
+        }
+        EXPECT_EQ(FilesOf(runDir), c.files);
+        wxString expected = c.message;
+        expected.Replace("%R", runDir + c.blocked);
+        expected.Replace("%F", runDir);
+        EXPECT_TRUE(log.Has(wxLOG_Error, expected.ToStdString())) << log.Dump();
+        EXPECT_FALSE(log.Contains("Simulation starting."));
+    }
 }
 
 namespace {

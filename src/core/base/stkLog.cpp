@@ -12,6 +12,7 @@
 
 #include "base/stkHelpers.h"
 #include "base/stkLogFile.h"
+#include "base/stkRunFolder.h"
 
 // Made before the application object exists; the log must be reachable from its very start.
 stkLog* stkLog::ms_instance = new (std::nothrow) stkLog();
@@ -97,10 +98,7 @@ void stkLog::SetLogLevel(int userLevel) {
 }
 
 bool InitLog(const wxString& folder, int chunksNb, int chunk) {
-    wxString name = "Stavik.log";
-    if (chunksNb > 1) {
-        name = wxString::Format("Stavik-chunk-%d.log", chunk);
-    }
+    const wxString name = stkRunFolder::GetLogFileName(chunksNb, chunk);
 
     if (!PathExists(folder) && !wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL)) {
         wxLogError(_("The path %s could not be created."), folder);

@@ -72,3 +72,44 @@ bool OutputParameters::Any() const {
     }
     return false;
 }
+
+namespace {
+
+const char* const kTemporaryMark = "-tmp";
+const char* const kFinalCopyMark = "-final-tmp";
+
+// Every part of a Shapefile that GDAL may write, the main file first.
+const char* const kShapefileExtensions[kShapefileExtensionsNb] = {".shp", ".shx", ".dbf", ".prj",
+                                                                  ".cpg", ".qix", ".sbn", ".sbx"};
+
+}  // namespace
+
+wxString FinalOutputPath(const wxString& basePath, const stkOutputTypeInfo& output) {
+    return basePath + output.fileSuffix + output.extension;
+}
+
+wxString TemporaryOutputPath(const wxString& basePath, const stkOutputTypeInfo& output) {
+    return basePath + output.fileSuffix + kTemporaryMark + output.extension;
+}
+
+wxString FinalCopyOutputPath(const wxString& basePath, const stkOutputTypeInfo& output) {
+    return basePath + output.fileSuffix + kFinalCopyMark + output.extension;
+}
+
+const char* const* GetShapefileExtensions() {
+    return kShapefileExtensions;
+}
+
+stkOutputFileKind ClassifyOutputFile(const wxString& baseName, const wxString& fileName) {
+    for (const stkOutputTypeInfo& info : kOutputTypes) {
+        const wxString prefix = baseName + info.fileSuffix;
+        wxString rest;
+        if (!fileName.StartsWith(prefix, &rest)) continue;
+        // Sidecar files that GDAL may add (".tif.aux.xml") belong to their file.
+        if (rest.StartsWith(kTemporaryMark + wxString(".")) || rest.StartsWith(kFinalCopyMark + wxString("."))) {
+            return stkOutputFileKind::Temporary;
+        }
+        if (rest.StartsWith(".")) return stkOutputFileKind::Final;
+    }
+    return stkOutputFileKind::None;
+}

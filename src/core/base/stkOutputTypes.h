@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include <wx/string.h>
+
 // The outputs of a run. 0 to 5 are rasters, 6 is the Shapefile of extent polygons.
 enum OutputType {
     SusceptibilityMax = 0,
@@ -43,9 +45,7 @@ struct OutputParameters {
 // files, the aggregation and the command line read it from here.
 struct stkOutputTypeInfo {
     OutputType type;
-    // Follows the run's base path in the file names: "<base><suffix><extension>" for the final
-    // file, "<base><suffix>-tmp<extension>" while a raster is being built (the polygon file has
-    // its final name from the start).
+    // Follows the run's base path in the file names (see the path functions below).
     const char* fileSuffix;
     const char* extension;
     int cellType;  // RasterDataType of a raster output; -1 for the polygon file
@@ -69,5 +69,22 @@ const stkOutputTypeInfo* FindOutputType(int outputType);
 const stkOutputTypeInfo* FindOutputTypeByCommandLineNumber(long number);
 // True for the raster outputs (0 to 5).
 bool IsRasterOutput(int outputType);
+
+// The files of an output under the run's base path. No file is ever written under its final name:
+// an output is built under its temporary name ("<base><suffix>-tmp<extension>"), a raster is then
+// copied to "<base><suffix>-final-tmp<extension>", and only a closed and checked file is renamed to
+// its final name "<base><suffix><extension>". A Shapefile is several files that share the name
+// before their extension.
+wxString FinalOutputPath(const wxString& basePath, const stkOutputTypeInfo& output);
+wxString TemporaryOutputPath(const wxString& basePath, const stkOutputTypeInfo& output);
+wxString FinalCopyOutputPath(const wxString& basePath, const stkOutputTypeInfo& output);
+// The extensions of the files that make up a Shapefile, the main one (".shp") first.
+const char* const* GetShapefileExtensions();
+const size_t kShapefileExtensionsNb = 8;
+
+// What a file name in a run folder is to the run with that base name ("<run>" or
+// "<run>-chunk-N"): one of its final outputs, one of its temporary outputs, or neither.
+enum class stkOutputFileKind { None, Final, Temporary };
+stkOutputFileKind ClassifyOutputFile(const wxString& baseName, const wxString& fileName);
 
 #endif

@@ -1,15 +1,21 @@
 #include "base/stkParameters.h"
 
+#include <vector>
+
 #include <wx/datetime.h>
+#include <wx/file.h>
 #include <wx/fileconf.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/stream.h>
 
 #include "base/stkHelpers.h"
 #include "base/stkModelNames.h"
 #include "base/stkNumberFormat.h"
+#include "base/stkRunFolder.h"
 
 namespace {
 
@@ -42,7 +48,25 @@ class ParameterFile {
         m_config.Save(sink);
     }
 
-    bool Save() { return m_config.Flush(); }
+    // Writes the store to the file at the path through a temporary file beside it, renamed over
+    // the path only once written and closed: the file is whole or unchanged, and a failure leaves
+    // no temporary file behind.
+    bool Save(const wxString& path) {
+        wxMemoryOutputStream buffer;
+        if (!m_config.Save(buffer)) return false;
+        std::vector<char> bytes(buffer.GetSize());
+        if (!bytes.empty()) buffer.CopyTo(bytes.data(), bytes.size());
+
+        wxFile file;
+        const wxString temporary = wxFileName::CreateTempFileName(path, &file);
+        if (temporary.empty()) return false;
+        bool ok = file.Write(bytes.data(), bytes.size()) == bytes.size();
+        ok = file.Flush() && ok;
+        ok = file.Close() && ok;
+        ok = ok && wxRename(temporary, path) == 0;
+        if (!ok) wxRemoveFile(temporary);
+        return ok;
+    }
 
     void WriteText(const wxString& key, const wxString& value) { m_config.Write(key, value); }
     void WriteBool(const wxString& key, bool value) { m_config.Write(key, value); }
@@ -134,6 +158,27 @@ wxString stkParameters::GetRunOutputDir() const {
     return outputDir + runName + PathSeparator();
 }
 
+wxString stkParameters::GetOutputBasePath() const {
+    wxString base = GetRunOutputDir() + runName;
+    if (chunksNb > 1) base += wxString::Format("-chunk-%d", chunk);
+    return base;
+}
+
+bool stkParameters::IsRunNameOk(const wxString& name) {
+    bool ok = !name.empty() && name != "." && name != "..";
+    for (wxString::const_iterator c = name.begin(); ok && c != name.end(); ++c) {
+        const wxUniChar::value_type ch = (*c).GetValue();
+        const bool control = ch < 0x20 || (ch >= 0x7F && ch <= 0x9F);
+        if (ch == '/' || ch == '\\' || control) ok = false;
+    }
+    if (!ok) {
+        wxLogError(_("The run name '%s' is not a plain folder name: it must not be empty, \".\" or \"..\", nor hold a "
+                     "path separator or a control character."),
+                   name);
+    }
+    return ok;
+}
+
 bool stkParameters::IsOk(bool skipFileChecks) const {
     if (!skipFileChecks) {
         if (!wxFileName::FileExists(demPath)) {
@@ -148,18 +193,9 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
             wxLogError(_("No output path has been provided."));
             return false;
         }
-        const wxString runDir = GetRunOutputDir();
-        if (PathExists(runDir)) {
-            // The runs of one job split into chunks share their run folder.
-            if (chunksNb == 1) {
-                wxLogError(_("The path %s already exists"), runDir);
-                return false;
-            }
-        } else if (!wxFileName::Mkdir(runDir, 0777, wxPATH_MKDIR_FULL)) {
-            wxLogError(_("The path %s could not be created."), runDir);
-            return false;
-        }
     }
+    // A name that is a path would put the run folder anywhere, even outside the output folder.
+    if (!IsRunNameOk(runName)) return false;
 
     if (!outputParameters.Any()) {
         wxLogError(_("No output has been provided."));
@@ -218,6 +254,8 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
         return false;
     }
 
+    // Last, so that a refused parameter set writes nothing.
+    if (!skipFileChecks && !stkRunFolder::Claim(*this)) return false;
     return true;
 }
 
@@ -291,7 +329,7 @@ bool stkParameters::SaveToFile(const wxString& path) const {
             break;
     }
 
-    if (!file.Save()) {
+    if (!file.Save(fullPath)) {
         wxLogError(_("The parameter file %s could not be written."), fullPath);
         return false;
     }

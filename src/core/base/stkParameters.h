@@ -65,10 +65,19 @@ class stkParameters {
 
     // The run folder: outputDir directly followed by runName and the path separator.
     wxString GetRunOutputDir() const;
+    // The start of every output file name: the run folder, the run name and, for a run split into
+    // chunks, "-chunk-N".
+    wxString GetOutputBasePath() const;
 
     // The checks of a parameter set, in order; the first that fails logs its error and returns
-    // false. Unless skipFileChecks, the input files are looked at and the run folder is created.
+    // false, and nothing is written. Unless skipFileChecks, the input files are looked at and,
+    // once every check has passed, the run folder is claimed for this run (stkRunFolder: made,
+    // or taken over from a run that did not complete); the claim is held until
+    // stkRunFolder::Release.
     bool IsOk(bool skipFileChecks = false) const;
+    // A run name that is a plain folder name: not empty, neither "." nor "..", no path separator
+    // (of any platform) and no control character. Logs why not.
+    static bool IsRunNameOk(const wxString& name);
 
     // The parameter file (INI). Both resolve a relative path against the working directory.
     bool LoadFromFile(const wxString& path);

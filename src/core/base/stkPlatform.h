@@ -13,4 +13,19 @@ wxString GetUserDataFolder();
 // The user preferences file, "Stavik.ini" in the data folder.
 wxString GetUserConfigFilePath();
 
+// Creates one folder whose parent exists. False when anything of that name exists already (also
+// when another process made it a moment ago) or the folder cannot be made; errno-style details
+// are not logged.
+bool MakeFolderExclusively(const wxString& path);
+
+// An exclusive lock on a file, held by this process until UnlockFile or until the process ends
+// (however it ends). The file is created when missing, or only when missing with `mustCreate`.
+// Returns a handle, or -1 when the file cannot be opened or created; `busy` then tells whether
+// the file exists and another holder has the lock (with `mustCreate`: whether the file exists).
+// Where the platform has no such locks the file is opened without one.
+int LockFile(const wxString& path, bool mustCreate, bool& busy);
+void UnlockFile(int handle);
+// The size of a locked file, or -1.
+long long GetLockedFileSize(int handle);
+
 #endif

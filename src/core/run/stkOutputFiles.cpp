@@ -23,18 +23,6 @@
 #include "tiles/stkTileGrid.h"
 #include "tiles/stkTilesManager.h"
 
-namespace {
-
-wxString TemporaryPath(const wxString& basePath, const stkOutputTypeInfo& output) {
-    return basePath + output.fileSuffix + "-tmp" + output.extension;
-}
-
-wxString FinalPath(const wxString& basePath, const stkOutputTypeInfo& output) {
-    return basePath + output.fileSuffix + output.extension;
-}
-
-}  // namespace
-
 stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {}
 
 stkOutputFiles::~stkOutputFiles() {
@@ -50,7 +38,7 @@ bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const Outp
     for (int type = SusceptibilityMax; type <= Energy; ++type) {
         if (!outputs.IsSelected(type)) continue;
         const stkOutputTypeInfo& output = *FindOutputType(type);
-        stkResultRaster* result = new stkResultRaster(TemporaryPath(basePath, output), output.cellType);
+        stkResultRaster* result = new stkResultRaster(TemporaryOutputPath(basePath, output), output.cellType);
         if (!result->Create(m_tiles.GetDemDataset()->GetGrid(), m_options)) {
             delete result;
             return false;
@@ -60,7 +48,7 @@ bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const Outp
 
     if (outputs.IsSelected(ExtentPolygons)) {
         const stkOutputTypeInfo& output = *FindOutputType(ExtentPolygons);
-        stkResultVector* result = new stkResultVector(FinalPath(basePath, output), VectorPolygon);
+        stkResultVector* result = new stkResultVector(FinalOutputPath(basePath, output), VectorPolygon);
         if (!result->Create(m_tiles.GetDemDataset()->GetGrid()) || !result->GetDataInterface()->CreateFieldInt("id")) {
             delete result;
             return false;
@@ -205,7 +193,7 @@ bool stkOutputFiles::ExportFinalResults(const wxString& basePath, const OutputPa
         if (!outputs.IsSelected(type) || m_results.size() <= static_cast<size_t>(type) || !m_results[type]) continue;
         stkResultRaster* temporary = static_cast<stkResultRaster*>(m_results[type]);
         const stkOutputTypeInfo& output = *FindOutputType(type);
-        stkResultRaster final(FinalPath(basePath, output), output.cellType);
+        stkResultRaster final(FinalOutputPath(basePath, output), output.cellType);
         // A copy that failed keeps its temporary file, and every later one: nothing is lost.
         if (!final.CopyFinalRaster(temporary, options)) return false;
         temporary->Close();

@@ -14,6 +14,7 @@
 #include "base/stkMemoryBudget.h"
 #include "base/stkRunProgress.h"
 #include "base/stkModelNames.h"
+#include "base/stkRunFolder.h"
 #include "engine/stkPropagation.h"
 #include "run/stkPropagationOutput.h"
 #include "engine/stkSpreading.h"
@@ -65,9 +66,7 @@ void stkPropagationsManager::DeleteBatch(std::vector<stkPropagation*>& batch) {
 }
 
 wxString stkPropagationsManager::GetBasePath(const stkParameters& parameters) {
-    wxString base = parameters.GetRunOutputDir() + parameters.runName;
-    if (parameters.chunksNb > 1) base += wxString::Format("-chunk-%d", parameters.chunk);
-    return base;
+    return parameters.GetOutputBasePath();
 }
 
 bool stkPropagationsManager::GetChunkRange(int tilesNb, int chunksNb, int chunk, int& first, int& last) {
@@ -102,7 +101,10 @@ size_t stkPropagationsManager::GetFinishedNb() {
 }
 
 bool stkPropagationsManager::Init() {
-    m_parameters.SaveToFile(m_parameters.GetRunOutputDir() + "Stavik parameters.ini");
+    // A folder that does not say how its results were made is no use: the run stops here.
+    const wxString parameterFile =
+        m_parameters.GetRunOutputDir() + stkRunFolder::GetParameterFileName(m_parameters.chunksNb, m_parameters.chunk);
+    if (!m_parameters.SaveToFile(parameterFile)) return false;
 
     wxLogMessage(_("Simulation starting."));
 

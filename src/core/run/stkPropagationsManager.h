@@ -44,7 +44,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     stkPropagationsManager(const stkPropagationsManager&) = delete;
     stkPropagationsManager& operator=(const stkPropagationsManager&) = delete;
 
-    // Saves "Stavik parameters.ini" in the run folder and builds the spreading algorithm.
+    // Saves the run's parameter file in the run folder ("Stavik parameters.ini", a chunk's own
+    // for a run split into chunks) and builds the spreading algorithm. False when either fails.
     bool Init();
     // Creates the temporary result files of the selected outputs under the base path; the options
     // hold for every result file of the run (the final copies tell the manager's progress).

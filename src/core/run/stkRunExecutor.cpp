@@ -14,6 +14,7 @@
 #include "base/stkHelpers.h"
 #include "base/stkLog.h"
 #include "base/stkMemoryBudget.h"
+#include "base/stkRunFolder.h"
 #include "run/stkPropagationsManager.h"
 #include "run/stkThreadsManager.h"
 
@@ -27,9 +28,13 @@ stkRunExecutor::stkRunExecutor(const stkParameters& parameters, stkThreadsManage
       m_cellStepsNb(0) {}
 
 stkRunExecutor::~stkRunExecutor() {
-    std::lock_guard<std::mutex> guard(m_managerLock);
-    delete m_manager;
-    m_manager = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_managerLock);
+        delete m_manager;
+        m_manager = nullptr;
+    }
+    // The run is over: its folder may be taken over by a later run.
+    stkRunFolder::Release(m_parameters);
 }
 
 void stkRunExecutor::Cancel() {
@@ -64,7 +69,11 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     // GDAL's block cache counts against the run's memory like the tiles do.
     const GIntBig gdalCache = static_cast<GIntBig>(GetMemoryBudget() / 8);
     if (GDALGetCacheMax64() > gdalCache) GDALSetCacheMax64(gdalCache);
-    InitLog(m_parameters.GetRunOutputDir(), m_parameters.chunksNb, m_parameters.chunk);
+    // A run whose log cannot be written would leave no trace of how it went: it stops here.
+    if (!InitLog(m_parameters.GetRunOutputDir(), m_parameters.chunksNb, m_parameters.chunk)) {
+        wxLogError(_("The run log could not be written in %s."), m_parameters.GetRunOutputDir());
+        return Failed;
+    }
     wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);
 
     stkRasterOutputOptions options = ReadOutputOptions();

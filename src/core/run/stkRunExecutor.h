@@ -26,7 +26,8 @@ class stkRunExecutor {
 
     // The threads manager is borrowed; the parameters are copied.
     stkRunExecutor(const stkParameters& parameters, stkThreadsManager* threadsManager);
-    // Deletes the propagations manager, which stops any worker still running for the run.
+    // Deletes the propagations manager, which stops any worker still running for the run, and
+    // gives up the claim on the run folder (stkRunFolder) that the parameter check took.
     ~stkRunExecutor();
 
     stkRunExecutor(const stkRunExecutor&) = delete;

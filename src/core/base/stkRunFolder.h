@@ -1,0 +1,47 @@
+#ifndef STK_RUN_FOLDER_H
+#define STK_RUN_FOLDER_H
+
+#include <functional>
+
+#include <wx/string.h>
+
+class stkParameters;
+
+// The run folder of a run and the files a run keeps there besides its outputs.
+//
+// A run claims its folder when its parameter set passes its checks, and holds the claim until it
+// ends: two runs never write into one folder at once. A run that is not split into chunks makes
+// its folder exclusively; a folder of that name that exists already is taken over only when it
+// holds nothing but what a run that did not complete leaves behind (its log, its parameter file,
+// its temporary outputs, its regridded inputs): the earlier log is kept beside the new one under
+// its time, the rest is deleted. Any other content, a final output above all, is never touched and
+// the folder is refused. The runs of a job split into chunks share the folder; a chunk is refused
+// when its own final outputs are there, and takes over what an earlier attempt at that chunk left.
+//
+// The claim is a lock on the run log file, held by this process: a run that is killed loses it
+// with its process.
+class stkRunFolder {
+  public:
+    // Claims the run folder of the parameter set, creating it (with its parents) when missing.
+    // Logs why and returns false when the folder cannot be made or is refused ("The path %s
+    // already exists"). Any thread; the window and the batch run call it through
+    // stkParameters::IsOk.
+    static bool Claim(const stkParameters& parameters);
+    // Gives the claim up (the folder and its files stay). Called when the run ends, or when a
+    // checked run is dropped before it starts. Nothing happens when the run holds no claim.
+    static void Release(const stkParameters& parameters);
+    // True while this process holds the claim of the parameter set's run.
+    static bool IsClaimed(const stkParameters& parameters);
+
+    // "Stavik.log", or "Stavik-chunk-%d.log" when the run is split into chunks.
+    static wxString GetLogFileName(int chunksNb, int chunk);
+    // "Stavik parameters.ini", or "Stavik parameters-chunk-%d.ini" when the run is split into
+    // chunks: every chunk that wrote into the folder keeps its own.
+    static wxString GetParameterFileName(int chunksNb, int chunk);
+
+    // Tests only: called between the look at the run folder and its creation, so that a test can
+    // make another run win the race. Null (the default) does nothing.
+    static void SetRaceHookForTests(std::function<void()> hook);
+};
+
+#endif
