@@ -17,6 +17,8 @@
 #include "base/stkConfig.h"
 #include "base/stkLog.h"
 #include "base/stkPlatform.h"
+#include "data/stkCoordinateSystems.h"
+#include "data/stkGdalErrors.h"
 #include "stkConsoleProgress.h"
 #include "run/stkRunExecutor.h"
 #include "run/stkThreadsManager.h"
@@ -89,12 +91,20 @@ int RunFromCommandLine(const stkCommandLineRun& run) {
     if (run.disableSparse) stkConfig::WriteBool("/Output/sparse", false);
     if (run.disableCompress) stkConfig::WriteBool("/Output/compress", false);
 
-    long logLevel = run.logLevel > 0 ? run.logLevel : stkConfig::ReadLong("/LogLevel", 2);
-    if (logLevel < 1 || logLevel > 3) logLevel = 2;
+    const long logLevel = run.logLevel > 0 ? run.logLevel : stkConfig::ReadLong("/LogLevel", 2, 1, 3);
     if (stkLog* log = stkLog::GetInstance()) log->SetLogLevel(static_cast<int>(logLevel));
 
-    long threads = run.threadsNb > 0 ? run.threadsNb : stkConfig::ReadLong("/Processing/ThreadsNb", 4);
-    if (threads < 1) threads = 4;
+    // Slots are cheap but not free: two thousand million of them ran out of memory. A stored
+    // number beyond the bound reads as the default, like any unreadable preference.
+    if (run.threadsNb > stkThreadsManager::kMaxThreadsNb) {
+        wxLogError(_("The number of threads must be between 1 and %d (--threads-nb %ld)."),
+                   stkThreadsManager::kMaxThreadsNb, run.threadsNb);
+        wxLog::FlushActive();
+        return BatchFailed;
+    }
+    const long threads = run.threadsNb > 0
+                             ? run.threadsNb
+                             : stkConfig::ReadLong("/Processing/ThreadsNb", 4, 1, stkThreadsManager::kMaxThreadsNb);
     stkThreadsManager* threadsManager = GetThreadsManager();
     if (!threadsManager) {
         wxLogError(_("The threads manager could not be created."));
@@ -103,7 +113,14 @@ int RunFromCommandLine(const stkCommandLineRun& run) {
     threadsManager->SetMaxThreadsNb(static_cast<int>(threads));
 
     GDALAllRegister();
+    InstallGdalErrorHandler();
 
+    // Inputs in coordinate systems that the run cannot use are refused before anything is written.
+    const stkParameters& parameters = run.parameters;
+    if (!CheckInputCoordinateSystems(parameters.demPath, parameters.sourcesPath, parameters.reachAnglesPath)) {
+        wxLog::FlushActive();
+        return BatchFailed;
+    }
     if (!run.parameters.IsOk(false)) {
         wxLog::FlushActive();
         return BatchFailed;

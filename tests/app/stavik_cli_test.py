@@ -94,6 +94,42 @@ logs = sorted(f for f in os.listdir(folder) if f.startswith("Stavik") and f.ends
 check(len(logs) == 2 and logs[0] == "Stavik.log", f"corrected run: logs {logs}")
 check(os.path.isfile(os.path.join(folder, "corrected_extent_tot.tif")), "corrected run: results expected")
 
+# Values that cannot be right: refused with a message naming them, exit code 1, nothing written.
+refused = [
+    (["--reach-angle", "90"], "The reach angle must be above 0 and below 90 degrees (90 given)."),
+    (["--holmgren-x", "nan"], "Holmgren's exponent must be a finite number (nan given)."),
+    (["--max-velocity", "inf"], "The velocity limit must be a finite number (inf given)."),
+    (["--sources-val", "gtinf"], "The source value must be a finite number (inf given)."),
+    (["--threads-nb", "2147483647"], "The number of threads must be between 1 and 1024 (--threads-nb 2147483647)."),
+    (["--persistence-algo", "memory", "--memory-length", "100000000", "--memory-opening", "120"],
+     "The memory length must not exceed 1000 (100000000 given)."),
+]
+for extra, message in refused:
+    result = run(run_args("refused", small_dem, small_sources, extra))
+    check(result.returncode == 1 and message in result.stderr,
+          f"{extra}: exit code {result.returncode}, expected 1 and {message!r}\n{result.stderr}")
+    check(not os.path.exists(os.path.join(SCRATCH, "out", "refused")), f"{extra}: the run folder was made")
+
+# A DEM in degrees (its coordinate system in a .prj file beside the grid) is refused before the run
+# folder is made.
+degrees_dem = os.path.join(SCRATCH, "degrees-dem.asc")
+write_grid(degrees_dem, 60, 50, lambda r, c: 2000.0 - 6.0 * r)
+with open(os.path.join(SCRATCH, "degrees-dem.prj"), "w") as out:
+    out.write('GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],'
+              'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]]')
+result = run(run_args("degrees", degrees_dem, small_sources))
+check(result.returncode == 1 and "reproject the raster" in result.stderr,
+      f"DEM in degrees: exit code {result.returncode}\n{result.stderr}")
+check(not os.path.exists(os.path.join(SCRATCH, "out", "degrees")), "DEM in degrees: the run folder was made")
+
+# A stored number of threads beyond the bound reads as the default: the run goes on.
+os.makedirs(os.path.join(SCRATCH, "config", "Stavik"), exist_ok=True)
+with open(os.path.join(SCRATCH, "config", "Stavik", "Stavik.ini"), "w") as out:
+    out.write("[Processing]\nThreadsNb=2147483647\n")
+result = run(run_args("stored-threads", small_dem, small_sources))
+check(result.returncode == 0, f"stored thread count beyond the bound: exit code {result.returncode}\n{result.stderr}")
+os.remove(os.path.join(SCRATCH, "config", "Stavik", "Stavik.ini"))
+
 # A run option without a DEM.
 result = run(["--sources", small_sources])
 check(result.returncode == 2, "run options without a DEM: exit code 2 expected")

@@ -37,6 +37,13 @@ TEST(Config, NumbersInTheCForm) {
     EXPECT_EQ(stkConfig::ReadLong("/LogLevel", 2), 3);
     stkConfig::WriteString("/LogLevel", "verbose");
     EXPECT_EQ(stkConfig::ReadLong("/LogLevel", 2), 2);
+    // Beyond the bounds a preference reads as its default, like one that cannot be read.
+    for (const char* text : {"0", "1025", "2147483647", "99999999999999999999"}) {
+        stkConfig::WriteString("/Processing/ThreadsNb", text);
+        EXPECT_EQ(stkConfig::ReadLong("/Processing/ThreadsNb", 4, 1, 1024), 4) << text;
+    }
+    stkConfig::WriteString("/Processing/ThreadsNb", "1024");
+    EXPECT_EQ(stkConfig::ReadLong("/Processing/ThreadsNb", 4, 1, 1024), 1024);
 
     delete stkConfig::Set(previous);
 }

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <wx/fileconf.h>
 #include <wx/memconf.h>
 
@@ -193,6 +195,50 @@ TEST_F(Factory, RefusalsAreReportedInOrderAndNothingIsKept) {
          {"The length must be superior to 1.", "Wrong persistence option.", "Spreading algorithm factory failed."}},
         {"reach angle 0", [](stkParameters& p) { p.frictionParameters.reachAngle = 0; },
          {"The reach angle cannot be inferior or equal to 0.", "Wrong friction option.",
+          "Spreading algorithm factory failed."}},
+        // A typo for 59 ran, spread nothing and exited as a finished study.
+        {"reach angle 95", [](stkParameters& p) { p.frictionParameters.reachAngle = 95; },
+         {"The reach angle must be below 90 degrees.", "Wrong friction option.",
+          "Spreading algorithm factory failed."}},
+        // NaN passed every range check written as two comparisons, infinities those with one bound.
+        {"numbers that are not finite",
+         [](stkParameters& p) {
+             p.spreadingParameters.holmgrenExponent = std::nan("");
+             p.spreadingParameters.holmgrenDh = std::nan("");
+             p.frictionParameters.maxVelocity = HUGE_VAL;
+         },
+         {"Holmgren's exponent is not a number.", "Wrong spreading option.", "Holmgren's dh is not a number.",
+          "Wrong spreading option.", "The velocity limit is not a finite number.", "Wrong friction option.",
+          "Spreading algorithm factory failed."}},
+        {"gamma and perla numbers that are not finite",
+         [](stkParameters& p) {
+             p.spreadingParameters.algorithm = "gamma";
+             p.spreadingParameters.gammaExponent = std::nan("");
+             p.spreadingParameters.gammaThreshold = std::nan("");
+             p.frictionParameters.algorithm = "perla";
+             p.frictionParameters.perlaMu = HUGE_VAL;
+             p.frictionParameters.perlaMd = HUGE_VAL;
+         },
+         {"Gamma's exponent is not a number.", "Wrong spreading option.",
+          "Gamma's threshold (degrees) is not a number.", "Wrong spreading option.",
+          "The friction coefficient mu is not a finite number.", "Wrong friction option.",
+          "The mass to drag ratio is not a finite number.", "Wrong friction option.",
+          "Spreading algorithm factory failed."}},
+        {"memory opening not a number",
+         [](stkParameters& p) {
+             p.persistenceParameters.algorithm = "memory";
+             p.persistenceParameters.memoryLength = 5;
+             p.persistenceParameters.memoryOpening = std::nan("");
+         },
+         {"The opening is not a number.", "Wrong persistence option.", "Spreading algorithm factory failed."}},
+        // A length of 10^8 took 3.2 GB for three source cells.
+        {"memory too long",
+         [](stkParameters& p) {
+             p.persistenceParameters.algorithm = "memory";
+             p.persistenceParameters.memoryLength = 100000000;
+             p.persistenceParameters.memoryOpening = 120;
+         },
+         {"The length must not be superior to 1000.", "Wrong persistence option.",
           "Spreading algorithm factory failed."}},
         {"nothing known",
          [](stkParameters& p) {

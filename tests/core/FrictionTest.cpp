@@ -167,15 +167,21 @@ TEST(Friction, SettersRefuseZeroAndBelow) {
         {"angle 0", 0, false, 0.19198621771937624, "The reach angle cannot be inferior or equal to 0."},
         {"angle -3", -3, false, 0.19198621771937624, "The reach angle cannot be inferior or equal to 0."},
         {"angle 30", 30, true, 30 * kPi / 180, nullptr},
-        {"angle 90", 90, true, kPi / 2, nullptr},  // accepted, and then nothing moves
+        {"angle 89.5", 89.5, true, 89.5 * kPi / 180, nullptr},
+        // From 90 degrees on nothing would move: a run would look finished.
+        {"angle 90", 90, false, 0.19198621771937624, "The reach angle must be below 90 degrees."},
+        {"angle inf", HUGE_VAL, false, 0.19198621771937624, "The reach angle must be below 90 degrees."},
+        {"angle nan", kNaN, false, 0.19198621771937624, "The reach angle cannot be inferior or equal to 0."},
     };
     const SetterCase mus[] = {
         {"mu 0", 0, false, 0.1, "The friction coefficient mu cannot be inferior or equal to 0."},
         {"mu 0.35", 0.35, true, 0.35, nullptr},
+        {"mu inf", HUGE_VAL, false, 0.1, "The friction coefficient mu is not a finite number."},
     };
     const SetterCase ratios[] = {
         {"M/D -5", -5, false, 100, "The mass to drag ratio cannot be inferior or equal to 0."},
         {"M/D 250", 250, true, 250, nullptr},
+        {"M/D inf", HUGE_VAL, false, 100, "The mass to drag ratio is not a finite number."},
     };
     for (const SetterCase& c : angles) {
         stkFrictionReachAngle model;

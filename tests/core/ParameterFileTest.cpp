@@ -336,3 +336,102 @@ TEST(ParameterFile, ConditionTexts) {
     ASSERT_TRUE(loaded.LoadFromFile(dir.File("p.ini")));
     EXPECT_EQ(loaded.sourceCondition, EQ);
 }
+
+namespace {
+
+// Records the framework's assertions while it lives (a window would show each as a dialog).
+class AssertRecorder {
+  public:
+    AssertRecorder() { m_previous = wxSetAssertHandler(&AssertRecorder::OnAssert); }
+    ~AssertRecorder() { wxSetAssertHandler(m_previous); }
+    static std::vector<std::string>& Asserts() {
+        static std::vector<std::string> asserts;
+        return asserts;
+    }
+
+  private:
+    static void OnAssert(const wxString&, int, const wxString&, const wxString& condition, const wxString&) {
+        Asserts().push_back(condition.ToStdString());
+    }
+    wxAssertHandler_t m_previous;
+};
+
+const char kHolmgrenFile[] =
+    "RunName=valley\n[Spreading]\nalgorithm=holmgren\nx=4\ndh=2\n[Persistence]\nalgorithm=weights\n"
+    "option=default\n[Friction]\nalgorithm=reach-angle\nangle=22\nlimit=40\n";
+
+}  // namespace
+
+// An empty key, a section that appears twice (as the framework compares section names) and text
+// that cannot be decoded tripped the framework's assertions. They are refused with the reason and
+// the line, and no assertion fires; a file that reads as Latin-1 is read as the framework reads it.
+TEST(ParameterFile, MalformedFilesAreRefusedWithoutAnAssertion) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* reason;  // empty: the file is read
+    };
+    const Case cases[] = {
+        {"empty key", std::string("=1\n") + kHolmgrenFile, "line 1 holds a value without a name."},
+        {"empty key in a section", std::string(kHolmgrenFile) + "[Output]\n  = 1\n",
+         "line 14 holds a value without a name."},
+        {"repeated section", std::string(kHolmgrenFile) + "[Spreading]\nx=3\n",
+         "the section [Spreading] appears twice (line 13)."},
+        {"repeated section in another case", std::string(kHolmgrenFile) + "[spreading]\nx=3\n",
+         "the section [spreading] appears twice (line 13)."},
+        {"repeated section by another path", std::string(kHolmgrenFile) + "[/a/../Spreading/]\nx=3\n",
+         "the section [/a/../Spreading/] appears twice (line 13)."},
+        {"undecodable text after a UTF-8 mark", std::string("\xef\xbb\xbf") + "DEM=d\xff\xfe.tif\n" + kHolmgrenFile,
+         "its text cannot be decoded (it is not UTF-8)."},
+        {"Latin-1 text", std::string("DEM=d\xe9m.tif\n") + kHolmgrenFile, ""},
+        {"subsection of a section", std::string("[Spreading/more]\na=1\n") + kHolmgrenFile, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stktest::TempDir dir;
+        const std::string path = dir.File("params.ini");
+        ASSERT_TRUE(stktest::WriteFileBytes(path, c.content));
+        AssertRecorder::Asserts().clear();
+        stktest::LogCapture log;
+        stkParameters p;
+        bool loaded = false;
+        {
+            AssertRecorder recorder;
+            loaded = p.LoadFromFile(path);
+        }
+        EXPECT_TRUE(AssertRecorder::Asserts().empty()) << testing::PrintToString(AssertRecorder::Asserts());
+        if (std::string(c.reason).empty()) {
+            EXPECT_TRUE(loaded) << log.Dump();
+            EXPECT_EQ(p.spreadingParameters.holmgrenExponent, 4.0);
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(log.Texts(wxLOG_Error),
+                  std::vector<std::string>{"The parameter file " + path + " cannot be read: " + c.reason});
+        // Saving over such a file leaves it as it is.
+        {
+            AssertRecorder recorder;
+            EXPECT_FALSE(HolmgrenRecord().SaveToFile(path));
+        }
+        EXPECT_TRUE(AssertRecorder::Asserts().empty());
+        EXPECT_EQ(stktest::ReadFileBytes(path), c.content);
+    }
+}
+
+// "nan" and "inf" read as numbers and passed every range check after them.
+TEST(ParameterFile, NumbersThatAreNotFiniteAreRefused) {
+    for (const char* text : {"nan", "inf", "-inf", "NaN", "infinity"}) {
+        SCOPED_TRACE(text);
+        stktest::TempDir dir;
+        const std::string path = dir.File("params.ini");
+        std::string content = kHolmgrenFile;
+        content.replace(content.find("dh=2"), 4, std::string("dh=") + text);
+        ASSERT_TRUE(stktest::WriteFileBytes(path, content));
+        stktest::LogCapture log;
+        stkParameters p;
+        EXPECT_FALSE(p.LoadFromFile(path));
+        EXPECT_EQ(log.Texts(wxLOG_Error),
+                  std::vector<std::string>{"The value of /Spreading/dh in the parameter file " + path +
+                                           " is not a finite number: '" + text + "'."});
+    }
+}

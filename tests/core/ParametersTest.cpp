@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ stkParameters ValidRecord(const stktest::TempDir& dir) {
     p.spreadingParameters.algorithm = "holmgren";
     p.persistenceParameters.algorithm = "weights";
     p.frictionParameters.algorithm = "reach-angle";
+    p.frictionParameters.reachAngle = 20;
     return p;
 }
 
@@ -190,6 +192,70 @@ TEST(Parameters, IsOkChecksInOrder) {
              p.reachAnglesPath = d.File("angles.tif");
          },
          ""},
+        {"run name that is a path", [](stkParameters& p, const stktest::TempDir&) { p.runName = "../.."; },
+         "The run name '../..' is not a plain folder name: it must not be empty, \".\" or \"..\", nor hold a path "
+         "separator or a control character."},
+        // NaN passed every range check and spread nothing, or wrote NaN; infinities passed most.
+        {"source value not a number",
+         [](stkParameters& p, const stktest::TempDir&) { p.sourceValue = std::nan(""); },
+         "The source value must be a finite number (nan given)."},
+        {"velocity limit infinite",
+         [](stkParameters& p, const stktest::TempDir&) { p.frictionParameters.maxVelocity = -HUGE_VAL; },
+         "The velocity limit must be a finite number (-inf given)."},
+        {"Holmgren's exponent infinite",
+         [](stkParameters& p, const stktest::TempDir&) { p.spreadingParameters.holmgrenExponent = HUGE_VAL; },
+         "Holmgren's exponent must be a finite number (inf given)."},
+        {"Holmgren's dh not a number",
+         [](stkParameters& p, const stktest::TempDir&) { p.spreadingParameters.holmgrenDh = std::nan(""); },
+         "Holmgren's dh must be a finite number (nan given)."},
+        {"Gamma's threshold not a number",
+         [](stkParameters& p, const stktest::TempDir&) {
+             p.spreadingParameters.algorithm = "gamma";
+             p.spreadingParameters.gammaThreshold = std::nan("");
+         },
+         "Gamma's threshold must be a finite number (nan given)."},
+        {"Gamma's exponent of Holmgren not looked at",
+         [](stkParameters& p, const stktest::TempDir&) { p.spreadingParameters.gammaExponent = std::nan(""); }, ""},
+        {"Perla's mu infinite",
+         [](stkParameters& p, const stktest::TempDir&) {
+             p.frictionParameters.algorithm = "perla";
+             p.frictionParameters.perlaMu = HUGE_VAL;
+         },
+         "Perla's mu must be a finite number (inf given)."},
+        {"Perla's mass to drag ratio not a number",
+         [](stkParameters& p, const stktest::TempDir&) {
+             p.frictionParameters.algorithm = "perla";
+             p.frictionParameters.perlaMd = std::nan("");
+         },
+         "Perla's mass to drag ratio must be a finite number (nan given)."},
+        {"memory opening not a number",
+         [](stkParameters& p, const stktest::TempDir&) {
+             p.persistenceParameters.algorithm = "memory";
+             p.persistenceParameters.memoryOpening = std::nan("");
+         },
+         "The memory opening must be a finite number (nan given)."},
+        // A typo for 59 ran, spread nothing and exited as a finished study.
+        {"reach angle 90",
+         [](stkParameters& p, const stktest::TempDir&) { p.frictionParameters.reachAngle = 90; },
+         "The reach angle must be above 0 and below 90 degrees (90 given)."},
+        {"reach angle 0", [](stkParameters& p, const stktest::TempDir&) { p.frictionParameters.reachAngle = 0; },
+         "The reach angle must be above 0 and below 90 degrees (0 given)."},
+        {"reach angle not a number",
+         [](stkParameters& p, const stktest::TempDir&) { p.frictionParameters.reachAngle = std::nan(""); },
+         "The reach angle must be a finite number (nan given)."},
+        {"reach angle of another friction model not looked at",
+         [](stkParameters& p, const stktest::TempDir&) {
+             p.frictionParameters.algorithm = "perla";
+             p.frictionParameters.reachAngle = 95;
+         },
+         ""},
+        // 10^8 took 3.2 GB for three source cells.
+        {"memory length beyond its bound",
+         [](stkParameters& p, const stktest::TempDir&) {
+             p.persistenceParameters.algorithm = "memory";
+             p.persistenceParameters.memoryLength = 100000000;
+         },
+         "The memory length must not exceed 1000 (100000000 given)."},
         {"chunk 0 of 0",
          [](stkParameters& p, const stktest::TempDir&) {
              p.chunk = 0;

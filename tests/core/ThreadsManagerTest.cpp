@@ -179,10 +179,13 @@ TEST_F(GatedWorkers, SlotCountChangesWhileEveryWorkerIsBusy) {
         int maximum;
         int freeSlot;
     };
-    const Case cases[] = {{0, 4, -1}, {-3, 4, -1}, {8, 8, 4}};
+    // 2147483647 slots ran out of memory (an uncaught std::bad_alloc ended the program).
+    const Case cases[] = {{0, 4, -1}, {-3, 4, -1}, {2147483647, 4, -1}, {1025, 4, -1}, {8, 8, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
+        LogCapture log;
         threads.SetMaxThreadsNb(c.n);
+        EXPECT_EQ(log.Contains("The number of threads cannot be above 1024"), c.n > 1024) << log.Dump();
         EXPECT_EQ(threads.GetMaxThreadsNb(), c.maximum);
         EXPECT_EQ(threads.GetFreeSlot(), c.freeSlot);
     }

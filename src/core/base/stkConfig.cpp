@@ -43,6 +43,11 @@ long ReadLong(const wxString& key, long defaultValue) {
     return value;
 }
 
+long ReadLong(const wxString& key, long defaultValue, long minimum, long maximum) {
+    const long value = ReadLong(key, defaultValue);
+    return value < minimum || value > maximum ? defaultValue : value;
+}
+
 double ReadDouble(const wxString& key, double defaultValue) {
     std::lock_guard<std::recursive_mutex> guard(ConfigLock());
     wxConfigBase* config = Store();

@@ -14,6 +14,8 @@ namespace stkConfig {
 bool ReadBool(const wxString& key, bool defaultValue);
 // A value that is missing or not a whole number gives the default.
 long ReadLong(const wxString& key, long defaultValue);
+// The same, and a value outside [minimum, maximum] gives the default too.
+long ReadLong(const wxString& key, long defaultValue, long minimum, long maximum);
 // A value that is missing or not a number gives the default. Numbers are read in the C form.
 double ReadDouble(const wxString& key, double defaultValue);
 wxString ReadString(const wxString& key, const wxString& defaultValue);

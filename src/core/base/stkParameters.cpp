@@ -1,5 +1,8 @@
 #include "base/stkParameters.h"
 
+#include <cmath>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -9,8 +12,11 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/ffile.h>
 #include <wx/mstream.h>
+#include <wx/sstream.h>
 #include <wx/stream.h>
+#include <wx/thread.h>
 
 #include "base/stkHelpers.h"
 #include "base/stkModelNames.h"
@@ -32,28 +38,125 @@ wxString ResolvePath(const wxString& path) {
     return name.GetFullPath();
 }
 
+// The framework's file configuration asserts on some malformed files (a window would show an
+// assertion dialog): a value without a name, a section that appears twice. Finds them first, with
+// their line; an empty text means none was found. A file that cannot be read is the framework's to
+// report.
+wxString FindMalformedLine(const wxString& path) {
+    wxLogNull quiet;
+    wxFFile file;
+    if (!wxFileName::FileExists(path) || !file.Open(path, "rb")) return wxEmptyString;
+    wxString text;
+    if (!file.ReadAll(&text, wxConvAuto())) return wxEmptyString;
+    // The framework's conversion gives nothing at all for a text it cannot decode, and the file
+    // then reads as empty: a later save would replace it.
+    if (text.empty() && file.Length() > 0) return _("its text cannot be decoded (it is not UTF-8).");
+    text.Replace("\r\n", "\n");
+    text.Replace("\r", "\n");
+    const wxArrayString lines = wxSplit(text, '\n', '\0');
+
+    // Section names as the framework compares them: without regard to letter case, with "." and
+    // ".." resolved and empty parts dropped.
+    std::set<wxString> sections;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const wxString line = wxString(lines[i]).Trim(false).Trim(true);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            std::vector<wxString> parts;
+            for (const wxString& part : wxSplit(line.Mid(1).BeforeFirst(']'), '/', '\0')) {
+                if (part.empty() || part == ".") continue;
+                if (part == "..") {
+                    if (!parts.empty()) parts.pop_back();
+                    continue;
+                }
+                parts.push_back(part.Lower());
+            }
+            if (parts.empty()) continue;
+            if (!sections.insert(wxJoin(wxArrayString(parts.size(), parts.data()), '/')).second) {
+                return wxString::Format(_("the section %s appears twice (line %d)."), line, static_cast<int>(i + 1));
+            }
+            continue;
+        }
+        if (line[0] == '=') {
+            return wxString::Format(_("line %d holds a value without a name."), static_cast<int>(i + 1));
+        }
+    }
+    return wxEmptyString;
+}
+
+// Turns the framework's assertions on the calling thread into a fault of the file while it lives;
+// assertions on other threads go to the handler that was there before.
+class AssertCapture {
+  public:
+    AssertCapture() { m_previous = wxSetAssertHandler(&AssertCapture::OnAssert); ms_active = this; }
+    ~AssertCapture() {
+        ms_active = nullptr;
+        wxSetAssertHandler(m_previous);
+    }
+    const wxString& GetFault() const { return m_fault; }
+
+  private:
+    static void OnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                         const wxString& message) {
+        AssertCapture* active = ms_active;
+        if (!active) return;
+        if (active->m_thread != wxThread::GetCurrentId()) {
+            if (active->m_previous) active->m_previous(file, line, function, condition, message);
+            return;
+        }
+        if (active->m_fault.empty()) active->m_fault = message.empty() ? condition : message;
+    }
+
+    wxAssertHandler_t m_previous;
+    wxString m_fault;
+    const wxThreadIdType m_thread = wxThread::GetCurrentId();
+    static AssertCapture* ms_active;
+};
+
+AssertCapture* AssertCapture::ms_active = nullptr;
+
 // The parameter file's store. Environment variables are never expanded: a path such as
-// "$HOME/dem.tif" or "%TEMP%\dem.tif" comes back as written.
+// "$HOME/dem.tif" or "%TEMP%\dem.tif" comes back as written. A malformed file is read as empty
+// and its fault is kept (GetFault).
 class ParameterFile {
   public:
-    explicit ParameterFile(const wxString& path)
-        : m_config("Stavik", wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE) {
-        m_config.SetExpandEnvVars(false);
+    explicit ParameterFile(const wxString& path) : m_path(path) {
+        m_fault = FindMalformedLine(path);
+        if (!m_fault.empty()) {
+            wxStringInputStream empty(wxEmptyString);
+            m_config.reset(new wxFileConfig(empty));
+        } else {
+            AssertCapture capture;
+            m_config.reset(new wxFileConfig("Stavik", wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
+            m_fault = capture.GetFault();
+        }
+        m_config->SetExpandEnvVars(false);
     }
 
     // The store writes itself to its file when it is destroyed with unsaved changes; this drops
     // them instead. Saving to a sink clears the store's record of unsaved changes.
     ~ParameterFile() {
         wxCountingOutputStream sink;
-        m_config.Save(sink);
+        m_config->Save(sink);
     }
+
+    // Why the file cannot be read, logged as an error; false when it can.
+    bool ReportFault() const {
+        if (m_fault.empty()) return false;
+        wxLogError(_("The parameter file %s cannot be read: %s"), m_path, m_fault);
+        return true;
+    }
+
+    // The first number read that is not finite: its key and its text; empty when none was.
+    const wxString& GetNotFiniteKey() const { return m_notFiniteKey; }
+    const wxString& GetNotFiniteText() const { return m_notFiniteText; }
 
     // Writes the store to the file at the path through a temporary file beside it, renamed over
     // the path only once written and closed: the file is whole or unchanged, and a failure leaves
     // no temporary file behind.
     bool Save(const wxString& path) {
         wxMemoryOutputStream buffer;
-        if (!m_config.Save(buffer)) return false;
+        if (!m_config->Save(buffer)) return false;
         std::vector<char> bytes(buffer.GetSize());
         if (!bytes.empty()) buffer.CopyTo(bytes.data(), bytes.size());
 
@@ -68,19 +171,19 @@ class ParameterFile {
         return ok;
     }
 
-    void WriteText(const wxString& key, const wxString& value) { m_config.Write(key, value); }
-    void WriteBool(const wxString& key, bool value) { m_config.Write(key, value); }
-    void WriteInt(const wxString& key, int value) { m_config.Write(key, static_cast<long>(value)); }
-    void WriteDouble(const wxString& key, double value) { m_config.Write(key, FormatDouble(value)); }
+    void WriteText(const wxString& key, const wxString& value) { m_config->Write(key, value); }
+    void WriteBool(const wxString& key, bool value) { m_config->Write(key, value); }
+    void WriteInt(const wxString& key, int value) { m_config->Write(key, static_cast<long>(value)); }
+    void WriteDouble(const wxString& key, double value) { m_config->Write(key, FormatDouble(value)); }
 
     wxString ReadText(const wxString& key, const wxString& defaultValue) {
         wxString value;
-        return m_config.Read(key, &value) ? value : defaultValue;
+        return m_config->Read(key, &value) ? value : defaultValue;
     }
 
     bool ReadBool(const wxString& key, bool defaultValue) {
         bool value = defaultValue;
-        return m_config.Read(key, &value) ? value : defaultValue;
+        return m_config->Read(key, &value) ? value : defaultValue;
     }
 
     // Missing or not a whole number: the default.
@@ -90,19 +193,30 @@ class ParameterFile {
     }
 
     // Numbers are in the C form whatever the user's locale. Missing or not a number: the default.
+    // "nan" and "inf" read as numbers but are kept aside: no check could make sense of them.
     double ReadDouble(const wxString& key, double defaultValue) {
         double value = 0.0;
-        return ReadTrimmed(key).ToCDouble(&value) ? value : defaultValue;
+        const wxString text = ReadTrimmed(key);
+        if (!text.ToCDouble(&value)) return defaultValue;
+        if (!std::isfinite(value) && m_notFiniteKey.empty()) {
+            m_notFiniteKey = key;
+            m_notFiniteText = text;
+        }
+        return value;
     }
 
   private:
     wxString ReadTrimmed(const wxString& key) {
         wxString value;
-        m_config.Read(key, &value);
+        m_config->Read(key, &value);
         return value.Trim().Trim(false);
     }
 
-    wxFileConfig m_config;
+    wxString m_path;
+    wxString m_fault;
+    wxString m_notFiniteKey;
+    wxString m_notFiniteText;
+    std::unique_ptr<wxFileConfig> m_config;
 };
 
 }  // namespace
@@ -179,6 +293,54 @@ bool stkParameters::IsRunNameOk(const wxString& name) {
     return ok;
 }
 
+bool stkParameters::AreNumbersOk(stkSpreadingModel spreading, stkFrictionModel friction,
+                                 stkPersistenceModel persistence) const {
+    struct Number {
+        const char* label;
+        double value;
+    };
+    std::vector<Number> numbers = {{wxTRANSLATE("The source value"), sourceValue},
+                                   {wxTRANSLATE("The velocity limit"), frictionParameters.maxVelocity}};
+    if (spreading == stkSpreadingModel::Holmgren) {
+        numbers.push_back({wxTRANSLATE("Holmgren's exponent"), spreadingParameters.holmgrenExponent});
+        numbers.push_back({wxTRANSLATE("Holmgren's dh"), spreadingParameters.holmgrenDh});
+    } else if (spreading == stkSpreadingModel::Gamma) {
+        numbers.push_back({wxTRANSLATE("Gamma's exponent"), spreadingParameters.gammaExponent});
+        numbers.push_back({wxTRANSLATE("Gamma's threshold"), spreadingParameters.gammaThreshold});
+    }
+    if (friction == stkFrictionModel::ReachAngle) {
+        numbers.push_back({wxTRANSLATE("The reach angle"), frictionParameters.reachAngle});
+    } else if (friction == stkFrictionModel::Perla) {
+        numbers.push_back({wxTRANSLATE("Perla's mu"), frictionParameters.perlaMu});
+        numbers.push_back({wxTRANSLATE("Perla's mass to drag ratio"), frictionParameters.perlaMd});
+    }
+    if (persistence == stkPersistenceModel::Memory) {
+        numbers.push_back({wxTRANSLATE("The memory opening"), persistenceParameters.memoryOpening});
+    }
+    // NaN passes every range check written as two comparisons, and an infinity most of them.
+    for (const Number& number : numbers) {
+        if (!std::isfinite(number.value)) {
+            wxLogError(_("%s must be a finite number (%s given)."), wxGetTranslation(number.label),
+                       FormatDouble(number.value));
+            return false;
+        }
+    }
+
+    // From 90 degrees on no neighbour ever gets energy: the run would spread nothing and look
+    // like a finished study.
+    const double angle = frictionParameters.reachAngle;
+    if (friction == stkFrictionModel::ReachAngle && !(angle > 0.0 && angle < 90.0)) {
+        wxLogError(_("The reach angle must be above 0 and below 90 degrees (%s given)."), FormatDouble(angle));
+        return false;
+    }
+    if (persistence == stkPersistenceModel::Memory && persistenceParameters.memoryLength > kMaxMemoryLength) {
+        wxLogError(_("The memory length must not exceed %d (%d given)."), kMaxMemoryLength,
+                   persistenceParameters.memoryLength);
+        return false;
+    }
+    return true;
+}
+
 bool stkParameters::IsOk(bool skipFileChecks) const {
     if (!skipFileChecks) {
         if (!wxFileName::FileExists(demPath)) {
@@ -240,6 +402,8 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
         }
     }
 
+    if (!AreNumbersOk(spreading, friction, persistence)) return false;
+
     if (chunk < 1) {
         wxLogError(_("The given chunk (%d) is inferior to 1."), chunk);
         return false;
@@ -262,6 +426,8 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
 bool stkParameters::SaveToFile(const wxString& path) const {
     const wxString fullPath = ResolvePath(path);
     ParameterFile file(fullPath);
+    // A file that cannot be read is left as it is.
+    if (file.ReportFault()) return false;
 
     file.WriteText("/RunName", runName);
     file.WriteText("/DEM", demPath);
@@ -337,7 +503,9 @@ bool stkParameters::SaveToFile(const wxString& path) const {
 }
 
 bool stkParameters::LoadFromFile(const wxString& path) {
-    ParameterFile file(ResolvePath(path));
+    const wxString fullPath = ResolvePath(path);
+    ParameterFile file(fullPath);
+    if (file.ReportFault()) return false;
 
     runName = file.ReadText("/RunName", wxDateTime::Now().Format("%Y-%m-%d %H:%M:%S"));
     demPath = file.ReadText("/DEM", wxEmptyString);
@@ -404,5 +572,10 @@ bool stkParameters::LoadFromFile(const wxString& path) {
             break;
     }
 
+    if (!file.GetNotFiniteKey().empty()) {
+        wxLogError(_("The value of %s in the parameter file %s is not a finite number: '%s'."), file.GetNotFiniteKey(),
+                   fullPath, file.GetNotFiniteText());
+        return false;
+    }
     return true;
 }

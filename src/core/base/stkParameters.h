@@ -3,6 +3,7 @@
 
 #include <wx/string.h>
 
+#include "base/stkModelNames.h"
 #include "base/stkOutputTypes.h"
 
 // The test a cell of the sources raster must pass, against the source value, to be a source cell.
@@ -37,6 +38,10 @@ struct FrictionParameters {
     double perlaMd = 0.0;
     double maxVelocity = 0.0;  // velocity limit; 0 or below: none
 };
+
+// The longest direction memory: every moving cell of the memory model carries two rings of that
+// many values.
+const int kMaxMemoryLength = 1000;
 
 // Persistence model (a word of stkPersistenceModel) and its options; weightsOption is a word of
 // stkPersistenceWeightsOption.
@@ -78,6 +83,13 @@ class stkParameters {
     // A run name that is a plain folder name: not empty, neither "." nor "..", no path separator
     // (of any platform) and no control character. Logs why not.
     static bool IsRunNameOk(const wxString& name);
+
+  private:
+    // The numbers that the chosen models and the source test use are finite, the constant reach
+    // angle lies between 0 and 90 degrees and the memory length within its bound. Logs why not.
+    bool AreNumbersOk(stkSpreadingModel spreading, stkFrictionModel friction, stkPersistenceModel persistence) const;
+
+  public:
 
     // The parameter file (INI). Both resolve a relative path against the working directory.
     bool LoadFromFile(const wxString& path);

@@ -5,6 +5,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "data/stkCoordinateSystems.h"
 #include "data/stkDataInterfaceRasterGdal.h"
 #include "data/stkDataInterfaceRasterMemory.h"
 
@@ -44,10 +45,23 @@ stkDatasetRaster::~stkDatasetRaster() {
     delete m_dataInterface;
 }
 
+GDALDataset* stkDatasetRaster::GetGdalDataset() const {
+    stkDataInterfaceRasterGdal* gdal = dynamic_cast<stkDataInterfaceRasterGdal*>(m_dataInterface);
+    return gdal ? gdal->GetDataset() : nullptr;
+}
+
 bool stkDatasetRaster::CheckAgainstReference(stkDatasetRaster* reference, const wxString& regridFolder,
                                              const stkRasterOutputOptions& options, bool& readMetadata) {
     if (!ReadMetadata()) {
         wxLogError(_("Could not get metadata of %s"), m_fileName.GetFullPath());
+        return false;
+    }
+    // Before the grids are compared: numbers of another coordinate system may look aligned, or be
+    // regridded as if they were on the same kind of grid.
+    const wxString path = m_fileName.GetFullPath();
+    if (!CheckHorizontalUnit(GetGdalDataset(), path, false) ||
+        !CheckSameCoordinateSystem(GetGdalDataset(), path, reference->GetGdalDataset(),
+                                   reference->GetFileName().GetFullPath())) {
         return false;
     }
 
@@ -155,7 +169,12 @@ bool stkDatasetRaster::LoadData(RasterMatrix& data, double x, double y, int widt
 }
 
 stkDatasetDem::stkDatasetDem(const wxString& path)
-    : stkDatasetRaster(path, nullptr, wxEmptyString, stkRasterOutputOptions(), "max") {}
+    : stkDatasetRaster(path, nullptr, wxEmptyString, stkRasterOutputOptions(), "max") {
+    // Distances are measured in the grid's unit and taken for metres.
+    // A raster in memory (built by a test or a benchmark) has no coordinate system to check.
+    GDALDataset* file = GetGdalDataset();
+    if (m_loaded && file && !CheckHorizontalUnit(file, m_fileName.GetFullPath(), true)) m_loaded = false;
+}
 
 stkDatasetSources::stkDatasetSources(const wxString& path, stkDatasetRaster* reference, const wxString& regridFolder,
                                      const stkRasterOutputOptions& options)

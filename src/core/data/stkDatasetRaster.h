@@ -9,6 +9,7 @@
 #include "data/stkRasterGrid.h"
 #include "data/stkRasterOutputOptions.h"
 
+class GDALDataset;
 class stkDataInterfaceRaster;
 
 // One input raster of a run, opened for reading: the DEM, the source areas or the reach angles.
@@ -39,6 +40,8 @@ class stkDatasetRaster : public wxObject {
     bool Overlaps(double x, double y, int width, int height) const;
 
     stkDataInterfaceRaster* GetDataInterface() const { return m_dataInterface; }
+    // The open GDAL dataset of a raster file; null for a raster in memory or a closed file.
+    GDALDataset* GetGdalDataset() const;
     const wxFileName& GetFileName() const { return m_fileName; }
     const stkRasterGrid& GetGrid() const { return m_grid; }
     double GetOriginX() const { return m_grid.originX; }

@@ -145,7 +145,11 @@ stkFriction* stkFactory::GetInstanceFrictionAlgorithm(const stkParameters& param
         }
     }
 
-    if (p.maxVelocity > 0.0) {
+    if (!std::isfinite(p.maxVelocity)) {
+        wxLogError(_("The velocity limit is not a finite number."));
+        wxLogError(_("Wrong friction option."));
+        success = false;
+    } else if (p.maxVelocity > 0.0) {
         // The kinetic energy per unit mass at the velocity limit.
         friction->SetEnergyCap(0.5 * std::pow(p.maxVelocity, 2));
     }

@@ -58,6 +58,11 @@ Neighbourhood stkFrictionPerla::Energies(double energy, const Neighbourhood& dis
 }
 
 bool stkFrictionPerla::SetMu(double mu) {
+    if (std::isinf(mu)) {
+        wxLogError(_("The friction coefficient mu is not a finite number."));
+        m_mu = 0.1;
+        return false;
+    }
     if (!(mu > 0.0)) {
         wxLogError(_("The friction coefficient mu cannot be inferior or equal to 0."));
         m_mu = 0.1;
@@ -68,6 +73,11 @@ bool stkFrictionPerla::SetMu(double mu) {
 }
 
 bool stkFrictionPerla::SetMass2dragRatio(double mass2drag) {
+    if (std::isinf(mass2drag)) {
+        wxLogError(_("The mass to drag ratio is not a finite number."));
+        m_mass2drag = 100.0;
+        return false;
+    }
     if (!(mass2drag > 0.0)) {
         wxLogError(_("The mass to drag ratio cannot be inferior or equal to 0."));
         m_mass2drag = 100.0;

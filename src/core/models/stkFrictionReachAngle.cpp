@@ -42,6 +42,14 @@ bool stkFrictionReachAngle::SetAngleDegrees(double degrees) {
         m_tangent = std::tan(m_angle);
         return false;
     }
+    // From 90 degrees on, no neighbour ever gets energy: a run would spread nothing and look
+    // finished.
+    if (!(degrees < 90.0)) {
+        wxLogError(_("The reach angle must be below 90 degrees."));
+        m_angle = kFallbackAngle;
+        m_tangent = std::tan(m_angle);
+        return false;
+    }
     m_angle = degrees * kPi / 180.0;
     m_tangent = std::tan(m_angle);
     return true;

@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "base/stkParameters.h"
 #include "engine/stkCellFlow.h"
 #include "engine/stkNeighbourhoodMath.h"
 
@@ -102,6 +103,15 @@ Neighbourhood stkPersistenceMemory::Cone(double meanSlopeX, double meanSlopeY, i
 bool stkPersistenceMemory::Init(int memoryLength, double opening) {
     if (memoryLength <= 1) {
         wxLogError(_("The length must be superior to 1."));
+        return false;
+    }
+    // Every moving cell carries two rings of that many values.
+    if (memoryLength > kMaxMemoryLength) {
+        wxLogError(_("The length must not be superior to %d."), kMaxMemoryLength);
+        return false;
+    }
+    if (std::isnan(opening)) {
+        wxLogError(_("The opening is not a number."));
         return false;
     }
     if (opening < 90.0) {

@@ -56,6 +56,12 @@ Neighbourhood stkSpreadingGamma::Weights(const Neighbourhood& dz, const Neighbou
 }
 
 bool stkSpreadingGamma::SetExponent(double exponent) {
+    // NaN passes both comparisons below.
+    if (std::isnan(exponent)) {
+        wxLogError(_("Gamma's exponent is not a number."));
+        m_exponent = 1.0;
+        return false;
+    }
     if (exponent < 1.0) {
         wxLogError(_("Gamma's exponent cannot be inferior to 1."));
         m_exponent = 1.0;
@@ -71,6 +77,11 @@ bool stkSpreadingGamma::SetExponent(double exponent) {
 }
 
 bool stkSpreadingGamma::SetThreshold(double degrees) {
+    if (std::isnan(degrees)) {
+        wxLogError(_("Gamma's threshold (degrees) is not a number."));
+        m_thresholdTangent = 0.0;
+        return false;
+    }
     if (degrees < 0.0) {
         wxLogError(_("Gamma's threshold (degrees) cannot be inferior to 0."));
         m_thresholdTangent = 0.0;

@@ -36,6 +36,12 @@ Neighbourhood stkSpreadingHolmgren::Weights(const Neighbourhood& dz, const Neigh
 }
 
 bool stkSpreadingHolmgren::SetExponent(double exponent) {
+    // NaN passes both comparisons below.
+    if (std::isnan(exponent)) {
+        wxLogError(_("Holmgren's exponent is not a number."));
+        m_exponent = 1.0;
+        return false;
+    }
     if (exponent < 1.0) {
         wxLogError(_("Holmgren's exponent cannot be inferior to 1."));
         m_exponent = 1.0;
@@ -51,6 +57,11 @@ bool stkSpreadingHolmgren::SetExponent(double exponent) {
 }
 
 bool stkSpreadingHolmgren::SetDh(double dh) {
+    if (std::isnan(dh)) {
+        wxLogError(_("Holmgren's dh is not a number."));
+        m_dh = 0.0;
+        return false;
+    }
     if (dh < 0.0) {
         wxLogError(_("Holmgren's dh cannot be inferior to 0."));
         m_dh = 0.0;

@@ -102,6 +102,10 @@ int stkThreadsManager::GetMaxThreadsNb() {
 
 void stkThreadsManager::SetMaxThreadsNb(int n) {
     if (n <= 0) return;
+    if (n > kMaxThreadsNb) {
+        wxLogError(_("The number of threads cannot be above %d (%d given)."), kMaxThreadsNb, n);
+        return;
+    }
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_maxWorkers = n;

@@ -54,9 +54,14 @@ class stkThreadsManager : public wxEvtHandler {
     int GetRunningNb();
     int GetMaxThreadsNb();
 
-    // Sets the number of slots; n <= 0 changes nothing. Workers in slots beyond a smaller number
-    // keep running and are still waited for; their slots disappear once they end. Any thread.
+    // Sets the number of slots; n <= 0 or n > kMaxThreadsNb changes nothing (the latter with an
+    // error). Workers in slots beyond a smaller number keep running and are still waited for;
+    // their slots disappear once they end. Any thread.
     void SetMaxThreadsNb(int n);
+
+    // The most worker slots: far beyond the cores of any machine the program runs on, and small
+    // enough that the slots themselves never matter.
+    static const int kMaxThreadsNb = 1024;
 
   private:
     struct Slot {
