@@ -1,5 +1,7 @@
-// Entry point of the stavik executable. A command line that describes a run computes it without
-// any window; otherwise the desktop program starts.
+// Entry point of the stavik executable. One executable, two modes: a command line that describes
+// a run computes it without any window (and without a display); a command line without run
+// options opens the desktop program. Help and malformed command lines are answered on the
+// console before any window library is started.
 
 #include <clocale>
 #include <cstdio>
@@ -8,11 +10,19 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "base/stkHelpers.h"
 #include "stkBatchRun.h"
 #include "stkCommandLine.h"
-#include "base/stkHelpers.h"
+#ifdef STK_WITH_WINDOW
+#include "stavikApp.h"
+#endif
 
-int main(int argc, char** argv) {
+namespace {
+
+const int kOpenWindow = -1;
+
+// Everything that needs no window: usage, version, a run. Returns the exit code, or kOpenWindow.
+int RunWithoutWindow(int argc, char** argv) {
     wxInitializer initializer(argc, argv);
     if (!initializer.IsOk()) {
         std::fprintf(stderr, "Failed to initialise wxWidgets.\n");
@@ -47,9 +57,21 @@ int main(int argc, char** argv) {
             return RunFromCommandLine(run);
         case stkCommandLineAction::OpenWindow:
         default:
-            std::printf("Stavik %s: the desktop window is not available yet. Describe a run on the command line "
-                        "(see --help).\n",
-                        static_cast<const char*>(GetVersion().utf8_str()));
-            return 0;
+            return kOpenWindow;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int code = RunWithoutWindow(argc, argv);
+    if (code != kOpenWindow) return code;
+#ifdef STK_WITH_WINDOW
+    return RunDesktop(argc, argv);
+#else
+    std::printf("Stavik %s was built without its window (STK_BUILD_GUI=OFF): describe a run on the command line "
+                "(see --help).\n",
+                static_cast<const char*>(GetVersion().utf8_str()));
+    return BatchUsageError;
+#endif
 }

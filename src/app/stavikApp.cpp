@@ -1,0 +1,193 @@
+#include "stavikApp.h"
+
+#include <climits>
+
+#include <gdal_priv.h>
+#include <wx/cmdline.h>
+#include <wx/filefn.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
+
+#include "base/stkBackgroundTasks.h"
+#include "base/stkConfig.h"
+#include "base/stkLog.h"
+#include "base/stkPlatform.h"
+#include "run/stkThreadsManager.h"
+#include "stkCommandLine.h"
+#include "stkFonts.h"
+#include "stkFrameMain.h"
+#include "stkLogGui.h"
+#include "stkMainWindow.h"
+#include "stkResourcePaths.h"
+
+stavikApp& wxGetApp() {
+    return *static_cast<stavikApp*>(wxApp::GetInstance());
+}
+
+namespace {
+
+// The application factory. Registered only when the window mode is chosen: a run described on the
+// command line must not create a window application, which needs a display.
+wxAppConsole* CreateStavikApp() {
+    wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "stavik");
+    return new stavikApp();
+}
+
+}  // namespace
+
+int RunDesktop(int argc, char** argv) {
+    wxApp::SetInitializerFunction(CreateStavikApp);
+    return wxEntry(argc, argv);
+}
+
+stavikApp::stavikApp() : m_windowMode(false), m_singleInstanceChecker(nullptr) {}
+
+stavikApp::~stavikApp() = default;
+
+bool stavikApp::CreateUserDataFolder() {
+    const wxString folder = GetUserDataFolder();
+    if (wxFileName::DirExists(folder)) return true;
+    // The preferences and the instance lock are the user's own business.
+    return wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
+}
+
+bool stavikApp::AcquireSingleInstance() {
+    m_singleInstanceChecker = new wxSingleInstanceChecker();
+    // One lock per user, kept in the user's own data folder.
+    const wxString name = wxString::Format("Stavik-%s", wxGetUserId());
+    if (!m_singleInstanceChecker->Create(name, GetUserDataFolder())) {
+        // No lock can be taken (an unwritable folder): the program starts without one rather
+        // than claiming that another copy runs.
+        delete m_singleInstanceChecker;
+        m_singleInstanceChecker = nullptr;
+        return true;
+    }
+    if (!m_singleInstanceChecker->IsAnotherRunning()) return true;
+    wxMessageBox(_("Program already running, aborting."), _("Message"), wxOK | wxCENTRE);
+    delete m_singleInstanceChecker;
+    m_singleInstanceChecker = nullptr;
+    return false;
+}
+
+void stavikApp::OpenPreferences() {
+    const wxString path = GetUserConfigFilePath();
+    if (!wxFileName::DirExists(wxFileName(path).GetPath())) {
+        wxFileName::Mkdir(wxFileName(path).GetPath(), 0700, wxPATH_MKDIR_FULL);
+    }
+    wxFileConfig* config = new wxFileConfig("Stavik", wxEmptyString, path, wxEmptyString,
+                                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR);  // owned by the framework
+    delete stkConfig::Set(config);
+}
+
+int stavikApp::StoredLogLevel() {
+    const long level = stkConfig::ReadLong("/LogLevel", 2);
+    return (level < 1 || level > 3) ? 2 : static_cast<int>(level);
+}
+
+int stavikApp::StoredThreadsNb() {
+    const long threads = stkConfig::ReadLong("/Processing/ThreadsNb", 4);
+    return (threads < 1 || threads > INT_MAX) ? 4 : static_cast<int>(threads);
+}
+
+void stavikApp::ApplyStoredPreferences() {
+    stkLog::SetLogLevel(StoredLogLevel());
+    if (stkThreadsManager* threadsManager = GetThreadsManager()) {
+        threadsManager->SetMaxThreadsNb(StoredThreadsNb());
+    }
+}
+
+bool stavikApp::OnInit() {
+    SetAppName("Stavik");
+    // Paths of data files are resolved against the folder the program started in.
+    SetStartupFolder(wxGetCwd());
+    stkBackgroundTasks::Reopen();
+
+    CreateUserDataFolder();  // a failure leaves every preference at its default
+    m_batchParameters = stkParameters();
+    m_windowMode = false;
+
+    if (!AcquireSingleInstance()) return false;
+
+    OpenPreferences();
+    delete wxLog::SetActiveTarget(new stkLogGui());
+    ApplyStoredPreferences();
+    GDALAllRegister();
+
+    if (!wxApp::OnInit()) {
+        CleanUp();
+        return false;
+    }
+
+    wxInitAllImageHandlers();
+    RegisterFonts(FindFontsFolder(GetStartupFolder()));
+
+    stkFrameMain* mainWindow = new stkFrameMain(nullptr);  // owned by the framework, as every top-level window
+    SetMainWindow(mainWindow);
+    mainWindow->Init();
+    mainWindow->Show();
+    SetTopWindow(mainWindow);
+    return true;
+}
+
+void stavikApp::OnInitCmdLine(wxCmdLineParser& parser) {
+    DescribeCommandLine(parser);
+}
+
+bool stavikApp::OnCmdLineParsed(wxCmdLineParser& parser) {
+    m_windowMode = true;
+    return true;
+}
+
+int stavikApp::OnRun() {
+    if (!m_windowMode) return 1;
+    return wxApp::OnRun();
+}
+
+int stavikApp::OnExit() {
+    CleanUp();
+    return 0;
+}
+
+void stavikApp::ReleaseProcessObjects() {
+    if (m_singleInstanceChecker) {
+        delete m_singleInstanceChecker;
+        m_singleInstanceChecker = nullptr;
+    }
+    // A run thread or the release check may still use the threads manager and the log.
+    stkBackgroundTasks::StopAllAndWait();
+    DeleteThreadsManager();
+    stkLog::DeleteInstance();
+    stkConfig::Flush();
+    delete stkConfig::Set(nullptr);
+}
+
+void stavikApp::CleanUp() {
+    ReleaseProcessObjects();
+    wxApp::CleanUp();
+}
+
+bool stavikApp::OnExceptionInMainLoop() {
+    wxLogError(_("An exception occured."));
+    CleanUp();
+    return false;
+}
+
+void stavikApp::OnFatalException() {
+    wxLogError(_("A fatal exception occured."));
+    CleanUp();
+}
+
+void stavikApp::OnUnhandledException() {
+    wxLogError(_("An unhandled exception occured."));
+    CleanUp();
+}
+
+stkFrameMain* stavikApp::GetMainWindow() const {
+    return static_cast<stkFrameMain*>(::GetMainWindow());
+}

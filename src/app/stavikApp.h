@@ -1,0 +1,65 @@
+#ifndef STAVIK_APP_H
+#define STAVIK_APP_H
+
+#include <wx/app.h>
+
+#include "base/stkParameters.h"
+
+class stkFrameMain;
+class wxSingleInstanceChecker;
+
+// The desktop program: start-up, the main loop and clean-up. Created only in window mode (see
+// RunDesktop); a run described on the command line never creates it.
+class stavikApp : public wxApp {
+  public:
+    stavikApp();
+    ~stavikApp() override;
+
+    // The start-up sequence: name, per-user folder, single instance, preferences store, log
+    // target, log level, worker slots, GDAL drivers, command line, image handlers, fonts, main
+    // window. False ends the program at once.
+    bool OnInit() override;
+    int OnRun() override;
+    int OnExit() override;
+    // Safe to run more than once: every step tolerates what an earlier run already released.
+    void CleanUp() override;
+    void OnFatalException() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+    void OnUnhandledException() override;
+    bool OnExceptionInMainLoop() override;
+
+    // The main window; null before start-up has created it and once it has been destroyed.
+    // Window thread only (other threads use QueueToMainWindow).
+    stkFrameMain* GetMainWindow() const;
+
+    // Steps of the start-up and clean-up, in the order OnInit and CleanUp run them.
+    // The per-user data folder, private to the user (0700). False when it cannot be created.
+    static bool CreateUserDataFolder();
+    // False (after the message "Program already running, aborting.") when the same user already
+    // runs the program; the instance lock is then not held.
+    bool AcquireSingleInstance();
+    // Opens the preferences file and makes it the process-wide store.
+    static void OpenPreferences();
+    // "/LogLevel" (1 to 3, else 2) and "/Processing/ThreadsNb" (at least 1, else 4) as stored.
+    static int StoredLogLevel();
+    static int StoredThreadsNb();
+    // Applies both to the log and to the threads manager.
+    static void ApplyStoredPreferences();
+    // Clean-up without the framework's part: instance lock, background threads (asked to stop,
+    // then waited for), threads manager, log, preferences store (flushed).
+    void ReleaseProcessObjects();
+
+  private:
+    stkParameters m_batchParameters;  // the parameter set of a run without the window
+    bool m_windowMode;                // set once the command line has been accepted
+    wxSingleInstanceChecker* m_singleInstanceChecker;  // owned; null when none is held
+};
+
+wxDECLARE_APP(stavikApp);
+
+// Runs the desktop program with its window: creates the application object and hands the
+// process to the framework's main loop. Returns the process exit code.
+int RunDesktop(int argc, char** argv);
+
+#endif

@@ -1,0 +1,23 @@
+#ifndef STK_PANEL_DIR_GAMMA_H
+#define STK_PANEL_DIR_GAMMA_H
+
+#include <wx/panel.h>
+
+class wxStaticText;
+class wxTextCtrl;
+
+// The parameters of the Gamma (2000) spreading: the threshold (degrees) and the exponent x. Fields start empty; the
+// main window reads and fills them. The controls are owned by the panel.
+class stkPanelDirGamma : public wxPanel {
+  public:
+    stkPanelDirGamma(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                     const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
+                     const wxString& name = wxEmptyString);
+
+    wxStaticText* m_labelThreshold;
+    wxTextCtrl* m_textThreshold;
+    wxStaticText* m_labelX;
+    wxTextCtrl* m_textX;
+};
+
+#endif

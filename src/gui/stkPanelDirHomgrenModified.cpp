@@ -1,0 +1,17 @@
+#include "stkPanelDirHomgrenModified.h"
+
+#include <wx/sizer.h>
+
+#include "stkPanelLayout.h"
+
+stkPanelDirHomgrenModified::stkPanelDirHomgrenModified(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+                                                       const wxString& name)
+    : wxPanel(parent, id, pos, size, style, name) {
+    wxBoxSizer* row = StartParameterRow(this);
+    m_labelDh = AddParameterLabel(this, row, "dh =");
+    m_textDh = AddParameterField(this, row);
+    AddParameterGap(row, 0);
+    m_labelX = AddParameterLabel(this, row, "x =");
+    m_textX = AddParameterField(this, row);
+    FinishParameterRow(this, row);
+}

@@ -1,0 +1,21 @@
+#ifndef STK_PANEL_FRICTION_TRAVEL_ANGLE_H
+#define STK_PANEL_FRICTION_TRAVEL_ANGLE_H
+
+#include <wx/panel.h>
+
+class wxStaticText;
+class wxTextCtrl;
+
+// The parameter of the constant travel angle: the angle (degrees). Fields start empty; the main window reads and
+// fills them. The controls are owned by the panel.
+class stkPanelFrictionTravelAngle : public wxPanel {
+  public:
+    stkPanelFrictionTravelAngle(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                                const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
+                                const wxString& name = wxEmptyString);
+
+    wxStaticText* m_labelAngle;
+    wxTextCtrl* m_textAngle;
+};
+
+#endif

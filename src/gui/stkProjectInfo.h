@@ -1,0 +1,13 @@
+#ifndef STK_PROJECT_INFO_H
+#define STK_PROJECT_INFO_H
+
+#include <wx/string.h>
+
+// Who makes the program and where to reach them, as the windows show it (About window, Help
+// menu). Settings of the build (STK_MAKER_NAME, STK_WEBSITE, STK_CONTACT_EMAIL in CMake), with
+// neutral values by default.
+wxString GetMakerName();
+wxString GetWebsite();
+wxString GetContactEmail();
+
+#endif

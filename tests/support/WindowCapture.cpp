@@ -1,0 +1,74 @@
+#include "WindowCapture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <wx/app.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+namespace stktest {
+
+void ProcessEvents(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        // Works with or without a running main loop: the tests have none.
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+wxImage CaptureWindow(wxWindow* window) {
+    window->Raise();
+    window->Refresh();
+    window->Update();
+    ProcessEvents(300);
+    // Asked of the X server on a connection of our own, so that nothing the toolkit keeps (its
+    // drawing surfaces) stands between the picture and the screen.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return wxImage();
+    const wxRect screen(0, 0, DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
+    const wxRect area = window->GetScreenRect().Intersect(screen);
+    wxImage result;
+    if (!area.IsEmpty()) {
+        XImage* shot = XGetImage(display, DefaultRootWindow(display), area.GetX(), area.GetY(), area.GetWidth(),
+                                 area.GetHeight(), AllPlanes, ZPixmap);
+        if (shot) {
+            result.Create(area.GetWidth(), area.GetHeight(), false);
+            for (int y = 0; y < area.GetHeight(); ++y) {
+                for (int x = 0; x < area.GetWidth(); ++x) {
+                    const unsigned long pixel = XGetPixel(shot, x, y);
+                    result.SetRGB(x, y, (pixel & shot->red_mask) >> 16, (pixel & shot->green_mask) >> 8,
+                                  pixel & shot->blue_mask);
+                }
+            }
+            XDestroyImage(shot);
+        }
+    }
+    XCloseDisplay(display);
+    return result;
+}
+
+ImageStats MeasureImage(const wxImage& image) {
+    ImageStats stats;
+    if (!image.IsOk()) return stats;
+    std::set<unsigned long> colours;
+    long text = 0;
+    const long pixels = static_cast<long>(image.GetWidth()) * image.GetHeight();
+    const unsigned char* data = image.GetData();
+    for (long i = 0; i < pixels; ++i) {
+        const int r = data[3 * i], g = data[3 * i + 1], b = data[3 * i + 2];
+        colours.insert((static_cast<unsigned long>(r) << 16) | (g << 8) | b);
+        if (std::abs(r - 75) < 30 && std::abs(g - 75) < 30 && std::abs(b - 75) < 30) ++text;
+    }
+    stats.colours = static_cast<int>(colours.size());
+    stats.textShare = pixels > 0 ? static_cast<double>(text) / pixels : 0.0;
+    return stats;
+}
+
+}  // namespace stktest

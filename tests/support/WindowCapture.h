@@ -1,0 +1,27 @@
+#ifndef STK_WINDOW_CAPTURE_H
+#define STK_WINDOW_CAPTURE_H
+
+#include <wx/image.h>
+
+class wxWindow;
+
+namespace stktest {
+
+// Lets the framework handle pending events (painting among them) for about that long.
+void ProcessEvents(int milliseconds);
+
+// What the X server shows of the window's area now, as an image: the real drawing, not what
+// the window would draw. The window must be shown and on the screen.
+wxImage CaptureWindow(wxWindow* window);
+
+// The number of distinct colours in the image and the share of its pixels that are close to
+// the program's text colour (75, 75, 75): a blank window has one colour and no text.
+struct ImageStats {
+    int colours = 0;
+    double textShare = 0.0;
+};
+ImageStats MeasureImage(const wxImage& image);
+
+}  // namespace stktest
+
+#endif
