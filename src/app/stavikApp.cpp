@@ -1,7 +1,5 @@
 #include "stavikApp.h"
 
-#include <climits>
-
 #include <gdal_priv.h>
 #include <wx/cmdline.h>
 #include <wx/filefn.h>
@@ -86,13 +84,11 @@ void stavikApp::OpenPreferences() {
 }
 
 int stavikApp::StoredLogLevel() {
-    const long level = stkConfig::ReadLong("/LogLevel", 2);
-    return (level < 1 || level > 3) ? 2 : static_cast<int>(level);
+    return static_cast<int>(stkConfig::ReadLong("/LogLevel", 2, 1, 3));
 }
 
 int stavikApp::StoredThreadsNb() {
-    const long threads = stkConfig::ReadLong("/Processing/ThreadsNb", 4);
-    return (threads < 1 || threads > INT_MAX) ? 4 : static_cast<int>(threads);
+    return static_cast<int>(stkConfig::ReadLong("/Processing/ThreadsNb", 4, 1, stkThreadsManager::kMaxThreadsNb));
 }
 
 void stavikApp::ApplyStoredPreferences() {

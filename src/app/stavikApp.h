@@ -41,7 +41,8 @@ class stavikApp : public wxApp {
     bool AcquireSingleInstance();
     // Opens the preferences file and makes it the process-wide store.
     static void OpenPreferences();
-    // "/LogLevel" (1 to 3, else 2) and "/Processing/ThreadsNb" (at least 1, else 4) as stored.
+    // "/LogLevel" (1 to 3, else 2) and "/Processing/ThreadsNb" (1 to the threads manager's
+    // maximum, else 4) as stored.
     static int StoredLogLevel();
     static int StoredThreadsNb();
     // Applies both to the log and to the threads manager.

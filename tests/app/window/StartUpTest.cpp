@@ -86,6 +86,7 @@ TEST(StartUp, StoredLogLevelAndWorkerSlotsFallBackOnTheirDefaults) {
         {"LogLevel=verbose\n[Processing]\nThreadsNb=12\n", 2, wxLOG_Message, 12},
         {"LogLevel=1\n[Processing]\nThreadsNb=1\n", 1, wxLOG_Error, 1},
         {"LogLevel=3\n[Processing]\nThreadsNb=6\n", 3, wxLOG_Info, 6},
+        {"LogLevel=2\n[Processing]\nThreadsNb=5000\n", 2, wxLOG_Message, 4},
     };
     const wxLogLevel previous = wxLog::GetLogLevel();
     for (const Case& c : cases) {
