@@ -198,7 +198,7 @@ TEST(ListCells, SortByHeightPutsTheHighestFirst) {
     queue.Push(low);
     queue.Push(high);
     queue.Push(middle);
-    EXPECT_TRUE(queue.SortByHeight());
+    queue.SortByHeight();
     EXPECT_EQ(Cells(queue), (std::vector<stkCellFlow*>{high, middle, low}));
 
     stkListCells single;

@@ -111,7 +111,7 @@ TEST(SpreadingStep, ShareBelowThresholdGoesToTheExcess) {
     fixture.propagation.AddExcess(0.0002);
 
     stkCellFlow* cell = fixture.Cell(4, 4, 0.0002);
-    EXPECT_TRUE(fixture.spreading.ProcessCell(cell));
+    fixture.spreading.ProcessCell(cell);
     EXPECT_DOUBLE_EQ(waiting->proportion, 0.5002);
     EXPECT_EQ(fixture.propagation.GetExcess(), 0.0002);
     ASSERT_EQ(fixture.Stored().size(), 1u);
@@ -144,7 +144,7 @@ TEST(SpreadingStep, EarlyEndsStoreTheCellWithoutSpreading) {
         SCOPED_TRACE(c.name);
         StepFixture fixture(c.heights, Fixed(c.energies), Fixed(c.persistence), FixedWeights(EightNeighbours()));
         stkCellFlow* cell = fixture.Cell(4, 4, 0.7);
-        EXPECT_TRUE(fixture.spreading.ProcessCell(cell));
+        fixture.spreading.ProcessCell(cell);
         ASSERT_EQ(fixture.Stored().size(), 1u);
         EXPECT_EQ(fixture.Stored()[0].proportion, 0.7);
         EXPECT_FALSE(fixture.propagation.GetQueue()->HasCells());

@@ -173,8 +173,8 @@ void stkCellFlow::Store() {
     propagation->StoreCell(this);
 }
 
-bool stkCellFlow::Process() {
-    return spreading->ProcessCell(this);
+void stkCellFlow::Process() {
+    spreading->ProcessCell(this);
 }
 
 stkCellFlowDirMemory::stkCellFlowDirMemory(stkPropagation* propagation, stkSpreading* spreading)

@@ -69,7 +69,7 @@ class stkCellFlow : public wxObject {
     // Hands the cell to its propagation, which takes ownership.
     void Store();
     // Runs the per-cell step; afterwards the cell is stored and the caller no longer owns it.
-    bool Process();
+    void Process();
 
     stkPropagation* propagation;  // borrowed
     stkSpreading* spreading;      // borrowed

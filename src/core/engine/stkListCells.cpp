@@ -153,8 +153,8 @@ stkCellFlow* stkListCells::FindMergeTarget(int tileIndex, int row, int col, int 
     return const_cast<stkCellFlow*>(first);
 }
 
-bool stkListCells::SortByHeight() {
-    if (GetCount() < 2) return true;
+void stkListCells::SortByHeight() {
+    if (GetCount() < 2) return;
     Compact();
 
     // Sorted in place: the heights and the cells move together.
@@ -163,5 +163,4 @@ bool stkListCells::SortByHeight() {
     // The new order gives the ranks; positions are unchanged, so is the position lookup.
     m_nextRank = 0;
     for (stkCellFlow* cell : m_cells) cell->queueRank = m_nextRank++;
-    return true;
 }

@@ -58,8 +58,8 @@ class stkListCells : public wxObject {
     void ReleaseIndex();
 
     // Re-orders the queued cells by the absolute height of their position, highest first. The
-    // order of cells of equal height is the one QuickSortByHeight leaves. Always true.
-    bool SortByHeight();
+    // order of cells of equal height is the one QuickSortByHeight leaves.
+    void SortByHeight();
 
     // Sorts the parallel lists together on the heights, descending, from index first to index
     // last inclusive: Hoare's partition around the middle element. Not stable: the order it gives

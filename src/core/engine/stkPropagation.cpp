@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <wx/intl.h>
-#include <wx/log.h>
-
 #include "engine/stkCellFlow.h"
 #include "engine/stkListCells.h"
 #include "engine/stkNeighbourTileLoader.h"
@@ -138,9 +135,7 @@ void stkPropagation::Propagate() {
         }
         // The step stores the cell.
         ++m_stepsNb;
-        if (!cell->Process()) {
-            wxLogError(_("Propagation failed."));
-        }
+        cell->Process();
     }
     if (!m_queue->HasCells()) {
         m_queue->ReleaseIndex();

@@ -6,7 +6,6 @@
 #include "base/stkTypes.h"
 
 class stkCellFlow;
-class stkDatasetDem;
 class stkFriction;
 class stkPersistence;
 
@@ -27,7 +26,6 @@ class stkSpreading : public wxObject {
     // The spreading weights of the cell, as if its own height were raised by raise (every height
     // difference decreased by raise). Non-negative; 0 for the directions the algorithm does not use.
     virtual Neighbourhood GetWeights(stkCellFlow* cell, double raise) const = 0;
-    virtual bool Init(stkDatasetDem* dem) { return true; }
 
     // Takes ownership, deleting the model held so far.
     void SetFriction(stkFriction* friction);
@@ -41,9 +39,11 @@ class stkSpreading : public wxObject {
     void SetAvoidStraightPatterns(bool avoid) { m_avoidStraightPatterns = avoid; }
     bool GetAvoidStraightPatterns() const { return m_avoidStraightPatterns; }
 
-    // The per-cell step for a cell off the tile margin. Always true; ends by storing the cell,
-    // so the caller no longer owns it.
-    bool ProcessCell(stkCellFlow* cell) const;
+    // The per-cell step for a cell off the tile margin, in four stages: the admissible
+    // directions, the shares of the cell's proportion (weighed again as if raised in a pit), the
+    // pruning of small shares, and for each share a merge into a queued cell or a new cell.
+    // Ends by storing the cell, so the caller no longer owns it.
+    void ProcessCell(stkCellFlow* cell) const;
 
   protected:
     stkFriction* m_friction;        // owned

@@ -117,7 +117,7 @@ bool stkPropagationsManager::Init() {
     }
     delete m_spreading;
     m_spreading = spreading;
-    return m_spreading->Init(m_tilesManager.GetDemDataset());
+    return true;
 }
 
 bool stkPropagationsManager::CreateOutputFiles(const wxString& basePath, const stkRasterOutputOptions& options) {
