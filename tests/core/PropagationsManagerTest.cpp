@@ -535,7 +535,7 @@ TEST(PropagationsManager, ExceptionLeavingTheRunLoopCancelsTheWorkers) {
     EXPECT_GT(held.load(), 0);
     EXPECT_EQ(run.threads.GetRunningNb(), 0);
     EXPECT_EQ(manager.GetFinishedNb(), 0u);
-    if (run.threads.GetRunningNb() > 0) run.threads.CancelAll();  // never leave a worker held
+    if (run.threads.GetRunningNb() > 0) run.threads.CancelRunning();  // never leave a worker held
 }
 
 TEST(PropagationsManager, FailedWorkerFailsTheRun) {

@@ -269,10 +269,10 @@ TEST_F(GatedWorkers, CancelDuringWaitEndsTheWorkers) {
     EXPECT_FALSE(threads.IsCancelRaised());
 }
 
-TEST_F(GatedWorkers, SetNullWithAnUnknownIdChangesNoSlot) {
+TEST_F(GatedWorkers, MarkFinishedWithAnUnknownIdChangesNoSlot) {
     ASSERT_TRUE(threads.AddThread(Worker({1})));
     LogCapture log;
-    threads.SetNull(12345);
+    threads.MarkFinished(12345);
     EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"Thread 12345 couldn't be removed."});
     EXPECT_EQ(threads.GetRunningNb(), 1);
     EXPECT_EQ(threads.GetFreeSlot(), 1);

@@ -48,7 +48,7 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
 
 stkPropagationsManager::~stkPropagationsManager() {
     // No worker may outlive the manager whose propagations and tiles it uses.
-    if (m_threadsManager && m_threadsManager->GetRunningNb() > 0) m_threadsManager->CancelAll();
+    if (m_threadsManager && m_threadsManager->GetRunningNb() > 0) m_threadsManager->CancelRunning();
     delete m_spreading;
     DeleteFinished();
 }
@@ -153,7 +153,7 @@ bool stkPropagationsManager::TriggerSources() {
     } catch (...) {
         // No worker may go on with this run's propagations once the run has given up.
         DeleteBatch(batch);
-        m_threadsManager->CancelAll();
+        m_threadsManager->CancelRunning();
         throw;
     }
 }
@@ -187,7 +187,7 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
                     Progress().TileFailed();
                     wxLogError(_("The sources of tile %d could not be read: the final files are not made."), k + 1);
                     DeleteBatch(batch);
-                    m_threadsManager->CancelAll();
+                    m_threadsManager->CancelRunning();
                     return false;
                 }
                 Progress().TileEmpty();
@@ -204,7 +204,7 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
             stkTileDem* dem = nullptr;
             stkTileReachAngles* reachAngles = nullptr;
             if (!m_tilesManager.GetDemTile(i, j, origin.first, origin.second, width, height, dem, reachAngles)) {
-                m_threadsManager->CancelAll();
+                m_threadsManager->CancelRunning();
                 return false;
             }
 
@@ -220,7 +220,7 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
                 if (m_cancel.load()) {
                     // The batch not yet handed to a worker goes with the cancelled run.
                     DeleteBatch(batch);
-                    m_threadsManager->CancelAll();
+                    m_threadsManager->CancelRunning();
                     m_threadsManager->ClearCancel();
                     m_cancel.store(false);
                     m_cancelled = true;
@@ -229,7 +229,7 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
                 }
                 if (m_workerFailed.load()) {
                     DeleteBatch(batch);
-                    m_threadsManager->CancelAll();
+                    m_threadsManager->CancelRunning();
                     wxLogError(_("A worker failed: the final files are not made."));
                     return false;
                 }
@@ -242,7 +242,7 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
                 propagation.release();
                 if (static_cast<int>(batch.size()) == batchSize || a == areasNb - 1) {
                     if (!LaunchBatch(batch)) {
-                        m_threadsManager->CancelAll();
+                        m_threadsManager->CancelRunning();
                         return false;
                     }
                 }

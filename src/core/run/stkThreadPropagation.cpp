@@ -95,5 +95,5 @@ void stkThreadPropagation::Fail(std::vector<stkPropagation*>& finished) {
 }
 
 void stkThreadPropagation::OnExit() {
-    if (m_threadsManager) m_threadsManager->SetNull(GetId());
+    if (m_threadsManager) m_threadsManager->MarkFinished(GetId());
 }

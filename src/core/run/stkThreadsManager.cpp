@@ -73,7 +73,7 @@ void stkThreadsManager::ReapFinished() {
         }
         TrimSlots();
     }
-    // The thread has passed its last use of the lock (SetNull): joining it is immediate.
+    // The thread has passed its last use of the lock (MarkFinished): joining it is immediate.
     for (stkThreadPropagation* worker : finished) {
         worker->Wait();
         delete worker;
@@ -134,10 +134,6 @@ void stkThreadsManager::CancelRunning() {
     }
 }
 
-void stkThreadsManager::CancelAll() {
-    CancelRunning();
-}
-
 bool stkThreadsManager::AddThread(stkThreadPropagation* worker) {
     worker->SetThreadsManager(this);
     for (;;) {
@@ -158,7 +154,7 @@ bool stkThreadsManager::AddThread(stkThreadPropagation* worker) {
         if (free >= 0) {
             m_slots[free].worker = worker;
             m_slots[free].finished = false;
-            // Started under the lock: the worker's SetNull waits for it, so the slot is never
+            // Started under the lock: the worker's MarkFinished waits for it, so the slot is never
             // marked finished before it is filled.
             if (worker->Run() != wxTHREAD_NO_ERROR) {
                 m_slots[free] = Slot();
@@ -192,7 +188,7 @@ bool stkThreadsManager::Wait() {
     return !cancelled;
 }
 
-void stkThreadsManager::SetNull(wxThreadIdType threadId) {
+void stkThreadsManager::MarkFinished(wxThreadIdType threadId) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         for (Slot& slot : m_slots) {

@@ -16,7 +16,7 @@ class stkThreadPropagation;
 // run; the window thread resizes it and raises its cancel flag.
 //
 // Workers are joinable threads owned by their slot. A worker marks its slot finished as its last
-// act (SetNull); whichever manager operation comes next joins and deletes it. So no worker ever
+// act (MarkFinished); whichever manager operation comes next joins and deletes it. So no worker ever
 // outlives the run that waits for it, and a worker being cancelled stays valid until the
 // canceller has seen it end.
 class stkThreadsManager : public wxEvtHandler {
@@ -35,8 +35,9 @@ class stkThreadsManager : public wxEvtHandler {
     // Returns once no worker runs. False when a cancel was acted on while waiting (the running
     // workers were cancelled). Run thread.
     bool Wait();
-    // Cancels every running worker and waits for each to end; the cancel flag is not touched.
-    void CancelAll();
+    // Cancels every running worker (stop flags, end request) and waits for each to end; a worker
+    // whose slot is free or finished is left alone, and the cancel flag is not touched.
+    void CancelRunning();
     // Raises the cancel flag; the next AddThread or Wait acts on it. Any thread.
     void Cancel();
     // True while a cancel has been raised and not yet acted on.
@@ -46,7 +47,7 @@ class stkThreadsManager : public wxEvtHandler {
 
     // Marks the slot of the worker with that thread id as finished. Called by the worker as the
     // last thing its thread does.
-    void SetNull(wxThreadIdType threadId);
+    void MarkFinished(wxThreadIdType threadId);
 
     // The first free slot below the maximum, or -1 when all are busy.
     int GetFreeSlot();
@@ -72,8 +73,6 @@ class stkThreadsManager : public wxEvtHandler {
     // Joins and deletes the finished workers and frees their slots. Never with the lock held
     // while joining.
     void ReapFinished();
-    // Cancels every running worker (stop flags, end request) and waits until each has ended.
-    void CancelRunning();
     // Frees trailing slots beyond the maximum. Lock held.
     void TrimSlots();
     int CountRunning() const;  // lock held
