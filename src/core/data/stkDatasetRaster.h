@@ -16,7 +16,7 @@ class stkDataInterfaceRaster;
 // Caches the raster's geometry, checks that a sources or reach-angle raster lies on the DEM's
 // grid (regridding it onto that grid when its cell size differs) and reads windows given in map
 // coordinates. The constructor never throws: a failure leaves IsLoaded() false.
-// Read by the run thread, and by worker threads under the tile-cache lock only.
+// Read by the run thread, and by worker threads under the tiles manager's read lock only.
 class stkDatasetRaster : public wxObject {
   public:
     // reference may be null; with a reference the grid is checked against it, and a raster of

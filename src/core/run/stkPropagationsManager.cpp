@@ -168,111 +168,114 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
     if (!GetChunkRange(tilesNb, m_parameters.chunksNb, m_parameters.chunk, first, last)) return false;
     if (m_parameters.chunksNb > 1) Progress().ChunkStarted(first, last, tilesNb);
 
+    // Column of tiles by column of tiles, each column from its top tile down.
     for (int i = 0; i < tilesNbX; ++i) {
         for (int j = 0; j < tilesNbY; ++j) {
             const int k = m_tilesManager.GetTileIndex(i, j);
             if (k < first || k > last) continue;
-
-            Progress().TileStarted(k, tilesNb);
-
-            const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(i, j);
-            const int width = m_tilesManager.GetTileNbCols(i);
-            const int height = m_tilesManager.GetTileNbRows(j);
-            stkTileSources sources(m_tilesManager.GetSourcesDataset(), m_parameters.sourceCondition,
-                                   m_parameters.sourceValue);
-            if (!sources.LoadData(origin.first, origin.second, width, height)) {
-                // A window beyond the sources raster holds no source. One over it that cannot be
-                // read would lose its sources silently: the run stops.
-                if (m_tilesManager.GetSourcesDataset()->Overlaps(origin.first, origin.second, width, height)) {
-                    Progress().TileFailed();
-                    wxLogError(_("The sources of tile %d could not be read: the final files are not made."), k + 1);
-                    DeleteBatch(batch);
-                    m_threadsManager->CancelRunning();
-                    return false;
-                }
-                Progress().TileEmpty();
-                continue;
-            }
-
-            sources.ExtractSources();
-            m_sourceCellsNb += static_cast<uint64_t>(sources.GetCellsNb());
-            const int areasNb = sources.GetAreasNb();
-            Progress().TileSourcesFound(areasNb);
-            if (areasNb == 0) continue;
-
-            const int batchSize = GetBatchSize(areasNb);
-            stkTileDem* dem = nullptr;
-            stkTileReachAngles* reachAngles = nullptr;
-            if (!m_tilesManager.GetDemTile(i, j, origin.first, origin.second, width, height, dem, reachAngles)) {
-                m_threadsManager->CancelRunning();
-                return false;
-            }
-
-            // The loop's own reference keeps the tile while its propagations are made; each
-            // propagation takes one of its own.
-            struct TileReference {
-                stkTilesManager& tiles;
-                int i, j;
-                ~TileReference() { tiles.ReleaseDemTile(i, j); }
-            } loopReference{m_tilesManager, i, j};
-
-            for (int a = 0; a < areasNb; ++a) {
-                if (m_cancel.load()) {
-                    // The batch not yet handed to a worker goes with the cancelled run.
-                    DeleteBatch(batch);
-                    m_threadsManager->CancelRunning();
-                    m_threadsManager->ClearCancel();
-                    m_cancel.store(false);
-                    m_cancelled = true;
-                    wxLogMessage(_("The run was cancelled."));
-                    return true;
-                }
-                if (m_workerFailed.load()) {
-                    DeleteBatch(batch);
-                    m_threadsManager->CancelRunning();
-                    wxLogError(_("A worker failed: the final files are not made."));
-                    return false;
-                }
-                std::unique_ptr<stkPropagation> propagation(new stkPropagation(this));
-                propagation->SetId(++m_propagationsNb);
-                m_tilesManager.AddDemTileReference(i, j);
-                propagation->AddTile(i, j, dem, reachAngles);
-                AddSourceCells(propagation.get(), &sources, a);
-                batch.push_back(propagation.get());
-                propagation.release();
-                if (static_cast<int>(batch.size()) == batchSize || a == areasNb - 1) {
-                    if (!LaunchBatch(batch)) {
-                        m_threadsManager->CancelRunning();
-                        return false;
-                    }
-                }
-            }
+            const RunState state = VisitTile(i, j, k, tilesNb, batch);
+            if (state != RunState::Going) return StopRun(state, batch);
         }
     }
+    return FinishRun(batch);
+}
 
-    // A cancel seen by the threads manager while it waited for the last workers, or one raised
-    // after the last source area: the results are incomplete and must not look like a complete run.
-    const bool waited = m_threadsManager->Wait();
-    if (!waited || m_cancel.load()) {
-        m_cancel.store(false);
-        m_threadsManager->ClearCancel();
-        m_cancelled = true;
-        wxLogMessage(_("The run was cancelled."));
-        return true;
+stkPropagationsManager::RunState stkPropagationsManager::VisitTile(int i, int j, int k, int tilesNb,
+                                                                   std::vector<stkPropagation*>& batch) {
+    Progress().TileStarted(k, tilesNb);
+
+    const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(i, j);
+    const int width = m_tilesManager.GetTileNbCols(i);
+    const int height = m_tilesManager.GetTileNbRows(j);
+    stkTileSources sources(m_tilesManager.GetSourcesDataset(), m_parameters.sourceCondition,
+                           m_parameters.sourceValue);
+    if (!sources.LoadData(origin.first, origin.second, width, height)) {
+        // A window beyond the sources raster holds no source. One over it that cannot be read
+        // would lose its sources silently: the run stops.
+        if (m_tilesManager.GetSourcesDataset()->Overlaps(origin.first, origin.second, width, height)) {
+            Progress().TileFailed();
+            wxLogError(_("The sources of tile %d could not be read: the final files are not made."), k + 1);
+            return RunState::Failed;
+        }
+        Progress().TileEmpty();
+        return RunState::Going;
     }
+
+    sources.ExtractSources();
+    m_sourceCellsNb += static_cast<uint64_t>(sources.GetCellsNb());
+    const int areasNb = sources.GetAreasNb();
+    Progress().TileSourcesFound(areasNb);
+    if (areasNb == 0) return RunState::Going;
+
+    const int batchSize = GetBatchSize(areasNb);
+    stkTileDem* dem = nullptr;
+    stkTileReachAngles* reachAngles = nullptr;
+    if (!m_tilesManager.GetDemTile(i, j, origin.first, origin.second, width, height, dem, reachAngles)) {
+        return RunState::Failed;
+    }
+
+    // The visit's own reference keeps the tile while its propagations are made; each propagation
+    // takes one of its own.
+    struct TileReference {
+        stkTilesManager& tiles;
+        int i, j;
+        ~TileReference() { tiles.ReleaseDemTile(i, j); }
+    } visitReference{m_tilesManager, i, j};
+
+    for (int a = 0; a < areasNb; ++a) {
+        const RunState state = CheckRun();
+        if (state != RunState::Going) return state;
+        std::unique_ptr<stkPropagation> propagation(new stkPropagation(this));
+        propagation->SetId(++m_propagationsNb);
+        m_tilesManager.AddDemTileReference(i, j);
+        propagation->AddTile(i, j, dem, reachAngles);
+        AddSourceCells(propagation.get(), &sources, a);
+        batch.push_back(propagation.get());
+        propagation.release();
+        // A tile's last area closes its batch: a batch never spans two tiles.
+        if (static_cast<int>(batch.size()) == batchSize || a == areasNb - 1) {
+            if (!LaunchBatch(batch)) return RunState::Failed;
+        }
+    }
+    return RunState::Going;
+}
+
+stkPropagationsManager::RunState stkPropagationsManager::CheckRun() {
+    if (m_cancel.load()) return RunState::Cancelled;
     if (m_workerFailed.load()) {
         wxLogError(_("A worker failed: the final files are not made."));
-        return false;
+        return RunState::Failed;
     }
+    return RunState::Going;
+}
+
+bool stkPropagationsManager::StopRun(RunState state, std::vector<stkPropagation*>& batch) {
+    // The batch not yet handed to a worker goes with the run, and no worker goes on with it.
+    DeleteBatch(batch);
+    m_threadsManager->CancelRunning();
+    if (state != RunState::Cancelled) return false;
+    m_threadsManager->ClearCancel();
+    m_cancel.store(false);
+    m_cancelled = true;
+    wxLogMessage(_("The run was cancelled."));
+    return true;
+}
+
+bool stkPropagationsManager::FinishRun(std::vector<stkPropagation*>& batch) {
+    // A cancel seen by the threads manager while it waited for the last workers, or one raised
+    // after the last source area: the results are incomplete and must not look like a complete run.
+    if (!m_threadsManager->Wait()) return StopRun(RunState::Cancelled, batch);
+    const RunState state = CheckRun();
+    if (state != RunState::Going) return StopRun(state, batch);
     if (m_tileLoadFailed.load()) {
         wxLogError(_("A tile of the DEM could not be read: the final files are not made."));
-        return false;
+        return StopRun(RunState::Failed, batch);
     }
 
     ExportResults();
     if (m_exportFailed) {
         wxLogError(_("Some results could not be written: the final files are not made."));
-        return false;
+        return StopRun(RunState::Failed, batch);
     }
     return FinalizeOutputs();
 }

@@ -116,9 +116,25 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     static const size_t kStoredCellBytes = sizeof(stkStoredCell) + sizeof(PackedCellPosition);
 
   private:
-    // The body of TriggerSources; batch holds the propagations not yet handed to a worker. The
-    // caller deletes them and stops the workers when it leaves by an exception.
+    // How a run goes on after a step of its loop.
+    enum class RunState { Going, Cancelled, Failed };
+
+    // The body of TriggerSources: visits the tiles of the chunk, then finishes the run. batch
+    // holds the propagations not yet handed to a worker; the caller deletes them and stops the
+    // workers when it leaves by an exception.
     bool RunTiles(std::vector<stkPropagation*>& batch);
+    // Visits tile (i, j), index k of the tilesNb of the DEM: reads its sources and hands one
+    // propagation per source area to the workers, in batches. Going, or why the run must stop
+    // (the cause of a failure is logged).
+    RunState VisitTile(int i, int j, int k, int tilesNb, std::vector<stkPropagation*>& batch);
+    // Cancelled once a cancel was raised, Failed (logged) once a worker failed, else Going.
+    RunState CheckRun();
+    // The one way out of a run that ends without its final files: the batch not yet handed to a
+    // worker is deleted and the running workers are stopped; a cancel is then cleared and logged.
+    // TriggerSources's result: true for a cancel, false for a failure.
+    bool StopRun(RunState state, std::vector<stkPropagation*>& batch);
+    // After the last tile: waits for the workers, exports what is left and makes the final files.
+    bool FinishRun(std::vector<stkPropagation*>& batch);
     // The progress to tell: the one set, or one that ignores everything.
     stkRunProgress& Progress();
     // Hands the batch to a new worker; false when the worker could not be started.

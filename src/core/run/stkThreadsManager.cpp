@@ -1,7 +1,5 @@
 #include "run/stkThreadsManager.h"
 
-#include <chrono>
-
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -10,9 +8,6 @@
 namespace {
 
 stkThreadsManager* g_threadsManager = nullptr;  // owned; see CreateThreadsManager
-
-// The waiting operations wake up at least this often even without a signal.
-const std::chrono::milliseconds kPollPeriod(1);
 
 // The process-wide threads manager exists before anything else runs.
 const bool g_threadsManagerCreated = CreateThreadsManager();
@@ -43,8 +38,34 @@ stkThreadsManager::~stkThreadsManager() {
 }
 
 void stkThreadsManager::Cancel() {
-    m_cancel.store(true);
+    {
+        // Raised under the lock: a waiter tests the flag under it, so the signal cannot fall
+        // between its test and its wait.
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_cancel.store(true);
+    }
     m_slotsChanged.notify_all();
+}
+
+bool stkThreadsManager::HasWorker() const {
+    for (const Slot& slot : m_slots) {
+        if (slot.worker) return true;
+    }
+    return false;
+}
+
+bool stkThreadsManager::HasFinishedWorker() const {
+    for (const Slot& slot : m_slots) {
+        if (slot.worker && slot.finished) return true;
+    }
+    return false;
+}
+
+int stkThreadsManager::FindFreeSlot() const {
+    for (int i = 0; i < m_maxWorkers && i < static_cast<int>(m_slots.size()); ++i) {
+        if (!m_slots[i].worker) return i;
+    }
+    return -1;
 }
 
 int stkThreadsManager::CountRunning() const {
@@ -83,10 +104,7 @@ void stkThreadsManager::ReapFinished() {
 int stkThreadsManager::GetFreeSlot() {
     ReapFinished();
     std::lock_guard<std::mutex> guard(m_lock);
-    for (int i = 0; i < m_maxWorkers && i < static_cast<int>(m_slots.size()); ++i) {
-        if (!m_slots[i].worker) return i;
-    }
-    return -1;
+    return FindFreeSlot();
 }
 
 int stkThreadsManager::GetRunningNb() {
@@ -127,10 +145,8 @@ void stkThreadsManager::CancelRunning() {
     for (;;) {
         ReapFinished();
         std::unique_lock<std::mutex> guard(m_lock);
-        bool any = false;
-        for (const Slot& slot : m_slots) any = any || slot.worker != nullptr;
-        if (!any) return;
-        m_slotsChanged.wait_for(guard, kPollPeriod);
+        if (!HasWorker()) return;
+        m_slotsChanged.wait(guard, [this]() { return HasFinishedWorker(); });
     }
 }
 
@@ -144,13 +160,7 @@ bool stkThreadsManager::AddThread(stkThreadPropagation* worker) {
         ReapFinished();
         std::unique_lock<std::mutex> guard(m_lock);
         // Finding the free slot and filling it happen under one lock.
-        int free = -1;
-        for (int i = 0; i < m_maxWorkers && i < static_cast<int>(m_slots.size()); ++i) {
-            if (!m_slots[i].worker) {
-                free = i;
-                break;
-            }
-        }
+        const int free = FindFreeSlot();
         if (free >= 0) {
             m_slots[free].worker = worker;
             m_slots[free].finished = false;
@@ -165,7 +175,9 @@ bool stkThreadsManager::AddThread(stkThreadPropagation* worker) {
             }
             return true;
         }
-        m_slotsChanged.wait_for(guard, kPollPeriod);
+        // Woken by a worker that ends, a larger number of slots or a cancel.
+        m_slotsChanged.wait(
+            guard, [this]() { return m_cancel.load() || HasFinishedWorker() || FindFreeSlot() >= 0; });
     }
 }
 
@@ -179,10 +191,8 @@ bool stkThreadsManager::Wait() {
         }
         ReapFinished();
         std::unique_lock<std::mutex> guard(m_lock);
-        bool any = false;
-        for (const Slot& slot : m_slots) any = any || slot.worker != nullptr;
-        if (!any) break;
-        m_slotsChanged.wait_for(guard, kPollPeriod);
+        if (!HasWorker()) break;
+        m_slotsChanged.wait(guard, [this]() { return m_cancel.load() || HasFinishedWorker(); });
     }
     wxLogVerbose(_("All threads have done."));
     return !cancelled;

@@ -76,8 +76,16 @@ class stkThreadsManager : public wxEvtHandler {
     // Frees trailing slots beyond the maximum. Lock held.
     void TrimSlots();
     int CountRunning() const;  // lock held
+    // A slot holds a worker, running or finished. Lock held.
+    bool HasWorker() const;
+    // A finished worker waits to be joined. Lock held.
+    bool HasFinishedWorker() const;
+    // The first free slot below the maximum, or -1. Lock held.
+    int FindFreeSlot() const;
 
-    std::mutex m_lock;  // guards m_slots and m_maxWorkers
+    std::mutex m_lock;  // guards m_slots and m_maxWorkers; m_cancel is raised under it
+    // Signalled on m_lock when a worker ends, the number of slots changes or a cancel is raised:
+    // the waits sleep until then.
     std::condition_variable m_slotsChanged;
     std::vector<Slot> m_slots;
     int m_maxWorkers;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -96,69 +97,94 @@ void stkTilesManager::EvictUnused() {
     }
 }
 
-bool stkTilesManager::GetDemTile(int i, int j, double x, double y, int width, int height, stkTileDem*& dem,
-                                 stkTileReachAngles*& reachAngles) {
-    wxCriticalSectionLocker lock(m_cacheLock);
-
-    if (DemTileCacheEntry* entry = FindEntry(i, j)) {
-        ++entry->references;
-        entry->lastUse = ++m_useClock;
-        dem = entry->dem;
-        reachAngles = entry->reachAngles;
-        return true;
-    }
-
-    dem = nullptr;
-    reachAngles = nullptr;
-
-    // Loaded under the lock: two threads never load the same tile.
-    stkTileDem* newDem = new stkTileDem(m_dem);
+bool stkTilesManager::LoadTiles(double x, double y, int width, int height, stkTileDem*& dem,
+                                stkTileReachAngles*& reachAngles) {
+    std::lock_guard<std::mutex> reading(m_readLock);
+    std::unique_ptr<stkTileDem> newDem(new stkTileDem(m_dem));
     if (!newDem->LoadData(x, y, width, height)) {
         wxLogError(_("Could not load the DEM."));
-        delete newDem;
         return false;
     }
-
-    stkTileReachAngles* newReachAngles = nullptr;
+    std::unique_ptr<stkTileReachAngles> newReachAngles;
     if (m_reachAngles) {
-        newReachAngles = new stkTileReachAngles(m_reachAngles);
+        newReachAngles.reset(new stkTileReachAngles(m_reachAngles));
         if (!newReachAngles->LoadData(x, y, width, height)) {
             wxLogError(_("Could not load the reach angles."));
-            delete newReachAngles;
-            delete newDem;
             return false;
         }
     }
-
-    const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const size_t bytes = cells * sizeof(double) * (newReachAngles ? 2 : 1);
-    m_cache.push_back(DemTileCacheEntry{i, j, newDem, newReachAngles, 1, ++m_useClock, bytes});
-    m_cacheBytes += bytes;
-    EvictUnused();
-    dem = newDem;
-    reachAngles = newReachAngles;
+    dem = newDem.release();
+    reachAngles = newReachAngles.release();
     return true;
 }
 
+bool stkTilesManager::GetDemTile(int i, int j, double x, double y, int width, int height, stkTileDem*& dem,
+                                 stkTileReachAngles*& reachAngles) {
+    dem = nullptr;
+    reachAngles = nullptr;
+    std::unique_lock<std::mutex> lock(m_cacheLock);
+    for (DemTileCacheEntry* entry = FindEntry(i, j); entry; entry = FindEntry(i, j)) {
+        if (!entry->loading) {
+            ++entry->references;
+            entry->lastUse = ++m_useClock;
+            dem = entry->dem;
+            reachAngles = entry->reachAngles;
+            return true;
+        }
+        // Another thread reads this tile: take it once read, or read it again if that failed.
+        m_tileLoaded.wait(lock);
+    }
+
+    // Claimed with the caller's reference, so that no other thread reads it and no eviction
+    // touches it.
+    m_cache.push_back(DemTileCacheEntry{i, j, nullptr, nullptr, 1, 0, 0, true});
+    lock.unlock();
+    stkTileDem* newDem = nullptr;
+    stkTileReachAngles* newReachAngles = nullptr;
+    const bool loaded = LoadTiles(x, y, width, height, newDem, newReachAngles);
+    lock.lock();
+
+    DemTileCacheEntry* entry = FindEntry(i, j);
+    if (!loaded) {
+        // Nothing is cached: a later request tries again.
+        *entry = m_cache.back();
+        m_cache.pop_back();
+    } else {
+        const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
+        entry->dem = newDem;
+        entry->reachAngles = newReachAngles;
+        entry->bytes = cells * sizeof(double) * (newReachAngles ? 2 : 1);
+        entry->lastUse = ++m_useClock;
+        entry->loading = false;
+        m_cacheBytes += entry->bytes;
+        EvictUnused();
+        dem = newDem;
+        reachAngles = newReachAngles;
+    }
+    m_tileLoaded.notify_all();
+    return loaded;
+}
+
 void stkTilesManager::AddDemTileReference(int i, int j) {
-    wxCriticalSectionLocker lock(m_cacheLock);
+    std::lock_guard<std::mutex> lock(m_cacheLock);
     if (DemTileCacheEntry* entry = FindEntry(i, j)) ++entry->references;
 }
 
 void stkTilesManager::ReleaseDemTile(int i, int j) {
-    wxCriticalSectionLocker lock(m_cacheLock);
+    std::lock_guard<std::mutex> lock(m_cacheLock);
     DemTileCacheEntry* entry = FindEntry(i, j);
-    if (!entry || entry->references <= 0) return;
+    if (!entry || entry->loading || entry->references <= 0) return;
     if (--entry->references == 0) EvictUnused();
 }
 
 void stkTilesManager::SetCacheBudget(size_t bytes) {
-    wxCriticalSectionLocker lock(m_cacheLock);
+    std::lock_guard<std::mutex> lock(m_cacheLock);
     m_cacheBudget = bytes;
     EvictUnused();
 }
 
 int stkTilesManager::GetCachedTilesNb() {
-    wxCriticalSectionLocker lock(m_cacheLock);
-    return static_cast<int>(m_cache.size());
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    return static_cast<int>(std::count_if(m_cache.begin(), m_cache.end(),
+                                          [](const DemTileCacheEntry& entry) { return !entry.loading; }));
 }

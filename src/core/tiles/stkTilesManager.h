@@ -1,13 +1,14 @@
 #ifndef STK_TILES_MANAGER_H
 #define STK_TILES_MANAGER_H
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include <wx/object.h>
-#include <wx/thread.h>
 
 #include "base/stkTypes.h"
 #include "tiles/stkTileGrid.h"
@@ -29,6 +30,12 @@ class stkTileReachAngles;
 // ReleaseDemTile; a tile stays in memory while it is referenced. Beyond the cache budget the
 // tiles nobody references are let go, the least recently used first, and loaded again when asked
 // for (the same heights). Tiles are never written after loading.
+//
+// Two locks: the cache lock guards the list of tiles and is held only for lookups and
+// bookkeeping; the read lock keeps the DEM and reach-angle files (their GDAL handles) to one
+// reader at a time. A tile is read from disk under the read lock alone, marked as loading in the
+// list meanwhile: the threads that ask for another tile go on, those that ask for the same one
+// wait for it (they never read it twice).
 class stkTilesManager : public wxObject {
   public:
     // Takes ownership of the three datasets (reachAngles may be null).
@@ -58,14 +65,14 @@ class stkTilesManager : public wxObject {
     // height) that the caller computed with the three operations above, with one reference taken
     // for the caller. On failure both out values are null, the failure is logged and nothing is
     // cached, so a later request tries again. reachAngles is null when the run has no
-    // reach-angle dataset. Any thread; the lookup and a load run under the cache lock.
+    // reach-angle dataset. Any thread; a read from disk does not hold the cache lock.
     bool GetDemTile(int i, int j, double x, double y, int width, int height, stkTileDem*& dem,
                     stkTileReachAngles*& reachAngles);
     // One more reference to a tile that the caller holds already.
     void AddDemTileReference(int i, int j);
     // Gives back a reference taken with GetDemTile or AddDemTileReference. Any thread.
     void ReleaseDemTile(int i, int j);
-    // The number of cached tiles, read under the cache lock.
+    // The number of cached tiles (loaded ones), read under the cache lock.
     int GetCachedTilesNb();
     // Bytes of unreferenced tiles kept for reuse before the least recently used go; the default
     // is a third of the memory budget.
@@ -84,7 +91,13 @@ class stkTilesManager : public wxObject {
         int references;                   // users holding the tile: it cannot go while above 0
         uint64_t lastUse;                 // value of the use clock when last handed out
         size_t bytes;
+        // Being read by the thread that holds its one reference; dem is null until it is read.
+        bool loading;
     };
+
+    // Reads the tiles of the window from the datasets into the out values, logging a failure.
+    // Read lock taken, cache lock not held.
+    bool LoadTiles(double x, double y, int width, int height, stkTileDem*& dem, stkTileReachAngles*& reachAngles);
 
     // The entry of tile (i, j), or null. Cache lock held.
     DemTileCacheEntry* FindEntry(int i, int j);
@@ -97,8 +110,10 @@ class stkTilesManager : public wxObject {
     stkDatasetDem* m_dem;                 // owned
     stkDatasetSources* m_sources;         // owned
     stkDatasetReachAngles* m_reachAngles;  // owned; null without variable reach angles
-    std::vector<DemTileCacheEntry> m_cache;
-    wxCriticalSection m_cacheLock;
+    std::vector<DemTileCacheEntry> m_cache;  // guarded by m_cacheLock
+    std::mutex m_cacheLock;
+    std::condition_variable m_tileLoaded;   // signalled on m_cacheLock when a load ends, read or not
+    std::mutex m_readLock;                  // one reader of m_dem and m_reachAngles at a time
     size_t m_cacheBytes;   // tiles in memory
     size_t m_cacheBudget;
     uint64_t m_useClock;

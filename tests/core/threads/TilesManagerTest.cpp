@@ -1,11 +1,17 @@
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DriverTestSupport.h"
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
+#include "data/stkDataInterfaceRasterMemory.h"
 #include "data/stkDatasetRaster.h"
 #include "tiles/stkTileDem.h"
 #include "tiles/stkTileGrid.h"
@@ -14,6 +20,64 @@
 
 using stktest::MemoryDem;
 using stktest::MemoryReachAngles;
+using stktest::WaitUntil;
+
+namespace {
+
+// An in-memory raster whose reads of the windows starting at one column wait at a gate until the
+// test opens it, as a slow disk would; every read is counted.
+class GatedRaster : public stkDataInterfaceRasterMemory {
+  public:
+    explicit GatedRaster(int gatedColumn) : stkDataInterfaceRasterMemory(wxEmptyString), m_gatedColumn(gatedColumn) {}
+
+    bool LoadData(RasterMatrix& data, int xOff, int yOff, int xSize, int ySize) override {
+        if (xOff == m_gatedColumn) {
+            ++gatedReads;
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_opened.wait(lock, [this]() { return m_open; });
+        }
+        return stkDataInterfaceRasterMemory::LoadData(data, xOff, yOff, xSize, ySize);
+    }
+    void OpenGate() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+    std::atomic<int> gatedReads{0};
+
+  private:
+    const int m_gatedColumn;
+    std::mutex m_lock;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+// A flat DEM of two tile columns (1030 x 8 cells) whose second tile is read through the gate.
+class GatedDem : public MemoryDem {
+  public:
+    GatedDem() : MemoryDem(1.0, 1030, 8, 0.0, 8.0, false) {
+        delete m_dataInterface;
+        gate = new GatedRaster(1020);
+        m_dataInterface = gate;
+        gate->Create(m_grid, wxEmptyString, stkRasterOutputOptions());
+    }
+    GatedRaster* gate;  // owned by the dataset, as its data interface
+};
+
+// Asks for tile (i, 0) and gives the tile it got.
+stkTileDem* RequestTile(stkTilesManager& manager, int i) {
+    const std::pair<double, double> origin = manager.GetTileOrigin(i, 0);
+    stkTileDem* dem = nullptr;
+    stkTileReachAngles* angles = nullptr;
+    manager.GetDemTile(i, 0, origin.first, origin.second, manager.GetTileNbCols(i), manager.GetTileNbRows(0), dem,
+                       angles);
+    return dem;
+}
+
+}  // namespace
 
 TEST(TileGrid, CountsAndSizesAlongAnAxis) {
     struct Case {
@@ -299,4 +363,65 @@ TEST(TileCache, UnreferencedTilesGoBeyondTheBudget) {
     EXPECT_EQ(reloaded->GetNbCols(), 1024);
     EXPECT_TRUE(reloaded->GetHeights() == RasterMatrix::Zero(8, 1024));
     EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+}
+
+// Tile (1, 0) is being read from disk: the lookups of tile (0, 0), cached, go on meanwhile.
+TEST(TileCache, AReadFromDiskDoesNotHoldTheLookupsOfOtherTiles) {
+    GatedDem* dem = new GatedDem();
+    GatedRaster* gate = dem->gate;
+    stkTilesManager manager(dem, nullptr, nullptr);
+    stkTileDem* first = RequestTile(manager, 0);
+    ASSERT_NE(first, nullptr);
+
+    stkTileDem* second = nullptr;
+    std::thread reader([&]() { second = RequestTile(manager, 1); });
+    ASSERT_TRUE(WaitUntil([&]() { return gate->gatedReads.load() == 1; }));
+
+    std::atomic<bool> lookedUp(false);
+    std::thread lookup([&]() {
+        EXPECT_EQ(RequestTile(manager, 0), first);
+        manager.AddDemTileReference(0, 0);
+        manager.ReleaseDemTile(0, 0);
+        manager.ReleaseDemTile(0, 0);
+        // The tile being read is not cached yet.
+        EXPECT_EQ(manager.GetCachedTilesNb(), 1);
+        lookedUp.store(true);
+    });
+    const bool beforeTheRead = WaitUntil([&]() { return lookedUp.load(); }, 5000);
+    gate->OpenGate();
+    lookup.join();
+    reader.join();
+    EXPECT_TRUE(beforeTheRead);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetNbCols(), 10);
+    EXPECT_EQ(manager.GetCachedTilesNb(), 2);
+}
+
+// Three threads ask for tile (1, 0) while the first is reading it: the others wait for that read
+// and share its tile.
+TEST(TileCache, ThreadsAskingForATileBeingReadWaitForThatRead) {
+    GatedDem* dem = new GatedDem();
+    GatedRaster* gate = dem->gate;
+    stkTilesManager manager(dem, nullptr, nullptr);
+
+    std::vector<stkTileDem*> got(3, nullptr);
+    std::vector<std::thread> threads;
+    threads.emplace_back([&]() { got[0] = RequestTile(manager, 1); });
+    ASSERT_TRUE(WaitUntil([&]() { return gate->gatedReads.load() == 1; }));
+    for (size_t t = 1; t < got.size(); ++t) threads.emplace_back([&, t]() { got[t] = RequestTile(manager, 1); });
+    // A second read would reach the gate at once; none does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(gate->gatedReads.load(), 1);
+    gate->OpenGate();
+    for (std::thread& thread : threads) thread.join();
+
+    EXPECT_EQ(gate->gatedReads.load(), 1);
+    ASSERT_NE(got[0], nullptr);
+    for (stkTileDem* tile : got) EXPECT_EQ(tile, got[0]);
+    EXPECT_EQ(manager.GetCachedTilesNb(), 1);
+    // Every request holds a reference: the tile stays under any budget until all three are given back.
+    manager.SetCacheBudget(0);
+    EXPECT_EQ(manager.GetCachedTilesNb(), 1);
+    for (int k = 0; k < 3; ++k) manager.ReleaseDemTile(1, 0);
+    EXPECT_EQ(manager.GetCachedTilesNb(), 0);
 }
