@@ -15,6 +15,7 @@
 
 #include "base/stkConfig.h"
 #include "base/stkTypes.h"
+#include "data/stkGdalErrors.h"
 
 namespace stktest {
 
@@ -74,14 +75,9 @@ class ConfigStore {
     wxConfigBase* m_previous;  // owned while replaced
 };
 
-// GDAL prints its own report of a failure that a test expects; this keeps the output readable.
-class QuietGdal {
-  public:
-    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietGdal() { CPLPopErrorHandler(); }
-    QuietGdal(const QuietGdal&) = delete;
-    QuietGdal& operator=(const QuietGdal&) = delete;
-};
+// GDAL reports a failure that a test expects in the log, as the program does; silenced here as
+// the program silences a call expected to fail, so that the test's log holds its own messages.
+typedef stkGdalSilence QuietGdal;
 
 }  // namespace stktest
 
