@@ -64,8 +64,13 @@ int RunWithoutWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: a Ctrl-C in the first moments of a run must cancel it, not end the
+    // process half-way.
+    InstallBatchSignalHandlers();
     const int code = RunWithoutWindow(argc, argv);
     if (code != kOpenWindow) return code;
+    // The window closes the program its own way.
+    RestoreDefaultSignalHandlers();
 #ifdef STK_WITH_WINDOW
     return RunDesktop(argc, argv);
 #else

@@ -134,7 +134,9 @@ os.remove(os.path.join(SCRATCH, "config", "Stavik", "Stavik.ini"))
 result = run(["--sources", small_sources])
 check(result.returncode == 2, "run options without a DEM: exit code 2 expected")
 
-# Ctrl-C in the middle of a longer run: the workers stop, no final file, exit code 130.
+# Ctrl-C in the middle of a longer run: the workers stop, exit code 130, and no file of the run's
+# outputs remains (the polygon file stayed under its final name, partial, beside the temporary
+# rasters); the run log says how the run ended.
 big_dem = os.path.join(SCRATCH, "big-dem.asc")
 big_sources = os.path.join(SCRATCH, "big-sources.asc")
 write_grid(big_dem, 400, 300, lambda r, c: 5000.0 - 8.0 * r + 0.02 * (c - 150) ** 2)
@@ -142,7 +144,8 @@ write_grid(big_sources, 400, 300, lambda r, c: 1.0 if r % 3 == 0 and r < 300 and
 env = dict(os.environ)
 env.pop("DISPLAY", None)
 env["XDG_CONFIG_HOME"] = os.path.join(SCRATCH, "config")
-process = subprocess.Popen([STAVIK] + run_args("interrupted", big_dem, big_sources, ["--threads-nb", "2"]),
+process = subprocess.Popen([STAVIK] + run_args("interrupted", big_dem, big_sources,
+                                               ["--threads-nb", "2", "--output", "1,3,7"]),
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
 deadline = time.time() + 60
 line = ""
@@ -155,9 +158,15 @@ process.send_signal(signal.SIGINT)
 out, err = process.communicate(timeout=120)
 check(process.returncode == 130, f"interrupted run: exit code {process.returncode}\n{err}")
 folder = os.path.join(SCRATCH, "out", "interrupted")
-finals = [f for f in os.listdir(folder) if f.endswith(".tif") and "-tmp" not in f] if os.path.isdir(folder) else []
-check(finals == [], f"interrupted run: final files written: {finals}")
+left = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+check(left == ["Stavik parameters.ini", "Stavik.log"], f"interrupted run: files left: {left}")
 check("cancelled" in err, "interrupted run: the cancel is reported")
+with open(os.path.join(folder, "Stavik.log")) as log:
+    text = log.read()
+check("Calculation cancelled: no final file was written." in text and "Calculation over." not in text,
+      f"interrupted run: the log says how it ended\n{text}")
+with open(os.path.join(SCRATCH, "out", "small", "Stavik.log")) as log:
+    check(log.read().rstrip().endswith("Calculation over."), "small run: the log ends with the completed run")
 
 if failures:
     print(f"{len(failures)} check(s) failed")

@@ -2,6 +2,7 @@
 // file and the final copies.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,7 +102,7 @@ TEST_F(OutputFiles, OverlapOfNeighbouringTilesTakesTheMaximumOrTheSum) {
         EXPECT_TRUE(files->WriteOutput(output));
     }
     stktest::ProgressTranscript progress;
-    EXPECT_TRUE(files->ExportFinalResults(Base(), outputs, &progress));
+    EXPECT_EQ(files->ExportFinalResults(Base(), outputs, &progress), stkOutputFiles::Written);
     EXPECT_EQ(progress.text, "final export\n");
     // Each copy tells its progress up to its end.
     EXPECT_GE(progress.fileProgressCalls, 2);
@@ -124,7 +125,9 @@ TEST_F(OutputFiles, PolygonFileWithoutPropagationIsCreatedAndClosedEmpty) {
     std::unique_ptr<stkOutputFiles> files = Outputs();
     ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
     EXPECT_TRUE(files->ExportIndividualPolygons({}));
-    EXPECT_TRUE(files->ExportFinalResults(Base(), outputs));
+    EXPECT_EQ(files->ExportFinalResults(Base(), outputs), stkOutputFiles::Written);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"dem.tif", "run_all_extents.dbf", "run_all_extents.prj",
+                                                 "run_all_extents.shp", "run_all_extents.shx"}));
 
     GDALDataset* shp = static_cast<GDALDataset*>(
         GDALOpenEx((Base() + "_all_extents.shp").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
@@ -135,4 +138,89 @@ TEST_F(OutputFiles, PolygonFileWithoutPropagationIsCreatedAndClosedEmpty) {
     EXPECT_EQ(layer->GetFeatureCount(), 0);
     EXPECT_GE(layer->GetLayerDefn()->GetFieldIndex("id"), 0);
     GDALClose(shp);
+}
+
+namespace {
+
+// Names every file of the folder that has a final output's name, each time the export tells its
+// progress: a run killed at that moment would leave them.
+struct FinalNamesWatcher : public stkRunProgress {
+    explicit FinalNamesWatcher(const TempDir& folder) : dir(folder) {}
+    void FileProgress(double) override { Look(); }
+    void FinalExportStarted() override { Look(); }
+    void Look() {
+        ++looks;
+        wxArrayString files;
+        wxDir::GetAllFiles(dir.Path(), &files, wxEmptyString, wxDIR_FILES);
+        for (const wxString& f : files) {
+            const wxString name = wxFileName(f).GetFullName();
+            if (ClassifyOutputFile("run", name) == stkOutputFileKind::Final) seen.push_back(name.ToStdString());
+        }
+        if (onLook) onLook();
+    }
+    const TempDir& dir;
+    int looks = 0;
+    std::vector<std::string> seen;
+    std::function<void()> onLook;
+};
+
+}  // namespace
+
+// The final copies were written under their final names: a run killed, or stopped by a second
+// Ctrl-C, during the copies left files that opened without error and held wrong cells, and the
+// polygon file had its final name from the start. No file has a final name before it is complete.
+TEST_F(OutputFiles, NoFinalNameBeforeEveryFinalFileIsComplete) {
+    MakeDem(1030, 10);
+    OutputParameters outputs;
+    outputs.susceptibilityMax = outputs.extentSum = outputs.energy = outputs.polygonsEachPropagation = true;
+    std::unique_ptr<stkOutputFiles> files = Outputs();
+    ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
+    FinalNamesWatcher watcher(dir);
+    EXPECT_EQ(files->ExportFinalResults(Base(), outputs, &watcher), stkOutputFiles::Written);
+    EXPECT_GE(watcher.looks, 4);
+    EXPECT_EQ(watcher.seen, std::vector<std::string>{});
+    EXPECT_EQ(Files(), (std::vector<std::string>{"dem.tif", "run_all_extents.dbf", "run_all_extents.prj",
+                                                 "run_all_extents.shp", "run_all_extents.shx", "run_energy.tif",
+                                                 "run_nb_propagations.tif", "run_susceptibility_max.tif"}));
+}
+
+// A cancel while the final files are made, or a copy or a rename that fails: no file takes a final
+// name, and every temporary file goes with DiscardTemporaryFiles.
+TEST_F(OutputFiles, CancelledOrFailedFinalExportLeavesNoFinalFile) {
+    struct Case {
+        const char* name;
+        int cancelAtLook;        // 0: never
+        const char* blockedName;  // a folder stands there; null: none
+        stkOutputFiles::FinalExport result;
+    };
+    const Case cases[] = {
+        {"cancel as the export starts", 1, nullptr, stkOutputFiles::Cancelled},
+        {"cancel during the copies", 3, nullptr, stkOutputFiles::Cancelled},
+        {"copy name taken", 0, "run_energy-final-tmp.tif", stkOutputFiles::Failed},
+        {"final name taken", 0, "run_energy.tif", stkOutputFiles::Failed},
+        {"final name of the polygon file taken", 0, "run_all_extents.dbf", stkOutputFiles::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeDem(40, 10);
+        OutputParameters outputs;
+        outputs.susceptibilityMax = outputs.energy = outputs.polygonsEachPropagation = true;
+        std::unique_ptr<stkOutputFiles> files = Outputs();
+        ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
+        if (c.blockedName) {
+            ASSERT_TRUE(wxFileName::Mkdir(dir.File(c.blockedName)));
+        }
+        bool cancel = false;
+        FinalNamesWatcher watcher(dir);
+        watcher.onLook = [&]() { cancel = cancel || watcher.looks == c.cancelAtLook; };
+        LogCapture log;
+        EXPECT_EQ(files->ExportFinalResults(Base(), outputs, &watcher, [&]() { return cancel; }), c.result)
+            << log.Dump();
+        files->DiscardTemporaryFiles();
+        // Each case leaves the folder as it found it.
+        EXPECT_EQ(Files(), std::vector<std::string>{"dem.tif"});
+        if (c.blockedName) wxFileName::Rmdir(dir.File(c.blockedName));
+        files.reset();
+        tiles.reset();
+    }
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include <cpl_error.h>
 #include <gdal_alg.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -14,6 +16,7 @@
 #include "data/stkDataInterfaceRasterGdal.h"
 #include "data/stkDataInterfaceVectorOgr.h"
 #include "data/stkDatasetRaster.h"
+#include "base/stkHelpers.h"
 #include "base/stkRunProgress.h"
 #include "data/stkGdalErrors.h"
 #include "engine/stkPropagation.h"
@@ -33,6 +36,7 @@ bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const Outp
                                             const stkRasterOutputOptions& options) {
     DeleteResults();
     m_options = options;
+    m_basePath = basePath;
     m_results.assign(kOutputTypesNb, nullptr);
 
     for (int type = SusceptibilityMax; type <= Energy; ++type) {
@@ -48,7 +52,9 @@ bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const Outp
 
     if (outputs.IsSelected(ExtentPolygons)) {
         const stkOutputTypeInfo& output = *FindOutputType(ExtentPolygons);
-        stkResultVector* result = new stkResultVector(FinalOutputPath(basePath, output), VectorPolygon);
+        // Written under a temporary name like the rasters: a file that a run which did not complete
+        // left under the final name would pass for a result.
+        stkResultVector* result = new stkResultVector(TemporaryOutputPath(basePath, output), VectorPolygon);
         if (!result->Create(m_tiles.GetDemDataset()->GetGrid()) || !result->GetDataInterface()->CreateFieldInt("id")) {
             delete result;
             return false;
@@ -183,28 +189,102 @@ bool stkOutputFiles::ExportIndividualPolygons(const std::vector<stkPropagation*>
     return ok;
 }
 
-bool stkOutputFiles::ExportFinalResults(const wxString& basePath, const OutputParameters& outputs,
-                                        stkRunProgress* progress) {
+stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& basePath,
+                                                               const OutputParameters& outputs,
+                                                               stkRunProgress* progress,
+                                                               const std::function<bool()>& isCancelled) {
     if (progress) progress->FinalExportStarted();
     stkRasterOutputOptions options = m_options;
     options.progress = progress;
+    auto cancelled = [&isCancelled]() { return isCancelled && isCancelled(); };
 
+    // Every final file is made under a temporary name first; the renames come once all are made.
+    std::vector<std::pair<wxString, wxString>> renames;  // temporary name, final name
+    auto dropCopies = [&renames](FinalExport result) {
+        for (const auto& rename : renames) {
+            if (wxFileName::FileExists(rename.first)) wxRemoveFile(rename.first);
+        }
+        return result;
+    };
+    std::vector<stkResultRaster*> temporaries;
     for (int type = SusceptibilityMax; type <= Energy; ++type) {
         if (!outputs.IsSelected(type) || m_results.size() <= static_cast<size_t>(type) || !m_results[type]) continue;
+        if (cancelled()) return dropCopies(Cancelled);
         stkResultRaster* temporary = static_cast<stkResultRaster*>(m_results[type]);
         const stkOutputTypeInfo& output = *FindOutputType(type);
-        stkResultRaster final(FinalOutputPath(basePath, output), output.cellType);
-        // A copy that failed keeps its temporary file, and every later one: nothing is lost.
-        if (!final.CopyFinalRaster(temporary, options)) return false;
+        stkResultRaster copy(FinalCopyOutputPath(basePath, output), output.cellType);
+        if (!copy.CopyFinalRaster(temporary, options)) return dropCopies(Failed);
+        renames.emplace_back(FinalCopyOutputPath(basePath, output), FinalOutputPath(basePath, output));
+        temporaries.push_back(temporary);
+    }
+
+    if (outputs.IsSelected(ExtentPolygons) && m_results.size() > ExtentPolygons && m_results[ExtentPolygons]) {
+        stkResultVector* polygons = static_cast<stkResultVector*>(m_results[ExtentPolygons]);
+        // The file's last features reach the disk when it is closed.
+        const wxString path = polygons->GetFileName().GetFullPath();
+        stkGdalErrorContext context(wxString::Format(_("writing %s"), path));
+        CPLErrorReset();
+        polygons->Close();
+        if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
+            wxLogError(_("The polygon file %s could not be written."), path);
+            return dropCopies(Failed);
+        }
+        const stkOutputTypeInfo& output = *FindOutputType(ExtentPolygons);
+        const wxString from = TemporaryOutputPath(basePath, output).BeforeLast('.');
+        const wxString to = FinalOutputPath(basePath, output).BeforeLast('.');
+        // The main file last: until it has its name, no Shapefile of the final name can be opened.
+        for (size_t k = kShapefileExtensionsNb; k-- > 0;) {
+            const wxString extension = GetShapefileExtensions()[k];
+            if (wxFileName::FileExists(from + extension)) renames.emplace_back(from + extension, to + extension);
+        }
+    }
+
+    if (cancelled()) return dropCopies(Cancelled);
+    // From here on the run is complete: the renames take no time, and are not cancelled.
+    for (size_t done = 0; done < renames.size(); ++done) {
+        const wxString& from = renames[done].first;
+        const wxString& to = renames[done].second;
+        const bool taken = PathExists(to);
+        if (taken || wxRename(from, to) != 0) {
+            if (taken) {
+                wxLogError(_("The file %s already exists."), to);
+            } else {
+                wxLogError(_("The file %s could not be renamed to %s."), from, to);
+            }
+            // The final names given so far go back to their temporary files.
+            for (size_t back = 0; back < done; ++back) wxRename(renames[back].second, renames[back].first);
+            return dropCopies(Failed);
+        }
+    }
+    for (stkResultRaster* temporary : temporaries) {
         temporary->Close();
         const wxString temporaryPath = temporary->GetFileName().GetFullPath();
         if (!wxRemoveFile(temporaryPath)) {
             wxLogWarning(_("The temporary file %s could not be deleted."), temporaryPath);
         }
     }
+    return Written;
+}
 
-    if (outputs.IsSelected(ExtentPolygons) && m_results.size() > ExtentPolygons && m_results[ExtentPolygons]) {
-        static_cast<stkResultVector*>(m_results[ExtentPolygons])->Close();
+std::vector<wxString> stkOutputFiles::TemporaryFilePaths() const {
+    std::vector<wxString> paths;
+    if (m_basePath.empty()) return paths;
+    for (int type = SusceptibilityMax; type <= Energy; ++type) {
+        const stkOutputTypeInfo& output = *FindOutputType(type);
+        paths.push_back(TemporaryOutputPath(m_basePath, output));
+        paths.push_back(FinalCopyOutputPath(m_basePath, output));
     }
-    return true;
+    const wxString polygons = TemporaryOutputPath(m_basePath, *FindOutputType(ExtentPolygons)).BeforeLast('.');
+    for (size_t k = 0; k < kShapefileExtensionsNb; ++k) paths.push_back(polygons + GetShapefileExtensions()[k]);
+    return paths;
+}
+
+void stkOutputFiles::DiscardTemporaryFiles() {
+    // Closed first: a file still open would be written again when its result goes.
+    DeleteResults();
+    for (const wxString& path : TemporaryFilePaths()) {
+        if (wxFileName::FileExists(path) && !wxRemoveFile(path)) {
+            wxLogWarning(_("The temporary file %s could not be deleted."), path);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #ifndef STK_OUTPUT_FILES_H
 #define STK_OUTPUT_FILES_H
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -47,12 +48,25 @@ class stkOutputFiles {
     // Appends the extent polygons of each propagation to the polygon file: one feature per
     // connected region that the propagation reached, with the propagation's id in "id".
     bool ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations);
+    enum FinalExport {
+        Written,    // every final file is in place and the temporary rasters are gone
+        Cancelled,  // a cancel came before the first final file took its name: none did
+        Failed,     // a copy or a rename failed (logged): no final file took its name
+    };
     // Tells the progress (may be null) that the final export starts, copies each temporary raster
-    // to its final file "<basePath>_<output>.tif" and deletes the temporary file; closes the
-    // polygon file. A copy that fails keeps its temporary file and every later one, and the result
-    // is false. Run thread, no worker running.
-    bool ExportFinalResults(const wxString& basePath, const OutputParameters& outputs,
-                            stkRunProgress* progress = nullptr);
+    // to "<basePath>_<output>-final-tmp.tif" and closes the polygon file; then, unless isCancelled
+    // (may be null) says so by then, renames every copy and the polygon file's parts to their final
+    // names (the main ".shp" last) and deletes the temporary rasters. A final file is therefore
+    // complete or absent: a run killed meanwhile leaves temporary names only. On Cancelled and
+    // Failed the copies made are deleted; the temporary files stay for DiscardTemporaryFiles.
+    // Run thread, no worker running.
+    FinalExport ExportFinalResults(const wxString& basePath, const OutputParameters& outputs,
+                                   stkRunProgress* progress = nullptr,
+                                   const std::function<bool()>& isCancelled = nullptr);
+    // Closes and deletes every temporary file of the run: the temporary rasters, their final
+    // copies and the polygon file. For a run that was cancelled or failed. Run thread, no worker
+    // running.
+    void DiscardTemporaryFiles();
     // The result of an OutputType, or null when that output is not selected.
     stkResult* GetResult(int type) const {
         return type >= 0 && static_cast<size_t>(type) < m_results.size() ? m_results[type] : nullptr;
@@ -60,9 +74,13 @@ class stkOutputFiles {
 
   private:
     void DeleteResults();
+    // The temporary rasters and final copies of every output type, and each part of the polygon
+    // file, under the base path of the outputs created.
+    std::vector<wxString> TemporaryFilePaths() const;
 
     const stkTilesManager& m_tiles;       // borrowed
     stkRasterOutputOptions m_options;
+    wxString m_basePath;  // of the outputs created
     std::vector<stkResult*> m_results;    // owned, indexed by OutputType; null when not selected
     std::mutex m_outputLocks[kOutputTypesNb];  // one per output type; the raster merges take theirs
 };

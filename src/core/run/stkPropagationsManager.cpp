@@ -478,5 +478,17 @@ void stkPropagationsManager::ExportList(std::vector<stkPropagation*>& list) {
 
 bool stkPropagationsManager::FinalizeOutputs() {
     if (!m_outputsCreated) return true;
-    return m_outputFiles.ExportFinalResults(GetBasePath(m_parameters), m_parameters.outputParameters, m_progress);
+    // A cancel that comes while the last results are written or copied is still honoured: no
+    // final file takes its name after it.
+    const stkOutputFiles::FinalExport result =
+        m_outputFiles.ExportFinalResults(GetBasePath(m_parameters), m_parameters.outputParameters, m_progress,
+                                         [this]() { return m_cancel.load(); });
+    if (result == stkOutputFiles::Cancelled) {
+        m_cancel.store(false);
+        m_threadsManager->ClearCancel();
+        m_cancelled = true;
+        wxLogMessage(_("The run was cancelled."));
+        return true;
+    }
+    return result == stkOutputFiles::Written;
 }

@@ -85,7 +85,9 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // "No result to export." only when the run has exported nothing at all. Any thread; exports
     // never overlap.
     void ExportResults();
-    // Copies the temporary results to their final files.
+    // Copies the temporary results to their final files. A cancel raised before the first final
+    // file takes its name is honoured: none does, WasCancelled tells, and the result is true.
+    // False when a copy or a rename failed.
     bool FinalizeOutputs();
     // The height of each tile row and the width of each tile column spanned by the finished
     // propagations, in increasing order.

@@ -53,15 +53,48 @@ stkRasterOutputOptions stkRunExecutor::ReadOutputOptions() {
 
 stkRunExecutor::Result stkRunExecutor::Execute() {
     InstallGdalErrorHandler();
+    Result result = Failed;
     try {
-        return ExecuteSteps();
+        result = ExecuteSteps();
     } catch (const std::bad_alloc& e) {
         wxLogError(_("Bad allocation caught: %s"), e.what());
     } catch (const std::exception& e) {
         wxLogError("%s", e.what());
         wxLogError(_("Exception caught."));
     }
-    return Failed;
+    return Finish(result);
+}
+
+bool stkRunExecutor::IsCancelRequested() {
+    std::lock_guard<std::mutex> guard(m_managerLock);
+    return m_cancelRequested;
+}
+
+stkRunExecutor::Result stkRunExecutor::Finish(Result result) {
+    if (result != Completed && m_manager) {
+        // Nothing of a run that did not complete may pass for a result, nor fill the disk: its
+        // temporary files go, once no worker writes into them any more.
+        if (m_threadsManager && m_threadsManager->GetRunningNb() > 0) m_threadsManager->CancelRunning();
+        m_manager->GetOutputFiles().DiscardTemporaryFiles();
+    }
+    // The run log's last line says how the run ended.
+    switch (result) {
+        case Completed:
+            wxLogMessage(_("Calculation over."));
+            if (IsCancelRequested()) {
+                wxLogMessage(_("The cancel came after the run had completed: its results are complete."));
+            }
+            break;
+        case Cancelled:
+            wxLogMessage(_("Calculation cancelled: no final file was written."));
+            break;
+        case Failed:
+        default:
+            wxLogMessage(_("Calculation failed: no final file was written."));
+            break;
+    }
+    if (stkLog* log = stkLog::GetInstance()) log->Flush();
+    return result;
 }
 
 stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
@@ -75,6 +108,7 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
         return Failed;
     }
     wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);
+    if (IsCancelRequested()) return Cancelled;
 
     stkRasterOutputOptions options = ReadOutputOptions();
     options.progress = m_progress;
@@ -129,8 +163,6 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     m_cellStepsNb = manager->GetCellStepsNb();
     DisplayProcessingTime(stopwatch);
     wxLogMessage(_("Number of source cells: %llu.\n"), static_cast<unsigned long long>(m_sourceCellsNb));
-    wxLogMessage(_("Calculation over."));
-    if (stkLog* log = stkLog::GetInstance()) log->Flush();
 
     if (!ok) return Failed;
     return manager->WasCancelled() ? Cancelled : Completed;

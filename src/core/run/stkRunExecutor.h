@@ -14,14 +14,15 @@ class stkThreadsManager;
 
 // Executes one run on the calling thread, from its run log to its final files: the run log, the
 // version line, the input datasets, the propagations manager, the temporary outputs, the run
-// loop and the closing lines (processing time, source cells, "Calculation over."). The run
-// thread of the window and the batch run of the command line share it.
+// loop and the closing lines (processing time, source cells, and how the run ended:
+// "Calculation over." only for a completed run). The run thread of the window and the batch run
+// of the command line share it.
 class stkRunExecutor {
   public:
     enum Result {
         Completed,  // the final files are written
-        Cancelled,  // stopped by a cancel: only temporary files remain
-        Failed,     // a step failed; the cause is logged
+        Cancelled,  // stopped by a cancel: no final file, and the temporary files are deleted
+        Failed,     // a step failed (the cause is logged): no final file, temporary files deleted
     };
 
     // The threads manager is borrowed; the parameters are copied.
@@ -45,7 +46,9 @@ class stkRunExecutor {
     Result Execute();
 
     // Any thread. A cancel that comes before the propagations manager exists is kept and
-    // honoured as soon as it exists.
+    // honoured as soon as it exists; one that comes while the final files are copied is honoured
+    // as long as none of them has its final name. One that comes later is logged as too late: the
+    // run's results are complete.
     void Cancel();
 
     uint64_t GetSourceCellsNb() const { return m_sourceCellsNb; }
@@ -53,6 +56,10 @@ class stkRunExecutor {
 
   private:
     Result ExecuteSteps();
+    // Deletes the temporary files of a run that did not complete and logs how the run ended
+    // ("Calculation over." for a completed run only).
+    Result Finish(Result result);
+    bool IsCancelRequested();
 
     stkParameters m_parameters;
     stkThreadsManager* m_threadsManager;  // borrowed

@@ -20,6 +20,7 @@
 #include "engine/stkFriction.h"
 #include "base/stkMemoryBudget.h"
 #include "base/stkParameters.h"
+#include "base/stkRunProgress.h"
 #include "run/stkPropagationsManager.h"
 #include "run/stkRunExecutor.h"
 #include "run/stkThreadsManager.h"
@@ -357,14 +358,17 @@ TEST(RunEndToEnd, ManyPropagationsAreExportedWhileTheRunGoesOn) {
     EXPECT_FALSE(log.Contains("No result to export.")) << log.Dump();
 }
 
-// A cancel in the middle of a run stops the workers and writes no final file; the temporary files
-// stay. The next run in the same process is complete and correct.
-TEST(RunEndToEnd, CancelLeavesOnlyTemporaryFilesAndTheNextRunIsCorrect) {
+// A cancel in the middle of a run stops the workers. Ctrl-C said "no final file was written", but
+// the polygon file stayed under its final name, partial, beside hundreds of megabytes of temporary
+// rasters: a cancelled run now leaves no file of its outputs at all, and its log says how it
+// ended. The next run in the same process is complete and correct.
+TEST(RunEndToEnd, CancelLeavesNoOutputFileAndTheNextRunIsCorrect) {
     LogCapture log;
     TempDir dir;
     ValleyScene scene(41);
 
     stkParameters cancelled = ValleyRun(dir, scene, "cancelled");
+    cancelled.outputParameters.polygonsEachPropagation = true;
     GetThreadsManager()->SetMaxThreadsNb(2);
     ASSERT_TRUE(cancelled.IsOk(false));
     stkRunExecutor executor(cancelled, GetThreadsManager());
@@ -382,10 +386,9 @@ TEST(RunEndToEnd, CancelLeavesOnlyTemporaryFilesAndTheNextRunIsCorrect) {
     ASSERT_TRUE(sawWorkers.load());
     EXPECT_EQ(result, stkRunExecutor::Cancelled) << log.Dump();
     EXPECT_EQ(GetThreadsManager()->GetRunningNb(), 0);
-    for (const wxString& f : FilesOf(cancelled.GetRunOutputDir())) {
-        EXPECT_TRUE(f.Contains("-tmp") || f.EndsWith(".ini") || f.EndsWith(".log")) << f;
-    }
-    for (int type = 0; type < 6; ++type) EXPECT_FALSE(wxFileName::FileExists(FinalPath(cancelled, type)));
+    EXPECT_EQ(FilesOf(cancelled.GetRunOutputDir()), (std::vector<wxString>{"Stavik parameters.ini", "Stavik.log"}));
+    EXPECT_TRUE(log.Has(wxLOG_Message, "Calculation cancelled: no final file was written.")) << log.Dump();
+    EXPECT_FALSE(log.Contains("Calculation over."));
     EXPECT_FALSE(GetThreadsManager()->IsCancelRaised());
 
     // The same scene again, completed, against a reference run on one worker.
@@ -394,6 +397,53 @@ TEST(RunEndToEnd, CancelLeavesOnlyTemporaryFilesAndTheNextRunIsCorrect) {
     stkParameters reference = ValleyRun(dir, scene, "reference");
     ASSERT_EQ(Execute(reference, 1), stkRunExecutor::Completed) << log.Dump();
     ExpectSameOutputs(ReadOutputs(reference), ReadOutputs(after));
+    EXPECT_TRUE(log.Has(wxLOG_Message, "Calculation over."));
+}
+
+namespace {
+
+// Cancels the run when the final export starts (the workers have all finished then), or at the
+// given call of the copies' progress.
+struct CancelDuringTheFinalExport : public stkRunProgress {
+    stkRunExecutor* executor = nullptr;
+    int cancelAtFileProgress = 0;  // 0: when the final export starts
+    int fileProgressCalls = 0;
+    void FinalExportStarted() override {
+        if (cancelAtFileProgress == 0) executor->Cancel();
+    }
+    void FileProgress(double) override {
+        if (++fileProgressCalls == cancelAtFileProgress) executor->Cancel();
+    }
+};
+
+}  // namespace
+
+// A cancel that came after the workers had finished was announced and then ignored: the run
+// exited as completed with its results (12 of 112 random cancels). It is honoured as long as no
+// final file has its name: no final file, no temporary file, and the log says so.
+TEST(RunEndToEnd, CancelAfterTheWorkersFinishedIsHonoured) {
+    RasterMatrix sources = RasterMatrix::Zero(40, 40);
+    sources(5, 5) = 1.0;
+    for (int cancelAt : {0, 1, 3}) {
+        SCOPED_TRACE(cancelAt);
+        LogCapture log;
+        TempDir dir;
+        stkParameters p = MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, "late");
+        p.outputParameters.polygonsEachPropagation = true;
+        ASSERT_TRUE(p.IsOk(false));
+        CancelDuringTheFinalExport progress;
+        progress.cancelAtFileProgress = cancelAt;
+        {
+            stkRunExecutor executor(p, GetThreadsManager());
+            progress.executor = &executor;
+            executor.SetProgress(&progress);
+            EXPECT_EQ(executor.Execute(), stkRunExecutor::Cancelled) << log.Dump();
+        }
+        EXPECT_EQ(FilesOf(p.GetRunOutputDir()), (std::vector<wxString>{"Stavik parameters.ini", "Stavik.log"}));
+        EXPECT_TRUE(log.Has(wxLOG_Message, "Calculation cancelled: no final file was written.")) << log.Dump();
+        EXPECT_FALSE(log.Contains("Calculation over."));
+        EXPECT_FALSE(GetThreadsManager()->IsCancelRaised());
+    }
 }
 
 // The polygon file holds one feature per region that a propagation reached, with the
@@ -426,28 +476,26 @@ TEST(RunEndToEnd, ExtentPolygonsCarryThePropagationId) {
     GDALClose(shp);
 }
 
-// The final copy of the summed susceptibility fails (a folder stands where its file would go):
-// the run fails, the maximum's final file is complete, and the summed susceptibility and every
-// later output keep their temporary files.
-TEST(RunEndToEnd, FailedFinalCopyFailsTheRunAndKeepsTheLaterTemporaryFiles) {
-    LogCapture log;
-    TempDir dir;
+// A final file cannot be made (a folder stands where its copy or its final name goes): the run
+// fails. The files before it used to stay final and the later ones temporary, as if part of the
+// run were a result; now no file of the run's outputs remains.
+TEST(RunEndToEnd, FailedFinalCopyLeavesNoOutputFile) {
     RasterMatrix sources = RasterMatrix::Zero(40, 40);
     sources(5, 5) = 1.0;
-    stkParameters p = MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, "copy");
-    ASSERT_TRUE(p.IsOk(false));
-    ASSERT_TRUE(wxFileName::Mkdir(FinalPath(p, SusceptibilitySum)));
-    stkRunExecutor executor(p, GetThreadsManager());
-    EXPECT_EQ(executor.Execute(), stkRunExecutor::Failed) << log.Dump();
-
-    EXPECT_TRUE(wxFileName::FileExists(FinalPath(p, SusceptibilityMax)));
-    const wxString base = stkPropagationsManager::GetBasePath(p);
-    EXPECT_FALSE(wxFileName::FileExists(base + "_susceptibility_max-tmp.tif"));
-    for (const char* suffix : {"_susceptibility_sum-tmp.tif", "_extent_tot-tmp.tif", "_nb_propagations-tmp.tif",
-                               "_velocity-tmp.tif", "_energy-tmp.tif"}) {
-        EXPECT_TRUE(wxFileName::FileExists(base + suffix)) << suffix;
+    for (const char* blocked : {"_susceptibility_sum-final-tmp.tif", "_susceptibility_sum.tif"}) {
+        SCOPED_TRACE(blocked);
+        LogCapture log;
+        TempDir dir;
+        stkParameters p = MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, "copy");
+        ASSERT_TRUE(p.IsOk(false));
+        ASSERT_TRUE(wxFileName::Mkdir(stkPropagationsManager::GetBasePath(p) + blocked));
+        {
+            stkRunExecutor executor(p, GetThreadsManager());
+            EXPECT_EQ(executor.Execute(), stkRunExecutor::Failed) << log.Dump();
+        }
+        EXPECT_EQ(FilesOf(p.GetRunOutputDir()), (std::vector<wxString>{"Stavik parameters.ini", "Stavik.log"}));
+        EXPECT_TRUE(log.Has(wxLOG_Message, "Calculation failed: no final file was written.")) << log.Dump();
     }
-    for (int type : {ExtentMax, ExtentSum, Velocity, Energy}) EXPECT_FALSE(wxFileName::FileExists(FinalPath(p, type)));
 }
 
 // A parameter file or a run log that could not be written was logged and ignored: the run went on,
