@@ -1,6 +1,7 @@
 #include "run/stkPropagationsManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <wx/intl.h>
@@ -14,12 +15,14 @@
 #include "base/stkMemoryBudget.h"
 #include "base/stkRunProgress.h"
 #include "base/stkModelNames.h"
+#include "base/stkNumberFormat.h"
 #include "base/stkRunFolder.h"
 #include "engine/stkPropagation.h"
 #include "run/stkPropagationOutput.h"
 #include "engine/stkSpreading.h"
 #include "run/stkThreadPropagation.h"
 #include "run/stkThreadsManager.h"
+#include "tiles/stkTileDem.h"
 #include "tiles/stkTileSources.h"
 
 stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager, const stkParameters& parameters,
@@ -284,9 +287,23 @@ void stkPropagationsManager::AddSourceCells(stkPropagation* propagation, const s
     stkPersistenceModel persistence = stkPersistenceModel::Weights;
     const bool memory = FindModel(m_parameters.persistenceParameters.algorithm, persistence) &&
                         persistence == stkPersistenceModel::Memory;
+    const stkTileDem* dem = propagation->GetTilesNb() > 0 ? propagation->GetDemTile(0) : nullptr;
     for (PackedCellPosition position : sources->GetArea(area)) {
         const int row = UnpackRow(position);
         const int col = UnpackCol(position);
+        if (dem) {
+            const double height = dem->GetValue(row, col);
+            if (std::isnan(height)) {
+                ++m_doubtful.withoutHeight;
+            } else if (height < kLowestTerrain || height > kHighestTerrain) {
+                if (m_doubtful.beyondTerrain++ == 0) m_doubtful.beyondTerrainExample = height;
+            }
+        }
+        // It would be written as NaN or infinity wherever the mass went.
+        if (m_parameters.useSourceValue && !std::isfinite(sources->GetValue(row, col))) {
+            ++m_doubtful.valueNotFinite;
+            continue;
+        }
         stkCellFlow* cell = nullptr;
         if (memory) {
             stkCellFlowDirMemory* memoryCell = new stkCellFlowDirMemory(propagation, m_spreading);
@@ -303,6 +320,26 @@ void stkPropagationsManager::AddSourceCells(stkPropagation* propagation, const s
             cell->proportionCap = cell->proportion;
         }
         propagation->GetQueue()->Push(cell);
+    }
+}
+
+void stkPropagationsManager::ReportDoubtfulSources() const {
+    if (m_doubtful.withoutHeight > 0) {
+        wxLogWarning(_("%llu source cells lie where the DEM has no height: nothing moves from them. The sources may "
+                       "lie beyond the DEM's data, or the DEM declares as nodata what are heights."),
+                     static_cast<unsigned long long>(m_doubtful.withoutHeight));
+    }
+    if (m_doubtful.beyondTerrain > 0) {
+        wxLogWarning(_("%llu source cells lie on heights that no terrain has (below %s m or above %s m, such as %s): "
+                       "the DEM likely holds a nodata value that it does not declare."),
+                     static_cast<unsigned long long>(m_doubtful.beyondTerrain), FormatDouble(kLowestTerrain),
+                     FormatDouble(kHighestTerrain), FormatDouble(m_doubtful.beyondTerrainExample));
+    }
+    if (m_doubtful.valueNotFinite > 0) {
+        wxLogWarning(_("%llu source cells have a value that is not a finite number: with the source values as their "
+                       "susceptibility, they were skipped. The sources raster likely holds a nodata value that it "
+                       "does not declare."),
+                     static_cast<unsigned long long>(m_doubtful.valueNotFinite));
     }
 }
 

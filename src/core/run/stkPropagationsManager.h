@@ -62,7 +62,9 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // Told of the tiles visited and of the final export; borrowed; null (the default) tells nothing.
     void SetProgress(stkRunProgress* progress) { m_progress = progress; }
 
-    // The starting cells of source area `area` of the sources tile, queued in the propagation.
+    // The starting cells of source area `area` of the sources tile, queued in the propagation;
+    // counts the doubtful ones (GetDoubtfulSources). A cell whose source value would be its
+    // susceptibility and is not finite is skipped.
     void AddSourceCells(stkPropagation* propagation, const stkTileSources* sources, int area);
 
     // Neighbour tiles for the propagations, from the tile cache (worker threads). A tile inside
@@ -101,6 +103,22 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     static int GetBatchSize(int areasNb);
 
     uint64_t GetSourceCellsNb() const { return m_sourceCellsNb; }
+
+    // Source cells whose data make the results doubtful, counted as their propagations are made.
+    struct DoubtfulSources {
+        uint64_t withoutHeight = 0;         // the DEM has no height there: nothing moves from them
+        uint64_t beyondTerrain = 0;         // a height that no terrain has
+        double beyondTerrainExample = 0.0;  // the first such height
+        uint64_t valueNotFinite = 0;        // a source value used as susceptibility that is not finite: skipped
+    };
+    const DoubtfulSources& GetDoubtfulSources() const { return m_doubtful; }
+    // A warning for each kind of doubtful source cell counted, with the count and the likely cause.
+    // Run thread, after TriggerSources.
+    void ReportDoubtfulSources() const;
+    // Heights that no terrain has: below the deepest trench of the oceans, above the highest summit.
+    // An undeclared nodata value (-32768 in an integer DEM, -1e30) lies beyond them.
+    static constexpr double kLowestTerrain = -11000.0;
+    static constexpr double kHighestTerrain = 9000.0;
     // Calls of the per-cell step over the propagations handed back so far.
     uint64_t GetCellStepsNb() const { return m_cellStepsNb; }
     // Propagations created by the run loop so far. Any thread.
@@ -171,6 +189,7 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     std::mutex m_exportLock;                  // one export at a time; taken without m_finishedLock held
     std::condition_variable m_exportDone;     // signalled on m_finishedLock when a worker's export ends
     uint64_t m_sourceCellsNb;
+    DoubtfulSources m_doubtful;  // run thread
     std::atomic<long> m_propagationsNb;  // propagations created so far: the next one's id is this plus 1
     uint64_t m_cellStepsNb;              // guarded by m_finishedLock
     size_t m_finishedCellsNb;            // stored cells of the finished propagations; guarded by m_finishedLock

@@ -160,6 +160,7 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     const bool ok = manager->TriggerSources();
 
     m_sourceCellsNb = manager->GetSourceCellsNb();
+    manager->ReportDoubtfulSources();
     m_cellStepsNb = manager->GetCellStepsNb();
     DisplayProcessingTime(stopwatch);
     wxLogMessage(_("Number of source cells: %llu.\n"), static_cast<unsigned long long>(m_sourceCellsNb));

@@ -535,6 +535,59 @@ TEST(RunEndToEnd, RunWhoseParameterFileOrLogCannotBeWrittenFails) {
     }
 }
 
+// Source cells where the DEM has no height, or a height that no terrain has (an undeclared nodata
+// value: -32768 in an integer DEM gave velocities of 10^15 and 825 m/s), ran without a word. They
+// are reported with their count and the likely cause; the results stay what they were. A source
+// value that is not finite, taken as susceptibility, was written as NaN: it is skipped with a
+// warning.
+TEST(RunEndToEnd, DoubtfulSourceCellsAreReportedWithTheirCount) {
+    LogCapture log;
+    TempDir dir;
+    RasterMatrix dem = (DiagonalPlane(40, 5.0, 1.0, 100).array() - 18000.0).matrix();  // about 2000 m
+    dem(10, 10) = -9999.0;  // declared nodata
+    dem(10, 20) = -9999.0;
+    dem(20, 10) = -32768.0;  // an integer DEM's nodata, undeclared
+    dem(20, 20) = -32768.0;
+    dem(20, 30) = -1e30;
+    dem(30, 30) = 8800.0;  // high, but terrain
+    RasterMatrix sources = RasterMatrix::Zero(40, 40);
+    const std::pair<int, int> cells[] = {{10, 10}, {10, 20}, {20, 10}, {20, 20}, {20, 30}, {30, 30}, {5, 5}};
+    for (const auto& cell : cells) sources(cell.first, cell.second) = 1.0;
+    sources(5, 30) = HUGE_VAL;
+    RasterSpec layout;
+    layout.originX = 2600000.0;
+    layout.originY = 1200000.0;
+    layout.cellSize = 10.0;
+    layout.projectionEpsg = "EPSG:2056";
+    RasterSpec demLayout = layout;
+    demLayout.hasNodata = true;
+    demLayout.nodata = -9999.0;
+    ASSERT_TRUE(WriteGeoTiff(dir.File("dem.tif"), dem, demLayout));
+    ASSERT_TRUE(WriteGeoTiff(dir.File("sources.tif"), sources, layout));
+
+    for (bool useSourceValue : {false, true}) {
+        SCOPED_TRACE(useSourceValue);
+        log.Clear();
+        stkParameters p = MakeRun(dir, dem, sources, 10.0, useSourceValue ? "values" : "ones");
+        p.useSourceValue = useSourceValue;
+        ASSERT_EQ(Execute(p, 2), stkRunExecutor::Completed) << log.Dump();
+        std::vector<std::string> warnings = {
+            "2 source cells lie where the DEM has no height: nothing moves from them. The sources may lie beyond the "
+            "DEM's data, or the DEM declares as nodata what are heights.",
+            "3 source cells lie on heights that no terrain has (below -11000 m or above 9000 m, such as -32768): the "
+            "DEM likely holds a nodata value that it does not declare."};
+        if (useSourceValue) {
+            warnings.push_back(
+                "1 source cells have a value that is not a finite number: with the source values as their "
+                "susceptibility, they were skipped. The sources raster likely holds a nodata value that it does not "
+                "declare.");
+        }
+        EXPECT_EQ(log.Texts(wxLOG_Warning), warnings);
+        // Nothing written is NaN or infinite.
+        for (const RasterMatrix& output : ReadOutputs(p)) EXPECT_TRUE(output.array().isFinite().all());
+    }
+}
+
 namespace {
 
 // A GeoTIFF of 1100 x 40 cells in deflated 256 x 256 blocks, falling eastwards; the block holding
