@@ -63,6 +63,39 @@ TEST(Parameters, RunFolderGluesRunNameToOutputDir) {
     EXPECT_EQ(p.GetRunOutputDir(), "resultstest" + kSep);
 }
 
+TEST(Parameters, PathsMadeAbsoluteAgainstAFolderOrTheWorkingDirectory) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* expected;
+    };
+    const wxString cwd = wxGetCwd();
+    const Case cases[] = {
+        {"dem.tif", "/data/study", "/data/study/dem.tif"},
+        {"../inputs/./dem.tif", "/data/study", "/data/inputs/dem.tif"},
+        {"/elsewhere/dem.tif", "/data/study", "/elsewhere/dem.tif"},
+        {"", "/data/study", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        stkParameters p;
+        p.demPath = p.sourcesPath = p.reachAnglesPath = c.path;
+        p.MakePathsAbsolute(c.folder);
+        EXPECT_EQ(p.demPath, c.expected);
+        EXPECT_EQ(p.sourcesPath, c.expected);
+        EXPECT_EQ(p.reachAnglesPath, c.expected);
+    }
+    stkParameters p;
+    p.demPath = "dem.tif";
+    p.SetOutputDir("runs/../results");
+    p.MakePathsAbsolute();
+    EXPECT_EQ(p.demPath, cwd + kSep + "dem.tif");
+    EXPECT_EQ(p.outputDir, cwd + kSep + "results" + kSep);
+    p.outputDir.clear();
+    p.MakePathsAbsolute("/data");
+    EXPECT_TRUE(p.outputDir.empty());
+}
+
 TEST(Parameters, CopiesAreIndependent) {
     stkParameters a;
     a.frictionParameters.algorithm = "perla";

@@ -74,6 +74,11 @@ TEST_F(Regridding, CoarserInputIsSpreadOverTheDemCells) {
     ASSERT_TRUE(sources.IsLoaded()) << log.Dump();
     EXPECT_EQ(log.Texts(wxLOG_Warning), std::vector<std::string>{"The raster was regridded (" + path + ")"});
     EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+    // The run log says how, so that the study can be repeated.
+    EXPECT_TRUE(log.Has(wxLOG_Message, path + " was regridded onto the grid of the DEM with the resampling \"max\", "
+                                              "from cells of 20 to cells of 10, into " + RunFile("src-regridded.tif") +
+                                              "."))
+        << log.Dump();
 
     // The dataset keeps naming its input; its interface reads the regridded copy, read-only.
     EXPECT_EQ(sources.GetFileName().GetFullPath(), path);

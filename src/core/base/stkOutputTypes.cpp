@@ -9,20 +9,26 @@ namespace {
 // clang-format off
 constexpr stkOutputTypeInfo kOutputTypes[kOutputTypesNb] = {
     {SusceptibilityMax, "_susceptibility_max", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 1,
-     "/Output/susceptibilityMax", true, wxTRANSLATE("Susceptibility maximum"), &OutputParameters::susceptibilityMax},
+     "/Output/susceptibilityMax", true, wxTRANSLATE("Susceptibility maximum"),
+     "Susceptibility, maximum over the propagations", "", &OutputParameters::susceptibilityMax},
     {SusceptibilitySum, "_susceptibility_sum", ".tif", RasterFloat64, stkOutputMerge::Sum, true, 2,
-     "/Output/susceptibilitySum", false, wxTRANSLATE("Susceptibility sum"), &OutputParameters::susceptibilitySum},
+     "/Output/susceptibilitySum", false, wxTRANSLATE("Susceptibility sum"),
+     "Susceptibility, sum over the propagations", "", &OutputParameters::susceptibilitySum},
     {ExtentMax, "_extent_tot", ".tif", RasterByte, stkOutputMerge::Maximum, false, 3,
-     "/Output/extentMax", true, wxTRANSLATE("Total extent"), &OutputParameters::extentMax},
+     "/Output/extentMax", true, wxTRANSLATE("Total extent"),
+     "Total extent: 1 where a propagation reached the cell", "", &OutputParameters::extentMax},
     {ExtentSum, "_nb_propagations", ".tif", RasterUInt32, stkOutputMerge::Sum, false, 4,
-     "/Output/extentSum", false, wxTRANSLATE("Number of propagations"), &OutputParameters::extentSum},
+     "/Output/extentSum", false, wxTRANSLATE("Number of propagations"),
+     "Number of propagations that reached the cell", "count", &OutputParameters::extentSum},
     {Velocity, "_velocity", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 5,
-     "/Output/velocity", false, wxTRANSLATE("Velocity"), &OutputParameters::velocity},
+     "/Output/velocity", false, wxTRANSLATE("Velocity"),
+     "Velocity, maximum over the propagations", "m/s", &OutputParameters::velocity},
     {Energy, "_energy", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 6,
-     "/Output/energy", false, wxTRANSLATE("Energy"), &OutputParameters::energy},
+     "/Output/energy", false, wxTRANSLATE("Energy"),
+     "Kinetic energy per unit mass, maximum over the propagations", "J/kg", &OutputParameters::energy},
     {ExtentPolygons, "_all_extents", ".shp", -1, stkOutputMerge::Features, false, 7,
      "/Output/polygonsEachPropagation", false, wxTRANSLATE("Propagation polygons (large output files)"),
-     &OutputParameters::polygonsEachPropagation},
+     "Extent of each propagation", "", &OutputParameters::polygonsEachPropagation},
 };
 // clang-format on
 

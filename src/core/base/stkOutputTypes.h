@@ -57,6 +57,9 @@ struct stkOutputTypeInfo {
     const char* parameterKey;   // its switch in the parameter file
     bool parameterDefault;      // the switch when the parameter file lacks the key
     const char* label;          // the name shown to the user (to be translated where shown)
+    // What a cell of the output's file holds, written into the file, and its unit ("" for none).
+    const char* bandDescription;
+    const char* unit;
     bool OutputParameters::*selected;
 };
 

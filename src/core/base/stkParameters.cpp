@@ -172,9 +172,6 @@ class ParameterFile {
     }
 
     void WriteText(const wxString& key, const wxString& value) { m_config->Write(key, value); }
-    void WriteBool(const wxString& key, bool value) { m_config->Write(key, value); }
-    void WriteInt(const wxString& key, int value) { m_config->Write(key, static_cast<long>(value)); }
-    void WriteDouble(const wxString& key, double value) { m_config->Write(key, FormatDouble(value)); }
 
     wxString ReadText(const wxString& key, const wxString& defaultValue) {
         wxString value;
@@ -276,6 +273,29 @@ wxString stkParameters::GetOutputBasePath() const {
     wxString base = GetRunOutputDir() + runName;
     if (chunksNb > 1) base += wxString::Format("-chunk-%d", chunk);
     return base;
+}
+
+namespace {
+
+// "." and ".." are resolved in the text.
+wxString AbsolutePath(const wxString& path, const wxString& folder) {
+    if (path.empty()) return path;
+    wxFileName name(path);
+    name.Normalize(wxPATH_NORM_ABSOLUTE | wxPATH_NORM_DOTS, folder);
+    return name.GetFullPath();
+}
+
+}  // namespace
+
+void stkParameters::MakePathsAbsolute(const wxString& folder) {
+    demPath = AbsolutePath(demPath, folder);
+    sourcesPath = AbsolutePath(sourcesPath, folder);
+    reachAnglesPath = AbsolutePath(reachAnglesPath, folder);
+    if (!outputDir.empty()) {
+        wxFileName dir = wxFileName::DirName(outputDir);
+        dir.Normalize(wxPATH_NORM_ABSOLUTE | wxPATH_NORM_DOTS, folder);
+        SetOutputDir(dir.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR));
+    }
 }
 
 bool stkParameters::IsRunNameOk(const wxString& name) {
@@ -423,42 +443,41 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
     return true;
 }
 
-bool stkParameters::SaveToFile(const wxString& path) const {
-    const wxString fullPath = ResolvePath(path);
-    ParameterFile file(fullPath);
-    // A file that cannot be read is left as it is.
-    if (file.ReportFault()) return false;
+bool stkParameters::GetFileEntries(std::vector<std::pair<wxString, wxString>>& entries) const {
+    auto text = [&entries](const char* key, const wxString& value) { entries.emplace_back(key, value); };
+    // As the framework's store writes a bool or a whole number.
+    auto flag = [&entries](const char* key, bool value) { entries.emplace_back(key, value ? "1" : "0"); };
+    auto number = [&entries](const char* key, double value) { entries.emplace_back(key, FormatDouble(value)); };
 
-    file.WriteText("/RunName", runName);
-    file.WriteText("/DEM", demPath);
-    file.WriteText("/Sources/path", sourcesPath);
-    file.WriteText("/Sources/condition", ConditionToString(sourceCondition));
-    file.WriteDouble("/Sources/value", sourceValue);
-    file.WriteBool("/Sources/useValue", useSourceValue);
-    file.WriteText("/Output/dir", outputDir);
+    text("/RunName", runName);
+    text("/DEM", demPath);
+    text("/Sources/path", sourcesPath);
+    text("/Sources/condition", ConditionToString(sourceCondition));
+    number("/Sources/value", sourceValue);
+    flag("/Sources/useValue", useSourceValue);
+    text("/Output/dir", outputDir);
     for (size_t i = 0; i < kOutputTypesNb; ++i) {
         const stkOutputTypeInfo& output = GetOutputTypes()[i];
-        file.WriteBool(output.parameterKey, outputParameters.IsSelected(output.type));
+        flag(output.parameterKey, outputParameters.IsSelected(output.type));
     }
 
-    // A refusal below leaves the file as it was: what was written so far is dropped with the store.
     const SpreadingParameters& spreading = spreadingParameters;
-    file.WriteText("/Spreading/algorithm", spreading.algorithm);
+    text("/Spreading/algorithm", spreading.algorithm);
     stkSpreadingModel spreadingModel;
     if (!FindModel(spreading.algorithm, spreadingModel)) {
         wxLogError(_("Unknown spreading algorithm : %s"), spreading.algorithm);
         return false;
     }
     if (spreadingModel == stkSpreadingModel::Holmgren) {
-        file.WriteDouble("/Spreading/x", spreading.holmgrenExponent);
-        file.WriteDouble("/Spreading/dh", spreading.holmgrenDh);
+        number("/Spreading/x", spreading.holmgrenExponent);
+        number("/Spreading/dh", spreading.holmgrenDh);
     } else if (spreadingModel == stkSpreadingModel::Gamma) {
-        file.WriteDouble("/Spreading/x", spreading.gammaExponent);
-        file.WriteDouble("/Spreading/threshold", spreading.gammaThreshold);
+        number("/Spreading/x", spreading.gammaExponent);
+        number("/Spreading/threshold", spreading.gammaThreshold);
     }
 
     const PersistenceParameters& persistence = persistenceParameters;
-    file.WriteText("/Persistence/algorithm", persistence.algorithm);
+    text("/Persistence/algorithm", persistence.algorithm);
     stkPersistenceModel persistenceModel;
     if (!FindModel(persistence.algorithm, persistenceModel)) {
         wxLogError(_("Unknown persistence algorithm : %s"), persistence.algorithm);
@@ -466,17 +485,17 @@ bool stkParameters::SaveToFile(const wxString& path) const {
     }
     switch (persistenceModel) {
         case stkPersistenceModel::Weights:
-            file.WriteText("/Persistence/option", persistence.weightsOption);
+            text("/Persistence/option", persistence.weightsOption);
             break;
         case stkPersistenceModel::Memory:
-            file.WriteInt("/Persistence/length", persistence.memoryLength);
-            file.WriteDouble("/Persistence/opening", persistence.memoryOpening);
+            text("/Persistence/length", wxString::Format("%d", persistence.memoryLength));
+            number("/Persistence/opening", persistence.memoryOpening);
             break;
     }
 
     const FrictionParameters& friction = frictionParameters;
-    file.WriteText("/Friction/algorithm", friction.algorithm);
-    file.WriteDouble("/Friction/limit", friction.maxVelocity);
+    text("/Friction/algorithm", friction.algorithm);
+    number("/Friction/limit", friction.maxVelocity);
     stkFrictionModel frictionModel;
     if (!FindModel(friction.algorithm, frictionModel)) {
         wxLogError(_("Unknown friction algorithm : %s"), friction.algorithm);
@@ -484,16 +503,29 @@ bool stkParameters::SaveToFile(const wxString& path) const {
     }
     switch (frictionModel) {
         case stkFrictionModel::ReachAngle:
-            file.WriteDouble("/Friction/angle", friction.reachAngle);
+            number("/Friction/angle", friction.reachAngle);
             break;
         case stkFrictionModel::VariableReachAngle:
-            file.WriteText("/Friction/path", reachAnglesPath);
+            text("/Friction/path", reachAnglesPath);
             break;
         case stkFrictionModel::Perla:
-            file.WriteDouble("/Friction/mu", friction.perlaMu);
-            file.WriteDouble("/Friction/md", friction.perlaMd);
+            number("/Friction/mu", friction.perlaMu);
+            number("/Friction/md", friction.perlaMd);
             break;
     }
+    return true;
+}
+
+bool stkParameters::SaveToFile(const wxString& path) const {
+    const wxString fullPath = ResolvePath(path);
+    ParameterFile file(fullPath);
+    // A file that cannot be read is left as it is.
+    if (file.ReportFault()) return false;
+
+    // A refusal leaves the file as it was: nothing has been written into the store yet.
+    std::vector<std::pair<wxString, wxString>> entries;
+    if (!GetFileEntries(entries)) return false;
+    for (const auto& entry : entries) file.WriteText(entry.first, entry.second);
 
     if (!file.Save(fullPath)) {
         wxLogError(_("The parameter file %s could not be written."), fullPath);

@@ -1,6 +1,9 @@
 #ifndef STK_PARAMETERS_H
 #define STK_PARAMETERS_H
 
+#include <utility>
+#include <vector>
+
 #include <wx/string.h>
 
 #include "base/stkModelNames.h"
@@ -94,6 +97,14 @@ class stkParameters {
     // The parameter file (INI). Both resolve a relative path against the working directory.
     bool LoadFromFile(const wxString& path);
     bool SaveToFile(const wxString& path) const;
+    // The entries of the parameter file, key and text, in the order SaveToFile writes them: only
+    // the keys of the chosen models. False, with the error logged, for a model name it does not know.
+    bool GetFileEntries(std::vector<std::pair<wxString, wxString>>& entries) const;
+
+    // Makes the paths of the inputs and the output folder absolute: a relative one is taken
+    // relative to the folder (the working directory when empty). Empty paths stay empty; the
+    // output folder keeps its ending separator.
+    void MakePathsAbsolute(const wxString& folder = wxEmptyString);
 
     wxString runName;
     wxString demPath;

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include "base/stkTypes.h"
+#include "data/stkRasterDescription.h"
 #include "data/stkRasterGrid.h"
 #include "data/stkRasterOutputOptions.h"
 
@@ -28,7 +29,11 @@ class stkDataInterfaceRaster : public wxObject {
 
     // Makes an empty raster on the grid (its size, georeferencing and projection).
     virtual bool Create(const stkRasterGrid& grid, const wxString& path, const stkRasterOutputOptions& options) = 0;
-    // Writes the raster of another interface (a temporary result, open) to a final file.
+    // Writes the description into the open raster. A raster that keeps no description (in memory)
+    // ignores it.
+    virtual bool Describe(const stkRasterDescription& description) { return true; }
+    // Writes the raster of another interface (a temporary result, open) to a final file; the copy
+    // keeps the source's description.
     virtual bool CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,
                                  const stkRasterOutputOptions& options) = 0;
 

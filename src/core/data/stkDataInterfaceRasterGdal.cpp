@@ -409,6 +409,23 @@ bool stkDataInterfaceRasterGdal::CreateFile(const stkRasterGrid& grid, const wxS
     return true;
 }
 
+bool stkDataInterfaceRasterGdal::Describe(const stkRasterDescription& description) {
+    GDALRasterBand* band = m_dataset ? m_dataset->GetRasterBand(1) : nullptr;
+    const wxString path = m_fileName.GetFullPath();
+    if (!band) {
+        wxLogError(_("The raster %s could not be described: it is not open."), path);
+        return false;
+    }
+    stkGdalErrorContext context(wxString::Format(_("describing %s"), path));
+    band->SetDescription(description.bandDescription.utf8_str());
+    bool ok = band->SetUnitType(description.unit.utf8_str()) == CE_None;
+    for (const auto& item : description.metadata) {
+        ok = m_dataset->SetMetadataItem(item.first.utf8_str(), item.second.utf8_str()) == CE_None && ok;
+    }
+    if (!ok) wxLogError(_("The raster %s could not be described."), path);
+    return ok;
+}
+
 bool stkDataInterfaceRasterGdal::CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,
                                                  const stkRasterOutputOptions& outputOptions) {
     GDALDriver* driver = DriverForNewFile(path);

@@ -28,6 +28,9 @@ class stkDataInterfaceRasterGdal : public stkDataInterfaceRaster {
     // Creates the interface's own file (the same path as at construction) on the grid and leaves
     // it open for update.
     bool Create(const stkRasterGrid& grid, const wxString& path, const stkRasterOutputOptions& options) override;
+    // Band 1's description and unit type, and the items of the dataset's default metadata domain
+    // (a "TIFFTAG_" item becomes the TIFF tag of that name). The file must be open for update.
+    bool Describe(const stkRasterDescription& description) override;
     // Writes the file at the path as a GeoTIFF copy of the source's open file, compressed and
     // sparse as the options say; the copy's progress goes to the options' progress.
     bool CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,

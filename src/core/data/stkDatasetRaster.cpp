@@ -5,6 +5,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "base/stkNumberFormat.h"
 #include "data/stkCoordinateSystems.h"
 #include "data/stkDataInterfaceRasterGdal.h"
 #include "data/stkDataInterfaceRasterMemory.h"
@@ -91,6 +92,11 @@ bool stkDatasetRaster::CheckAgainstReference(stkDatasetRaster* reference, const 
             return false;
         }
         wxLogWarning(_("The raster was regridded (%s)"), m_fileName.GetFullPath());
+        // How, for whoever repeats the study from its log.
+        wxLogMessage(_("%s was regridded onto the grid of the DEM with the resampling \"%s\", from cells of %s to "
+                       "cells of %s, into %s."),
+                     m_fileName.GetFullPath(), m_resampling, FormatDouble(c), FormatDouble(r),
+                     gdal->GetFileName().GetFullPath());
         readMetadata = true;
         return true;
     }

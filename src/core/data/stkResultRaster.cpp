@@ -25,6 +25,10 @@ bool stkResultRaster::Create(const stkRasterGrid& grid, const stkRasterOutputOpt
     return true;
 }
 
+bool stkResultRaster::Describe(const stkRasterDescription& description) {
+    return m_dataInterface->Describe(description);
+}
+
 bool stkResultRaster::CombineDataMax(const RasterMatrix& data, double x, double y) {
     return m_dataInterface->CombineDataMax(data, m_grid.ColumnOf(x), m_grid.RowOf(y));
 }

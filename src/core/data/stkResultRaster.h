@@ -2,6 +2,7 @@
 #define STK_RESULT_RASTER_H
 
 #include "base/stkTypes.h"
+#include "data/stkRasterDescription.h"
 #include "data/stkRasterGrid.h"
 #include "data/stkRasterOutputOptions.h"
 #include "data/stkResult.h"
@@ -23,6 +24,9 @@ class stkResultRaster : public stkResult {
 
     // Creates the file on the grid (the DEM's) and keeps the file's grid (left empty on failure).
     bool Create(const stkRasterGrid& grid, const stkRasterOutputOptions& options = stkRasterOutputOptions());
+
+    // Writes what the file holds into it (after Create): see stkDataInterfaceRaster::Describe.
+    bool Describe(const stkRasterDescription& description);
 
     // Merge a matrix whose top-left cell has its top-left corner at the map position (x, y).
     bool CombineDataMax(const RasterMatrix& data, double x, double y);

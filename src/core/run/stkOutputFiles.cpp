@@ -33,7 +33,8 @@ stkOutputFiles::~stkOutputFiles() {
 }
 
 bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs,
-                                            const stkRasterOutputOptions& options) {
+                                            const stkRasterOutputOptions& options,
+                                            const std::vector<std::pair<wxString, wxString>>& metadata) {
     DeleteResults();
     m_options = options;
     m_basePath = basePath;
@@ -43,7 +44,8 @@ bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const Outp
         if (!outputs.IsSelected(type)) continue;
         const stkOutputTypeInfo& output = *FindOutputType(type);
         stkResultRaster* result = new stkResultRaster(TemporaryOutputPath(basePath, output), output.cellType);
-        if (!result->Create(m_tiles.GetDemDataset()->GetGrid(), m_options)) {
+        if (!result->Create(m_tiles.GetDemDataset()->GetGrid(), m_options) ||
+            !result->Describe({output.bandDescription, output.unit, metadata})) {
             delete result;
             return false;
         }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
@@ -33,9 +34,12 @@ class stkOutputFiles {
 
     // Creates the temporary result rasters "<basePath>_<output>-tmp.tif" of the selected outputs
     // and the polygon file "<basePath>_all_extents.shp" with its integer field "id". The options
-    // hold for every file of the run, the final copies included. Run thread.
+    // hold for every file of the run, the final copies included. Each raster says what it holds
+    // (its output type's band description and unit) and carries the metadata items, which its
+    // final copy keeps. Run thread.
     bool CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs,
-                                const stkRasterOutputOptions& options = stkRasterOutputOptions());
+                                const stkRasterOutputOptions& options = stkRasterOutputOptions(),
+                                const std::vector<std::pair<wxString, wxString>>& metadata = {});
     // Merges the kept tiles of an aggregated output into its temporary raster, by its type's
     // merge rule, each merge under the output's own lock. False when a merge could not be written.
     bool WriteOutput(const stkPropagationOutput& output);

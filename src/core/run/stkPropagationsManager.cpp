@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include <wx/datetime.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -11,6 +12,7 @@
 #include "data/stkDatasetRaster.h"
 #include "models/stkFactory.h"
 #include "engine/stkListCells.h"
+#include "base/stkHelpers.h"
 #include "base/stkLog.h"
 #include "base/stkMemoryBudget.h"
 #include "base/stkRunProgress.h"
@@ -107,7 +109,10 @@ bool stkPropagationsManager::Init() {
     // A folder that does not say how its results were made is no use: the run stops here.
     const wxString parameterFile =
         m_parameters.GetRunOutputDir() + stkRunFolder::GetParameterFileName(m_parameters.chunksNb, m_parameters.chunk);
-    if (!m_parameters.SaveToFile(parameterFile)) return false;
+    // Named absolutely, the files of the study are found again from wherever it is repeated.
+    stkParameters saved = m_parameters;
+    saved.MakePathsAbsolute();
+    if (!saved.SaveToFile(parameterFile)) return false;
 
     wxLogMessage(_("Simulation starting."));
 
@@ -123,8 +128,28 @@ bool stkPropagationsManager::Init() {
     return true;
 }
 
+std::vector<std::pair<wxString, wxString>> stkPropagationsManager::GetOutputMetadata(const stkParameters& parameters) {
+    std::vector<std::pair<wxString, wxString>> metadata;
+    metadata.emplace_back("TIFFTAG_SOFTWARE", "Stavik " + GetVersion());
+    metadata.emplace_back("TIFFTAG_DATETIME", wxDateTime::Now().Format("%Y:%m:%d %H:%M:%S"));
+    // The parameter file's entries, under its keys: the file that repeats the run can be written
+    // back from them.
+    stkParameters absolute = parameters;
+    absolute.MakePathsAbsolute();
+    std::vector<std::pair<wxString, wxString>> entries;
+    if (absolute.GetFileEntries(entries)) {
+        for (const auto& entry : entries) metadata.emplace_back(entry.first.Mid(1), entry.second);
+    }
+    if (parameters.chunksNb > 1) {
+        metadata.emplace_back("Chunks/number", wxString::Format("%d", parameters.chunksNb));
+        metadata.emplace_back("Chunks/chunk", wxString::Format("%d", parameters.chunk));
+    }
+    return metadata;
+}
+
 bool stkPropagationsManager::CreateOutputFiles(const wxString& basePath, const stkRasterOutputOptions& options) {
-    bool ok = m_outputFiles.CreateTemporaryOutputs(basePath, m_parameters.outputParameters, options);
+    bool ok = m_outputFiles.CreateTemporaryOutputs(basePath, m_parameters.outputParameters, options,
+                                                   GetOutputMetadata(m_parameters));
     if (ok) m_outputsCreated = true;
     return ok;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
@@ -95,6 +96,10 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // propagations, in increasing order.
     void GetFinishedTileRange(std::vector<int>& tileHeights, std::vector<int>& tileWidths);
 
+    // The metadata items of the run's result rasters: the program and its version, the date and
+    // time, the entries of the run's parameter file (paths made absolute) under the file's keys
+    // without their leading "/" ("Spreading/algorithm"), and the chunk of a run split into chunks.
+    static std::vector<std::pair<wxString, wxString>> GetOutputMetadata(const stkParameters& parameters);
     // Run folder, run name and, for a run split into chunks, "-chunk-N".
     static wxString GetBasePath(const stkParameters& parameters);
     // Tile indices [first, last] of a chunk; false when there are more chunks than tiles.

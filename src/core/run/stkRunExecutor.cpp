@@ -4,6 +4,7 @@
 #include <new>
 
 #include <gdal.h>
+#include <wx/datetime.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/stopwatch.h>
@@ -14,6 +15,7 @@
 #include "base/stkHelpers.h"
 #include "base/stkLog.h"
 #include "base/stkMemoryBudget.h"
+#include "base/stkOutputTypes.h"
 #include "base/stkRunFolder.h"
 #include "run/stkPropagationsManager.h"
 #include "run/stkThreadsManager.h"
@@ -53,6 +55,7 @@ stkRasterOutputOptions stkRunExecutor::ReadOutputOptions() {
 
 stkRunExecutor::Result stkRunExecutor::Execute() {
     InstallGdalErrorHandler();
+    m_wallTime.Start();
     Result result = Failed;
     try {
         result = ExecuteSteps();
@@ -77,6 +80,8 @@ stkRunExecutor::Result stkRunExecutor::Finish(Result result) {
         if (m_threadsManager && m_threadsManager->GetRunningNb() > 0) m_threadsManager->CancelRunning();
         m_manager->GetOutputFiles().DiscardTemporaryFiles();
     }
+    const ProcessingTime wallTime = SplitProcessingTime(m_wallTime.TimeInMicro().GetValue() / 1000);
+    wxLogMessage(_("Wall time of the run: %.2f %s."), static_cast<double>(wallTime.value), wallTime.unit);
     // The run log's last line says how the run ended.
     switch (result) {
         case Completed:
@@ -97,6 +102,20 @@ stkRunExecutor::Result stkRunExecutor::Finish(Result result) {
     return result;
 }
 
+void stkRunExecutor::LogRunDescription() {
+    wxLogMessage(_("Run started on %s."), wxDateTime::Now().FormatISOCombined(' '));
+    if (!m_commandLine.empty()) wxLogMessage(_("Command line: %s"), m_commandLine);
+    if (m_threadsManager) wxLogMessage(_("Worker threads: %d."), m_threadsManager->GetMaxThreadsNb());
+    wxString outputs;
+    for (size_t i = 0; i < kOutputTypesNb; ++i) {
+        const stkOutputTypeInfo& output = GetOutputTypes()[i];
+        if (!m_parameters.outputParameters.IsSelected(output.type)) continue;
+        if (!outputs.empty()) outputs += ", ";
+        outputs += wxGetTranslation(output.label);
+    }
+    wxLogMessage(_("Outputs: %s."), outputs);
+}
+
 stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     wxLogVerbose(_("Getting parameters."));
     // GDAL's block cache counts against the run's memory like the tiles do.
@@ -108,6 +127,7 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
         return Failed;
     }
     wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);
+    LogRunDescription();
     if (IsCancelRequested()) return Cancelled;
 
     stkRasterOutputOptions options = ReadOutputOptions();

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <mutex>
 
+#include <wx/stopwatch.h>
+#include <wx/string.h>
+
 #include "base/stkParameters.h"
 #include "data/stkRasterOutputOptions.h"
 
@@ -12,11 +15,11 @@ class stkPropagationsManager;
 class stkRunProgress;
 class stkThreadsManager;
 
-// Executes one run on the calling thread, from its run log to its final files: the run log, the
-// version line, the input datasets, the propagations manager, the temporary outputs, the run
-// loop and the closing lines (processing time, source cells, and how the run ended:
-// "Calculation over." only for a completed run). The run thread of the window and the batch run
-// of the command line share it.
+// Executes one run on the calling thread, from its run log to its final files: the run log and
+// its opening lines (version, date and time, command line, worker threads, outputs), the input
+// datasets, the propagations manager, the temporary outputs, the run loop and the closing lines
+// (processing time, source cells, wall time, and how the run ended: "Calculation over." only for
+// a completed run). The run thread of the window and the batch run of the command line share it.
 class stkRunExecutor {
   public:
     enum Result {
@@ -36,6 +39,9 @@ class stkRunExecutor {
 
     // Told of the run's progress (tiles, final copies, regridding); borrowed; none by default.
     void SetProgress(stkRunProgress* progress) { m_progress = progress; }
+    // The command that started the run, written into the run log so that the run can be repeated;
+    // none by default (a run started from the window).
+    void SetCommandLine(const wxString& commandLine) { m_commandLine = commandLine; }
 
     // The output options of the preferences ("/Output/nodata", "/Output/sparse",
     // "/Output/compress"), read once when a run starts.
@@ -60,15 +66,20 @@ class stkRunExecutor {
     // ("Calculation over." for a completed run only).
     Result Finish(Result result);
     bool IsCancelRequested();
+    // The opening lines that say how the run was started: date and time, command line, worker
+    // threads, outputs.
+    void LogRunDescription();
 
     stkParameters m_parameters;
     stkThreadsManager* m_threadsManager;  // borrowed
     stkRunProgress* m_progress;           // borrowed; may be null
+    wxString m_commandLine;
     std::mutex m_managerLock;             // guards publishing the manager against Cancel
     stkPropagationsManager* m_manager;    // owned; null until the datasets are open
     bool m_cancelRequested;
     uint64_t m_sourceCellsNb;
     uint64_t m_cellStepsNb;
+    wxStopWatch m_wallTime;  // from the start of Execute
 };
 
 #endif

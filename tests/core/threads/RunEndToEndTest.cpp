@@ -12,11 +12,14 @@
 #include <ogrsf_frmts.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/regex.h>
 
 #include "DriverTestSupport.h"
 #include "RasterTestTools.h"
 #include "TestHelpers.h"
 #include "base/stkConfig.h"
+#include "base/stkHelpers.h"
+#include "base/stkOutputTypes.h"
 #include "engine/stkFriction.h"
 #include "base/stkMemoryBudget.h"
 #include "base/stkParameters.h"
@@ -91,6 +94,13 @@ RasterMatrix DiagonalPlane(int size, double upper, double lower, int kink) {
     return z;
 }
 
+// A 40 x 40 plane falling diagonally with one source cell near its top-left corner.
+stkParameters OneSourceRun(const TempDir& dir, const wxString& runName) {
+    RasterMatrix sources = RasterMatrix::Zero(40, 40);
+    sources(5, 5) = 1.0;
+    return MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, runName);
+}
+
 }  // namespace
 
 // A D8 path on a plane falling diagonally: it runs down-right across the corner where four tiles
@@ -151,10 +161,7 @@ TEST(RunEndToEnd, D8PathStopsWhereTheEnergyLineMeetsTheTerrain) {
 TEST(RunEndToEnd, OutputsHaveTheDemGridAndTheirCellTypes) {
     LogCapture log;
     TempDir dir;
-    RasterMatrix dem = DiagonalPlane(40, 5.0, 1.0, 60);
-    RasterMatrix sources = RasterMatrix::Zero(40, 40);
-    sources(5, 5) = 1.0;
-    stkParameters p = MakeRun(dir, dem, sources, 10.0, "types");
+    stkParameters p = OneSourceRun(dir, "types");
     ASSERT_EQ(Execute(p, 1), stkRunExecutor::Completed) << log.Dump();
 
     GDALDataset* reference = static_cast<GDALDataset*>(GDALOpen(dir.File("dem.tif").c_str(), GA_ReadOnly));
@@ -182,6 +189,103 @@ TEST(RunEndToEnd, OutputsHaveTheDemGridAndTheirCellTypes) {
     for (const wxString& f : files) EXPECT_FALSE(f.Contains("-tmp")) << f;
     EXPECT_NE(std::find(files.begin(), files.end(), "Stavik parameters.ini"), files.end());
     EXPECT_NE(std::find(files.begin(), files.end(), "Stavik.log"), files.end());
+}
+
+// gdalinfo and a GIS show what a final file holds and how it was made: the band's description
+// and unit, the program, and the run's parameters under the parameter file's keys.
+TEST(RunEndToEnd, OutputsSayWhatTheyHoldAndHowTheyWereMade) {
+    LogCapture log;
+    TempDir dir;
+    stkParameters p = OneSourceRun(dir, "described");
+    p.frictionParameters.maxVelocity = 35.5;
+    ASSERT_EQ(Execute(p, 2), stkRunExecutor::Completed) << log.Dump();
+
+    const char* const units[6] = {"", "", "", "count", "m/s", "J/kg"};
+    for (int type = 0; type < 6; ++type) {
+        SCOPED_TRACE(kFinalSuffixes[type]);
+        GDALDataset* output = static_cast<GDALDataset*>(GDALOpen(FinalPath(p, type).utf8_str(), GA_ReadOnly));
+        ASSERT_NE(output, nullptr);
+        GDALRasterBand* band = output->GetRasterBand(1);
+        EXPECT_STREQ(band->GetDescription(), FindOutputType(type)->bandDescription);
+        EXPECT_STREQ(band->GetUnitType(), units[type]);
+        auto item = [output](const char* name) {
+            const char* value = output->GetMetadataItem(name);
+            return std::string(value ? value : "(none)");
+        };
+        EXPECT_EQ(item("TIFFTAG_SOFTWARE"), "Stavik " + GetVersion().ToStdString());
+        EXPECT_EQ(item("TIFFTAG_DATETIME").size(), 19u);
+        EXPECT_EQ(item("RunName"), "described");
+        EXPECT_EQ(item("DEM"), dir.File("dem.tif"));
+        EXPECT_EQ(item("Spreading/algorithm"), "d8");
+        EXPECT_EQ(item("Friction/algorithm"), "reach-angle");
+        EXPECT_EQ(item("Friction/angle"), "20");
+        EXPECT_EQ(item("Friction/limit"), "35.5");
+        EXPECT_EQ(item("Output/energy"), "1");
+        EXPECT_EQ(item("Output/polygonsEachPropagation"), "0");
+        EXPECT_EQ(item("Chunks/number"), "(none)");
+        GDALClose(output);
+    }
+}
+
+// The run log says when and how a run was started (date and time, command line, worker threads,
+// outputs), and how long it took before it says how it ended.
+TEST(RunEndToEnd, RunLogSaysHowTheRunWasStartedAndHowLongItTook) {
+    LogCapture log;
+    TempDir dir;
+    stkParameters p = OneSourceRun(dir, "logged");
+    p.outputParameters = OutputParameters();
+    p.outputParameters.extentMax = p.outputParameters.energy = true;
+    GetThreadsManager()->SetMaxThreadsNb(3);
+    ASSERT_TRUE(p.IsOk(false));
+    {
+        stkRunExecutor executor(p, GetThreadsManager());
+        executor.SetCommandLine("stavik --dem 'a b.tif'");
+        ASSERT_EQ(executor.Execute(), stkRunExecutor::Completed) << log.Dump();
+    }
+    const std::vector<std::string> messages = log.Texts(wxLOG_Message);
+    auto at = [&messages](const std::string& pattern) {
+        for (size_t i = 0; i < messages.size(); ++i) {
+            if (wxRegEx(pattern, wxRE_ADVANCED).Matches(messages[i])) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    const int version = at("^Stavik version ");
+    const int started = at("^Run started on [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.$");
+    const int command = at("^Command line: stavik --dem 'a b\\.tif'$");
+    const int threads = at("^Worker threads: 3\\.$");
+    const int outputs = at("^Outputs: Total extent, Energy\\.$");
+    const int wallTime = at("^Wall time of the run: [0-9]+[.,][0-9]{2} (ms|s)\\.$");
+    ASSERT_GE(version, 0) << log.Dump();
+    EXPECT_EQ(started, version + 1) << log.Dump();
+    EXPECT_EQ(command, version + 2) << log.Dump();
+    EXPECT_EQ(threads, version + 3) << log.Dump();
+    EXPECT_EQ(outputs, version + 4) << log.Dump();
+    EXPECT_EQ(wallTime, static_cast<int>(messages.size()) - 2) << log.Dump();
+    EXPECT_EQ(messages.back(), "Calculation over.");
+}
+
+// The parameter file that a run writes names its files absolutely, whatever the working directory
+// was: it repeats the study from anywhere.
+TEST(RunEndToEnd, RunParameterFileNamesItsFilesAbsolutely) {
+    LogCapture log;
+    TempDir dir;
+    stkParameters p = OneSourceRun(dir, "relative");
+    p.demPath = "dem.tif";
+    p.sourcesPath = "./sub/../sources.tif";
+    p.SetOutputDir("out");
+    ASSERT_TRUE(wxFileName::Mkdir(dir.File("sub")));
+    const wxString previous = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(dir.Path()));
+    const stkRunExecutor::Result result = Execute(p, 1);
+    wxSetWorkingDirectory(previous);
+    ASSERT_EQ(result, stkRunExecutor::Completed) << log.Dump();
+
+    stkParameters saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir.File("out/relative/Stavik parameters.ini"))) << log.Dump();
+    EXPECT_EQ(saved.demPath, dir.File("dem.tif"));
+    EXPECT_EQ(saved.sourcesPath, dir.File("sources.tif"));
+    EXPECT_EQ(saved.outputDir, dir.File("out/"));
+    EXPECT_EQ(saved.runName, "relative");
 }
 
 // The output preferences apply to the files of a run from its start; each key has its default.
