@@ -222,15 +222,24 @@ TEST_F(FrameMain, VelocityLimitationSwitchesItsFieldAndKeepsTheText) {
 TEST_F(FrameMain, RealClickOnVelocityLimitationSwitchesItsField) {
     main->Show();
     main->Raise();
-    stktest::ProcessEvents(300);
-    const wxRect area = main->m_checkVelocityLimit->GetScreenRect();
+    // On a loaded machine the window can take a while to reach the screen: click only once the
+    // check box is shown there and its place no longer moves.
+    ASSERT_TRUE(stktest::ProcessEventsUntil([&] { return main->m_checkVelocityLimit->IsShownOnScreen(); }));
+    wxRect area;
+    ASSERT_TRUE(stktest::ProcessEventsUntil([&] {
+        const wxRect now = main->m_checkVelocityLimit->GetScreenRect();
+        const bool settled = now == area;
+        area = now;
+        stktest::ProcessEvents(50);
+        return settled;
+    }));
     wxUIActionSimulator mouse;
-    mouse.MouseMove(wxPoint(area.GetLeft() + 10, area.GetTop() + area.GetHeight() / 2));
-    stktest::ProcessEvents(100);
     for (const bool expected : {false, true}) {
         SCOPED_TRACE(expected);
+        mouse.MouseMove(wxPoint(area.GetLeft() + 10, area.GetTop() + area.GetHeight() / 2));
+        stktest::ProcessEvents(50);
         mouse.MouseClick();
-        stktest::ProcessEvents(200);
+        stktest::ProcessEventsUntil([&] { return main->m_checkVelocityLimit->GetValue() == expected; });
         EXPECT_EQ(main->m_checkVelocityLimit->GetValue(), expected);
         EXPECT_EQ(main->m_textMaxVelocity->IsEnabled(), expected);
     }

@@ -23,6 +23,15 @@ void ProcessEvents(int milliseconds) {
     } while (std::chrono::steady_clock::now() < end);
 }
 
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMilliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return done();
+        ProcessEvents(10);
+    }
+    return true;
+}
+
 wxImage CaptureWindow(wxWindow* window) {
     window->Raise();
     window->Refresh();

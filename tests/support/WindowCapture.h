@@ -1,6 +1,8 @@
 #ifndef STK_WINDOW_CAPTURE_H
 #define STK_WINDOW_CAPTURE_H
 
+#include <functional>
+
 #include <wx/image.h>
 
 class wxWindow;
@@ -9,6 +11,10 @@ namespace stktest {
 
 // Lets the framework handle pending events (painting among them) for about that long.
 void ProcessEvents(int milliseconds);
+
+// Lets the framework handle pending events until done() holds or timeoutMilliseconds have
+// passed; returns done()'s last answer. For what a loaded machine may take long to show.
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMilliseconds = 5000);
 
 // What the X server shows of the window's area now, as an image: the real drawing, not what
 // the window would draw. The window must be shown and on the screen.
