@@ -1,7 +1,10 @@
 // Parameter files. CTest runs these under de_DE.UTF-8, whose decimal separator is a comma: numbers
 // must still be written and read in the C form.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/regex.h>
@@ -252,6 +255,47 @@ TEST(ParameterFile, RefusedSaveLeavesTheFileUnchanged) {
 
         EXPECT_EQ(stktest::ReadFileBytes(existing), before);
         EXPECT_FALSE(wxFileName::Exists(dir.File("new.ini")));
+    }
+}
+
+// The file was written through a temporary file made private to its owner (0600) and renamed
+// over the path: a parameter file, like a run's copy in a shared output folder, could then be read
+// by nobody else. A new file has the permissions that the umask gives a new file; a file that is
+// saved over keeps those its owner gave it.
+TEST(ParameterFile, SavedFileIsNotMadePrivateToItsOwner) {
+    struct Case {
+        mode_t umask;
+        int existing;  // the mode of the file saved over, or -1 when there is none
+        int expected;
+    };
+    const Case cases[] = {
+        {022, -1, 0644},
+        {002, -1, 0664},
+        {027, -1, 0640},
+        {077, -1, 0600},
+        {022, 0660, 0660},
+        {077, 0644, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << ", existing file " << c.existing);
+        stktest::TempDir dir;
+        const std::string path = dir.File("p.ini");
+        if (c.existing >= 0) {
+            ASSERT_TRUE(stktest::WriteFileBytes(path, "RunName=earlier\n"));
+            ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(c.existing)), 0);
+        }
+        const mode_t previous = umask(c.umask);
+        const bool saved = HolmgrenRecord().SaveToFile(path);
+        umask(previous);
+        ASSERT_TRUE(saved);
+
+        struct stat written {};
+        ASSERT_EQ(stat(path.c_str(), &written), 0);
+        EXPECT_EQ(written.st_mode & 07777, static_cast<mode_t>(c.expected)) << std::oct << (written.st_mode & 07777);
+        EXPECT_EQ(stktest::ReadFileBytes(path).rfind("RunName=avalanche_2024\n", 0), 0u);
+        wxArrayString files;
+        wxDir::GetAllFiles(dir.Path(), &files);
+        EXPECT_EQ(files.size(), 1u) << "no temporary file stays";
     }
 }
 

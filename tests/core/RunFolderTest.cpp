@@ -154,7 +154,7 @@ TEST(RunFolder, FolderOfARunThatDidNotCompleteIsTakenOver) {
     const wxString runDir = p.GetRunOutputDir();
     Write(runDir, "Stavik.log", "how the first attempt went");
     Write(runDir, "Stavik_2024-05-01_101500.log", "an older attempt");
-    for (const char* leftover : {"Stavik parameters.ini", "Stavik parameters.iniA1b2C3", "again_extent_tot-tmp.tif",
+    for (const char* leftover : {"Stavik parameters.ini", "Stavik parameters.ini.4242-0", "again_extent_tot-tmp.tif",
                                  "again_energy-tmp.tif.aux.xml", "again_susceptibility_max-final-tmp.tif",
                                  "again_all_extents-tmp.shp", "again_all_extents-tmp.dbf", "again_all_extents-tmp.shx",
                                  "sources-regridded.tif"}) {

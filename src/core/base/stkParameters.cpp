@@ -17,6 +17,7 @@
 #include <wx/sstream.h>
 #include <wx/stream.h>
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 #include "base/stkHelpers.h"
 #include "base/stkModelNames.h"
@@ -160,10 +161,21 @@ class ParameterFile {
         std::vector<char> bytes(buffer.GetSize());
         if (!bytes.empty()) buffer.CopyTo(bytes.data(), bytes.size());
 
+        // The temporary file becomes the parameter file: it is made with the permissions a new
+        // file gets under the user's umask (a temporary-file helper would make it private to its
+        // owner), and takes those of the file it replaces, as its owner set them.
+        wxStructStat replaced;
+        const bool replaces = wxStat(path, &replaced) == 0;
         wxFile file;
-        const wxString temporary = wxFileName::CreateTempFileName(path, &file);
+        wxString temporary;
+        for (int attempt = 0; attempt < 100 && !file.IsOpened(); ++attempt) {
+            temporary = path + wxString::Format(".%lu-%d", wxGetProcessId(), attempt);
+            wxLogNull quiet;
+            if (!file.Create(temporary, false, wxS_DEFAULT)) temporary.clear();
+        }
         if (temporary.empty()) return false;
-        bool ok = file.Write(bytes.data(), bytes.size()) == bytes.size();
+        bool ok = !replaces || wxFileName(temporary).SetPermissions(replaced.st_mode & 07777);
+        ok = ok && file.Write(bytes.data(), bytes.size()) == bytes.size();
         ok = file.Flush() && ok;
         ok = file.Close() && ok;
         ok = ok && wxRename(temporary, path) == 0;
