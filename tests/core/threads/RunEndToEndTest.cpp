@@ -550,6 +550,51 @@ TEST(RunEndToEnd, CancelAfterTheWorkersFinishedIsHonoured) {
     }
 }
 
+namespace {
+
+// Cancels the run as soon as a record holding the text is logged (on the run's own thread).
+class CancelWhenLogged : public LogCapture {
+  public:
+    CancelWhenLogged(stkRunExecutor& executor, const std::string& text) : m_executor(executor), m_text(text) {}
+
+  protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override {
+        LogCapture::DoLogRecord(level, msg, info);
+        if (msg.ToStdString(wxConvUTF8).find(m_text) != std::string::npos) m_executor.Cancel();
+    }
+
+  private:
+    stkRunExecutor& m_executor;
+    std::string m_text;
+};
+
+}  // namespace
+
+// A cancel that comes once every final file has its name (here while the run writes its closing
+// lines) is too late to be honoured: the run completes, and its log says that the cancel came
+// after the results were complete instead of leaving the user to guess which it was.
+TEST(RunEndToEnd, CancelAfterTheFinalFilesHaveTheirNamesIsReportedAsTooLate) {
+    RasterMatrix sources = RasterMatrix::Zero(40, 40);
+    sources(5, 5) = 1.0;
+    TempDir dir;
+    stkParameters p = MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, "toolate");
+    ASSERT_TRUE(p.IsOk(false));
+    stkRunExecutor::Result result = stkRunExecutor::Failed;
+    std::vector<std::string> messages;
+    {
+        stkRunExecutor executor(p, GetThreadsManager());
+        CancelWhenLogged log(executor, "Number of source cells");
+        result = executor.Execute();
+        messages = log.Texts(wxLOG_Message);
+        EXPECT_EQ(result, stkRunExecutor::Completed) << log.Dump();
+    }
+    for (int type = 0; type < 6; ++type) EXPECT_TRUE(wxFileName::FileExists(FinalPath(p, type))) << type;
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2], "Calculation over.");
+    EXPECT_EQ(messages.back(), "The cancel came after the run had completed: its results are complete.");
+    GetThreadsManager()->ClearCancel();
+}
+
 // The polygon file holds one feature per region that a propagation reached, with the
 // propagation's number in "id", and nothing for the background.
 TEST(RunEndToEnd, ExtentPolygonsCarryThePropagationId) {
