@@ -5,6 +5,9 @@
 find_package(GDAL CONFIG REQUIRED)
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)
 find_package(Threads REQUIRED)
+# The release-update check: transfers over https, and the installer's signature.
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
 
 function(stk_wx_target name)
   set(components ${ARGN})
@@ -21,6 +24,5 @@ endfunction()
 stk_wx_target(stk_wxbase base)
 
 if(STK_BUILD_GUI)
-  find_package(CURL REQUIRED)
   stk_wx_target(stk_wxgui core base xml html richtext)
 endif()

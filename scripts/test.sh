@@ -19,7 +19,7 @@ if [ "${STK_SKIP_SANITIZERS:-0}" != "1" ]; then
   # Built without the window library, as on a compute node: the core, its tests and a headless
   # stavik that runs batches (its tests run with no display).
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTK_SANITIZE=address -DSTK_BUILD_GUI=OFF
-  cmake --build build-asan -j "$jobs" --target stk_core_tests stk_core_thread_tests stk_app_tests stavik
+  cmake --build build-asan -j "$jobs" --target stk_core_tests stk_core_thread_tests stk_app_tests stk_update_tests stavik
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -L core
   # The process-wide singletons of a batch run live until the process ends.
@@ -30,7 +30,7 @@ if [ "${STK_SKIP_SANITIZERS:-0}" != "1" ]; then
   # exports, the log, the background threads that the application stops before it ends), under
   # ThreadSanitizer.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTK_SANITIZE=thread -DSTK_BUILD_GUI=OFF
-  cmake --build build-tsan -j "$jobs" --target stk_core_thread_tests
+  cmake --build build-tsan -j "$jobs" --target stk_core_thread_tests stk_update_tests
   TSAN_OPTIONS="halt_on_error=1 suppressions=$(pwd)/tests/support/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 fi

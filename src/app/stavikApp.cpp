@@ -14,6 +14,7 @@
 
 #include "base/stkBackgroundTasks.h"
 #include "base/stkConfig.h"
+#include "base/stkEvents.h"
 #include "base/stkLog.h"
 #include "base/stkPlatform.h"
 #include "run/stkThreadsManager.h"
@@ -23,6 +24,7 @@
 #include "stkLogGui.h"
 #include "stkMainWindow.h"
 #include "stkResourcePaths.h"
+#include "stkUpdateChecker.h"
 
 stavikApp& wxGetApp() {
     return *static_cast<stavikApp*>(wxApp::GetInstance());
@@ -137,7 +139,16 @@ void stavikApp::OnInitCmdLine(wxCmdLineParser& parser) {
 
 bool stavikApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     m_windowMode = true;
+    StartUpdateCheck();
     return true;
+}
+
+void stavikApp::StartUpdateCheck() {
+    stkUpdateChecker* checker = new stkUpdateChecker(stkUpdateSettings::FromPreferences());  // owned by the process
+    delete SetUpdateChecker(checker);
+    // The answer comes on the check's thread, maybe before the main window exists (the Help menu
+    // still offers the release then) or after it is gone (then it is dropped).
+    checker->CheckUpdates([]() { QueueToMainWindow(new wxCommandEvent(stkEVT_UPDATE_STATUS, 0)); });
 }
 
 int stavikApp::OnRun() {
@@ -157,6 +168,7 @@ void stavikApp::ReleaseProcessObjects() {
     }
     // A run thread or the release check may still use the threads manager and the log.
     stkBackgroundTasks::StopAllAndWait();
+    delete SetUpdateChecker(nullptr);
     DeleteThreadsManager();
     stkLog::DeleteInstance();
     stkConfig::Flush();

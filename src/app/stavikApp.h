@@ -47,6 +47,9 @@ class stavikApp : public wxApp {
     static int StoredThreadsNb();
     // Applies both to the log and to the threads manager.
     static void ApplyStoredPreferences();
+    // Starts the release-update check of this start, with the settings of the preferences store;
+    // a newer release is announced to the main window by a queued stkEVT_UPDATE_STATUS.
+    static void StartUpdateCheck();
     // Clean-up without the framework's part: instance lock, background threads (asked to stop,
     // then waited for), threads manager, log, preferences store (flushed).
     void ReleaseProcessObjects();

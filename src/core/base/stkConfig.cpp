@@ -95,6 +95,10 @@ bool Flush() {
     return config ? config->Flush() : true;
 }
 
+Transaction::Transaction() : m_lock(ConfigLock()) {}
+
+Transaction::~Transaction() = default;
+
 wxConfigBase* Set(wxConfigBase* config) {
     std::lock_guard<std::recursive_mutex> guard(ConfigLock());
     return wxConfigBase::Set(config);

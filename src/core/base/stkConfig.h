@@ -1,6 +1,8 @@
 #ifndef STK_CONFIG_H
 #define STK_CONFIG_H
 
+#include <mutex>
+
 #include <wx/string.h>
 
 class wxConfigBase;
@@ -26,6 +28,21 @@ void WriteLong(const wxString& key, long value);
 void WriteDouble(const wxString& key, double value);
 void WriteString(const wxString& key, const wxString& value);
 bool Flush();
+
+// Holds the store's lock for as long as it lives, so that a group of reads or writes that belong
+// together is never interleaved with another thread's: the preferences window saves all its keys
+// and flushes them as one, and a run reads its output settings as one set. Only this thread's
+// calls go through meanwhile. Keep it short: every other thread that reads a preference waits.
+class Transaction {
+  public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+  private:
+    std::unique_lock<std::recursive_mutex> m_lock;
+};
 
 // Makes the store the process-wide one (the framework then owns it) and returns the previous
 // one, which the caller now owns. Pass nullptr to detach the current store.

@@ -2,3 +2,4 @@
 
 wxDEFINE_EVENT(stkEVT_RUN_PROGRESS, wxThreadEvent);
 wxDEFINE_EVENT(stkEVT_RUN_FINISHED, wxThreadEvent);
+wxDEFINE_EVENT(stkEVT_UPDATE_STATUS, wxCommandEvent);

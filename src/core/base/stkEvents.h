@@ -9,5 +9,7 @@
 wxDECLARE_EVENT(stkEVT_RUN_PROGRESS, wxThreadEvent);
 // A run thread has ended; no payload.
 wxDECLARE_EVENT(stkEVT_RUN_FINISHED, wxThreadEvent);
+// The release-update check found a newer release (the check's thread); id 0, no payload.
+wxDECLARE_EVENT(stkEVT_UPDATE_STATUS, wxCommandEvent);
 
 #endif

@@ -39,11 +39,18 @@ stkSpreading* stkFactory::MakeSpreadingAlgorithm(const stkParameters& parameters
 
     // The preferences are read once, here on the run thread: the workers never touch the store,
     // which the preferences window may be writing meanwhile.
-    const double precision = stkConfig::ReadDouble("/Processing/Precision", 0.0003);
+    // Both as one set, never half of a save.
+    double precision = 0.0;
+    bool avoidStraightPatterns = false;
+    {
+        stkConfig::Transaction transaction;
+        precision = stkConfig::ReadDouble("/Processing/Precision", 0.0003);
+        avoidStraightPatterns = stkConfig::ReadBool("/Processing/AvoidStraightPatterns", false);
+    }
     if (!spreading->SetSusceptibilityThreshold(precision)) {
         success = false;
     }
-    spreading->SetAvoidStraightPatterns(stkConfig::ReadBool("/Processing/AvoidStraightPatterns", false));
+    spreading->SetAvoidStraightPatterns(avoidStraightPatterns);
 
     spreading->SetFriction(friction);
     spreading->SetPersistence(persistence);

@@ -47,6 +47,8 @@ void stkRunExecutor::Cancel() {
 
 stkRasterOutputOptions stkRunExecutor::ReadOutputOptions() {
     stkRasterOutputOptions options;
+    // One set: a save of the preferences meanwhile gives either all old or all new values.
+    stkConfig::Transaction transaction;
     options.zeroIsNodata = stkConfig::ReadBool("/Output/nodata", false);
     options.sparse = stkConfig::ReadBool("/Output/sparse", true);
     options.compress = stkConfig::ReadBool("/Output/compress", true);

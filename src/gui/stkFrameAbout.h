@@ -1,0 +1,21 @@
+#ifndef STK_FRAME_ABOUT_H
+#define STK_FRAME_ABOUT_H
+
+#include <wx/arrstr.h>
+
+#include "stkFrameAboutBase.h"
+
+// The About window: the pictures, "Version " with the program's version, and the licence text.
+// Window thread only.
+class stkFrameAbout : public stkFrameAboutBase {
+  public:
+    explicit stkFrameAbout(wxWindow* parent);
+
+    // Where the licence text is looked for, relative to the start-up folder, first found first.
+    static wxArrayString LicensePlaces();
+    // Every line of the first licence file found, each followed by "\n"; its encoding is taken
+    // from its byte-order mark, else UTF-8, else the system's. Empty when none is found.
+    static wxString GetLicenseText();
+};
+
+#endif
