@@ -87,3 +87,11 @@ TEST(ModelNames, UsageListsTheAdvertisedWordsInItsOrder) {
     EXPECT_EQ(ListModelWords<stkPersistenceModel>(), "weights, memory");
     EXPECT_EQ(ListModelWords<stkPersistenceWeightsOption>(), "default, gamma, cosine, null");
 }
+
+TEST(ModelNames, AcceptedWordsListEveryWordTheEngineTakes) {
+    EXPECT_EQ(ListAcceptedModelWords<stkSpreadingModel>(),
+              "holmgren, d8, dinf, fairfield, quinn, freeman, gamma, rho8 or conefall");
+    EXPECT_EQ(ListAcceptedModelWords<stkFrictionModel>(), "reach-angle, variable-reach-angle or perla");
+    EXPECT_EQ(ListAcceptedModelWords<stkPersistenceModel>(), "weights or memory");
+    EXPECT_EQ(ListAcceptedModelWords<stkPersistenceWeightsOption>(), "default, gamma, cosine or null");
+}

@@ -59,12 +59,15 @@ bool stkLog::SetLogFile(const wxString& path) {
         return false;
     }
 
-    if (!m_logChain) {
-        m_fileTarget = new stkLogFile();
-        m_logChain = new wxLogChain(m_fileTarget);
-    }
+    Install();
     m_fileTarget->SetFile(file);
     return true;
+}
+
+void stkLog::Install() {
+    if (m_logChain) return;
+    m_fileTarget = new stkLogFile();
+    m_logChain = new wxLogChain(m_fileTarget);
 }
 
 void stkLog::CloseFile() {

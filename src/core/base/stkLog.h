@@ -26,6 +26,11 @@ class stkLog : public wxObject {
     // then takes the active log target away and deletes it.
     static void DeleteInstance();
 
+    // Makes the chain the active log target now, before any run log file is attached (until then
+    // it forwards to the target active before it alone). A program that attaches run log files on
+    // another thread than the window thread calls it first, on the window thread: the active log
+    // target is then never switched while the window thread delivers messages. Window thread.
+    void Install();
     // Opens the file at the path in "w" mode (created, or emptied) and makes it the run log in
     // place of the current one, which is closed. False when the file cannot be opened: no file is
     // attached then. Any thread; two calls must not overlap (one run thread at a time).

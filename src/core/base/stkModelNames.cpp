@@ -1,5 +1,7 @@
 #include "base/stkModelNames.h"
 
+#include <vector>
+
 namespace {
 
 template <typename Model>
@@ -79,10 +81,30 @@ wxString ListModelWords() {
     return text;
 }
 
+template <typename Model>
+wxString ListAcceptedModelWords() {
+    std::vector<const char*> words;
+    for (bool listed : {true, false}) {
+        for (const ModelWord<Model>& entry : Words<Model>::list) {
+            if (entry.listed == listed) words.push_back(entry.word);
+        }
+    }
+    wxString text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
 template bool FindModel(const wxString&, stkSpreadingModel&);
 template bool FindModel(const wxString&, stkFrictionModel&);
 template bool FindModel(const wxString&, stkPersistenceModel&);
 template bool FindModel(const wxString&, stkPersistenceWeightsOption&);
+template wxString ListAcceptedModelWords<stkSpreadingModel>();
+template wxString ListAcceptedModelWords<stkFrictionModel>();
+template wxString ListAcceptedModelWords<stkPersistenceModel>();
+template wxString ListAcceptedModelWords<stkPersistenceWeightsOption>();
 template wxString ListModelWords<stkSpreadingModel>();
 template wxString ListModelWords<stkFrictionModel>();
 template wxString ListModelWords<stkPersistenceModel>();

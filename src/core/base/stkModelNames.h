@@ -27,4 +27,9 @@ bool FindModel(const wxString& word, Model& model);
 template <typename Model>
 wxString ListModelWords();
 
+// Every word the engine accepts, the usage's ones first, separated by ", " and the last by " or "
+// ("holmgren, d8, ..., rho8 or conefall"). Defined for the four types above.
+template <typename Model>
+wxString ListAcceptedModelWords();
+
 #endif

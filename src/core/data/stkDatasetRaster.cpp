@@ -6,6 +6,7 @@
 #include <wx/log.h>
 
 #include "base/stkNumberFormat.h"
+#include "base/stkRunProgress.h"
 #include "data/stkCoordinateSystems.h"
 #include "data/stkDataInterfaceRasterGdal.h"
 #include "data/stkDataInterfaceRasterMemory.h"
@@ -86,6 +87,10 @@ bool stkDatasetRaster::CheckAgainstReference(stkDatasetRaster* reference, const 
 
     if (c != r) {
         stkDataInterfaceRasterGdal* gdal = static_cast<stkDataInterfaceRasterGdal*>(m_dataInterface);
+        if (options.progress && !regridFolder.IsEmpty()) {
+            options.progress->StepStarted(
+                wxString::Format(_("Regridding %s onto the grid of the DEM"), m_fileName.GetFullName()));
+        }
         if (regridFolder.IsEmpty() ||
             !gdal->GenerateNewDataset(reference->GetGrid(), regridFolder, m_resampling, options)) {
             wxLogError(_("Could not generate new dataset based on %s"), m_fileName.GetFullPath());

@@ -199,6 +199,14 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
     stkRasterOutputOptions options = m_options;
     options.progress = progress;
     auto cancelled = [&isCancelled]() { return isCancelled && isCancelled(); };
+    // Which output is being written, and into which file.
+    auto tellWriting = [&](const stkOutputTypeInfo& output) {
+        if (!progress) return;
+        // The label without its remark in brackets.
+        const wxString label = wxGetTranslation(output.label).BeforeFirst('(').Trim();
+        progress->StepStarted(
+            wxString::Format(_("Writing %s (%s)"), wxFileName(FinalOutputPath(basePath, output)).GetFullName(), label));
+    };
 
     // Every final file is made under a temporary name first; the renames come once all are made.
     std::vector<std::pair<wxString, wxString>> renames;  // temporary name, final name
@@ -214,6 +222,7 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
         if (cancelled()) return dropCopies(Cancelled);
         stkResultRaster* temporary = static_cast<stkResultRaster*>(m_results[type]);
         const stkOutputTypeInfo& output = *FindOutputType(type);
+        tellWriting(output);
         stkResultRaster copy(FinalCopyOutputPath(basePath, output), output.cellType);
         if (!copy.CopyFinalRaster(temporary, options)) return dropCopies(Failed);
         renames.emplace_back(FinalCopyOutputPath(basePath, output), FinalOutputPath(basePath, output));
@@ -224,6 +233,7 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
         stkResultVector* polygons = static_cast<stkResultVector*>(m_results[ExtentPolygons]);
         // The file's last features reach the disk when it is closed.
         const wxString path = polygons->GetFileName().GetFullPath();
+        tellWriting(*FindOutputType(ExtentPolygons));
         stkGdalErrorContext context(wxString::Format(_("writing %s"), path));
         CPLErrorReset();
         polygons->Close();

@@ -195,6 +195,12 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
     int last = -1;
     if (!GetChunkRange(tilesNb, m_parameters.chunksNb, m_parameters.chunk, first, last)) return false;
     if (m_parameters.chunksNb > 1) Progress().ChunkStarted(first, last, tilesNb);
+    if (m_progress && m_progress->CountsPropagations()) {
+        uint64_t total = 0;
+        const RunState state = CountPropagations(first, last, total);
+        if (state != RunState::Going) return StopRun(state, batch);
+        m_progress->PropagationsCounted(total);
+    }
 
     // Column of tiles by column of tiles, each column from its top tile down.
     for (int i = 0; i < tilesNbX; ++i) {
@@ -206,6 +212,27 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
         }
     }
     return FinishRun(batch);
+}
+
+stkPropagationsManager::RunState stkPropagationsManager::CountPropagations(int first, int last, uint64_t& total) {
+    Progress().StepStarted(_("Counting the source cells"));
+    const int tilesNbY = m_tilesManager.GetTilesNbY();
+    for (int k = first; k <= last; ++k) {
+        if (m_cancel.load()) return RunState::Cancelled;
+        const int i = k / tilesNbY;
+        const int j = k % tilesNbY;
+        const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(i, j);
+        stkTileSources sources(m_tilesManager.GetSourcesDataset(), m_parameters.sourceCondition,
+                               m_parameters.sourceValue);
+        // A window that cannot be read counts nothing; the run loop says why when it comes to it.
+        wxLogNull quiet;
+        if (sources.LoadData(origin.first, origin.second, m_tilesManager.GetTileNbCols(i),
+                             m_tilesManager.GetTileNbRows(j))) {
+            total += static_cast<uint64_t>(sources.CountSources());
+        }
+        Progress().FileProgress((k - first + 1.0) / (last - first + 1.0));
+    }
+    return RunState::Going;
 }
 
 stkPropagationsManager::RunState stkPropagationsManager::VisitTile(int i, int j, int k, int tilesNb,
@@ -300,6 +327,7 @@ bool stkPropagationsManager::FinishRun(std::vector<stkPropagation*>& batch) {
         return StopRun(RunState::Failed, batch);
     }
 
+    Progress().StepStarted(_("Writing the last propagations into the results"));
     ExportResults();
     if (m_exportFailed) {
         wxLogError(_("Some results could not be written: the final files are not made."));
@@ -407,6 +435,7 @@ void stkPropagationsManager::AppendInOrder(std::vector<stkPropagation*>& batch) 
 
 void stkPropagationsManager::AddFinishedPropagations(std::vector<stkPropagation*>& batch) {
     if (batch.empty()) return;
+    if (m_progress) m_progress->PropagationsFinished(batch.size());
     std::unique_lock<std::mutex> lock(m_finishedLock);
 
     // Batches join the list in the order their propagations were made, whatever order the workers

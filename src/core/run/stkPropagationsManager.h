@@ -152,6 +152,9 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // propagation per source area to the workers, in batches. Going, or why the run must stop
     // (the cause of a failure is logged).
     RunState VisitTile(int i, int j, int k, int tilesNb, std::vector<stkPropagation*>& batch);
+    // The propagations that the tiles first to last will make (their source cells), told to the
+    // progress while the sources are read. Going, or Cancelled when a cancel comes meanwhile.
+    RunState CountPropagations(int first, int last, uint64_t& total);
     // Cancelled once a cancel was raised, Failed (logged) once a worker failed, else Going.
     RunState CheckRun();
     // The one way out of a run that ends without its final files: the batch not yet handed to a

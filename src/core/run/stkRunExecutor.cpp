@@ -17,6 +17,7 @@
 #include "base/stkMemoryBudget.h"
 #include "base/stkOutputTypes.h"
 #include "base/stkRunFolder.h"
+#include "base/stkRunProgress.h"
 #include "run/stkPropagationsManager.h"
 #include "run/stkThreadsManager.h"
 
@@ -76,6 +77,7 @@ bool stkRunExecutor::IsCancelRequested() {
 }
 
 stkRunExecutor::Result stkRunExecutor::Finish(Result result) {
+    if (m_progress) m_progress->RunEnded();
     if (result != Completed && m_manager) {
         // Nothing of a run that did not complete may pass for a result, nor fill the disk: its
         // temporary files go, once no worker writes into them any more.
@@ -180,6 +182,8 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     wxStopWatch stopwatch;
     wxLogVerbose(_("Triggering sources."));
     const bool ok = manager->TriggerSources();
+    // Its steps are over: what follows are the run's closing lines.
+    if (m_progress) m_progress->RunEnded();
 
     m_sourceCellsNb = manager->GetSourceCellsNb();
     manager->ReportDoubtfulSources();

@@ -45,8 +45,8 @@ bool stkTileSources::Qualifies(double value) const {
     }
 }
 
-void stkTileSources::ExtractSources() {
-    if (!m_areas.empty()) return;
+template <typename Visit>
+void stkTileSources::ForEachSourceCell(Visit visit) const {
     // NaN compares as not greater: a tile of nodata has no source.
     if (!(m_sources.array() > 0).any()) return;
 
@@ -54,9 +54,20 @@ void stkTileSources::ExtractSources() {
     const int cols = static_cast<int>(m_sources.cols());
     for (int row = kTileMargin; row < rows - kTileMargin; ++row) {
         for (int col = kTileMargin; col < cols - kTileMargin; ++col) {
-            if (Qualifies(m_sources(row, col))) {
-                m_areas.push_back(std::vector<PackedCellPosition>(1, PackCellPosition(row, col)));
-            }
+            if (Qualifies(m_sources(row, col))) visit(row, col);
         }
     }
+}
+
+void stkTileSources::ExtractSources() {
+    if (!m_areas.empty()) return;
+    ForEachSourceCell([this](int row, int col) {
+        m_areas.push_back(std::vector<PackedCellPosition>(1, PackCellPosition(row, col)));
+    });
+}
+
+int stkTileSources::CountSources() const {
+    int count = 0;
+    ForEachSourceCell([&count](int, int) { ++count; });
+    return count;
 }

@@ -26,6 +26,8 @@ class stkTileSources : public wxObject {
     // belongs to the inner area of the neighbouring tile, so each DEM cell is examined in exactly
     // one tile. Does nothing when the areas were extracted already.
     void ExtractSources();
+    // The number of source areas that ExtractSources finds, without keeping them.
+    int CountSources() const;
 
     int GetAreasNb() const { return static_cast<int>(m_areas.size()); }
     // The number of positions over all areas.
@@ -39,6 +41,9 @@ class stkTileSources : public wxObject {
 
   private:
     bool Qualifies(double value) const;
+    // Calls visit(row, col) for each qualifying cell of the inner area, in scan order.
+    template <typename Visit>
+    void ForEachSourceCell(Visit visit) const;
 
     stkDatasetSources* m_dataset;  // borrowed
     int m_condition;

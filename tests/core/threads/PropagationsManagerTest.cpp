@@ -274,6 +274,74 @@ TEST(PropagationsManager, TilesAreVisitedColumnByColumnWithTheirProgress) {
     EXPECT_EQ(batches.SortedSizes(), (std::vector<int>{1, 3}));
 }
 
+// A progress that asks for the run's total before its loop, as the console of a batch run does.
+class CountingProgress : public ProgressTranscript {
+  public:
+    bool CountsPropagations() const override { return true; }
+    void StepStarted(const wxString& description) override { steps.push_back(description.ToStdString()); }
+    void PropagationsCounted(uint64_t total) override {
+        counted.push_back(total);
+        textWhenCounted = text;
+    }
+    void PropagationsFinished(uint64_t count) override { finished.fetch_add(count); }
+
+    std::vector<std::string> steps;
+    std::vector<uint64_t> counted;
+    std::string textWhenCounted;  // what the run had told when it gave the total
+    std::atomic<uint64_t> finished{0};
+};
+
+// The fixture of the column-by-column visit: one source cell in tile 1 and three in tile 3 of six
+// tiles, the last three beyond the sources raster. The total covers the tiles of the chunk alone,
+// comes before the first tile, and the finished propagations add up to it.
+TEST(PropagationsManager, ProgressThatAsksIsToldThePropagationsOfTheRunBeforeItsLoop) {
+    struct Case {
+        int chunks, chunk;
+        uint64_t total;
+        const char* toldBefore;
+    };
+    const Case cases[] = {{1, 1, 4, ""}, {2, 1, 4, "chunk 1-3 of 6\n"}, {2, 2, 0, "chunk 4-6 of 6\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chunk " << c.chunk << " of " << c.chunks);
+        LogCapture log;
+        MemoryRun run(1030, 2050, true, 1010);
+        run.SetSource(500, 500);
+        run.SetSource(2043, 100);
+        run.SetSource(2044, 200);
+        run.SetSource(2045, 300);
+        run.parameters.chunksNb = c.chunks;
+        run.parameters.chunk = c.chunk;
+        stkPropagationsManager& manager = run.Start();
+        CountingProgress progress;
+        manager.SetProgress(&progress);
+        ASSERT_TRUE(manager.Init()) << log.Dump();
+        EXPECT_TRUE(manager.TriggerSources()) << log.Dump();
+        EXPECT_EQ(progress.counted, std::vector<uint64_t>{c.total});
+        EXPECT_EQ(progress.textWhenCounted, c.toldBefore);
+        EXPECT_EQ(progress.finished.load(), c.total);
+        EXPECT_EQ(manager.GetSourceCellsNb(), c.total);
+        EXPECT_EQ(progress.steps, (std::vector<std::string>{"Counting the source cells",
+                                                            "Writing the last propagations into the results"}));
+    }
+}
+
+// A cancel that comes while the sources are counted stops the run there: no tile is visited.
+TEST(PropagationsManager, CancelWhileCountingStopsBeforeTheFirstTile) {
+    LogCapture log;
+    MemoryRun run(1030, 2050, true, 1010);
+    run.SetSource(500, 500);
+    stkPropagationsManager& manager = run.Start();
+    CountingProgress progress;
+    manager.SetProgress(&progress);
+    ASSERT_TRUE(manager.Init()) << log.Dump();
+    manager.Cancel();
+    EXPECT_TRUE(manager.TriggerSources());
+    EXPECT_TRUE(manager.WasCancelled());
+    EXPECT_TRUE(progress.counted.empty());
+    EXPECT_EQ(progress.text, "");
+    EXPECT_EQ(progress.finished.load(), 0u);
+}
+
 TEST(PropagationsManager, ProgressEvents) {
     struct Case {
         const char* name;
