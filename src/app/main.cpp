@@ -5,14 +5,22 @@
 
 #include <clocale>
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include <langinfo.h>
 
 #include <wx/cmdline.h>
 #include <wx/init.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include "base/stkHelpers.h"
+#include "base/stkLog.h"
 #include "stkBatchRun.h"
 #include "stkCommandLine.h"
+#include "stkConsole.h"
+#include "stkConsoleLog.h"
 #ifdef STK_WITH_WINDOW
 #include "stavikApp.h"
 #endif
@@ -21,6 +29,22 @@ namespace {
 
 const int kOpenWindow = -1;
 
+// The locale of the environment, except that under the C locale (LC_ALL=C, common in scripts and
+// on clusters) characters are UTF-8: the C locale knows ASCII only, and the framework would turn
+// every other character of a file name or a message into mojibake or question marks.
+void UseTheEnvironmentLocale() {
+    std::setlocale(LC_ALL, "");
+    const std::string codeset = nl_langinfo(CODESET);
+    if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII") {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+}
+
+void Print(std::FILE* stream, const wxString& text) {
+    std::fputs(text.utf8_str(), stream);
+    std::fflush(stream);
+}
+
 // Everything that needs no window: usage, version, a run. Returns the exit code, or kOpenWindow.
 int RunWithoutWindow(int argc, char** argv) {
     wxInitializer initializer(argc, argv);
@@ -28,33 +52,45 @@ int RunWithoutWindow(int argc, char** argv) {
         std::fprintf(stderr, "Failed to initialise wxWidgets.\n");
         return 1;
     }
-    std::setlocale(LC_ALL, "");
-    // Messages of a run without the window go to the console (and to the run log).
-    delete wxLog::SetActiveTarget(new wxLogStderr());
+    // Messages of a run without the window go to the console (and to the run log). A progress
+    // line is drawn in place only on a terminal.
+    stkConsole console(stdout, stderr, stkConsole::IsTerminal(stdout));
+    delete wxLog::SetActiveTarget(new stkConsoleLog(console));
+    // The target that writes to the console goes before it.
+    struct TargetRemoval {
+        ~TargetRemoval() { delete wxLog::SetActiveTarget(nullptr); }
+    } targetRemoval;
 
-    wxCmdLineParser parser(argc, argv);
+    const std::vector<wxString> arguments = DecodeArguments(argc, argv);
+    wxCmdLineParser parser;
     DescribeCommandLine(parser);
-    const int parsed = parser.Parse(false);
+    wxString report;
+    const int parsed = ParseArguments(parser, arguments, report);
     if (parsed == -1) {
-        parser.Usage();
+        Print(stdout, GetHelpText(parser));
         return 0;
     }
     if (parsed != 0) {
-        wxLog::FlushActive();
-        parser.Usage();
+        Print(stderr, DescribeParseError(report));
         return BatchUsageError;
     }
 
     stkCommandLineRun run;
+    run.commandLine = QuoteCommandLine(arguments);
     switch (ReadCommandLine(parser, run)) {
         case stkCommandLineAction::ShowVersion:
-            std::printf("Stavik %s\n", static_cast<const char*>(GetVersion().utf8_str()));
+            Print(stdout, wxString::Format("Stavik %s\n", GetVersion()));
             return 0;
         case stkCommandLineAction::Error:
             wxLog::FlushActive();
+            Print(stderr, _("Run \"stavik --help\" to see every option.") + "\n");
             return BatchUsageError;
-        case stkCommandLineAction::Run:
-            return RunFromCommandLine(run);
+        case stkCommandLineAction::Run: {
+            const int code = RunFromCommandLine(run, console);
+            // The run log goes with the run, and the log targets before the console they write to.
+            stkLog::DeleteInstance();
+            return code;
+        }
         case stkCommandLineAction::OpenWindow:
         default:
             return kOpenWindow;
@@ -64,6 +100,7 @@ int RunWithoutWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseTheEnvironmentLocale();
     // Before anything else: a Ctrl-C in the first moments of a run must cancel it, not end the
     // process half-way.
     InstallBatchSignalHandlers();

@@ -2,9 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
-#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include <gdal_priv.h>
@@ -20,6 +21,7 @@
 #include "base/stkPlatform.h"
 #include "data/stkCoordinateSystems.h"
 #include "data/stkGdalErrors.h"
+#include "stkConsole.h"
 #include "stkConsoleProgress.h"
 #include "run/stkRunExecutor.h"
 #include "run/stkThreadsManager.h"
@@ -55,46 +57,57 @@ wxFileConfig* LoadPreferencesReadOnly() {
     return new wxFileConfig(empty);
 }
 
-// Turns the signals received while the run lasts into a cancel of the run: the first one
-// cancels, later ones only say that the cancel is under way (the process is never ended half-way,
-// with files half written).
-class SignalWatcher {
-  public:
-    explicit SignalWatcher(stkRunExecutor& executor) : m_done(false), m_cancelled(false), m_seen(0) {
-        // A signal received before the run started cancels it at once, before it writes anything.
-        if (GetBatchSignalsNb() > 0) Cancel(executor);
-        m_thread = std::thread([this, &executor]() {
-            while (!m_done.load()) {
-                if (GetBatchSignalsNb() > m_seen) Cancel(executor);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-    }
-
-    ~SignalWatcher() {
-        m_done.store(true);
-        m_thread.join();
-    }
-
-    // True once the run was told to cancel.
-    bool HasCancelled() const { return m_cancelled.load(); }
-
-  private:
-    void Cancel(stkRunExecutor& executor) {
-        m_seen = GetBatchSignalsNb();
-        if (m_cancelled.exchange(true)) {
-            std::fprintf(stderr, "\nThe run is being cancelled.\n");
+// Runs the executor on a thread of its own while the calling thread, the program's main thread,
+// delivers the run's messages (messages logged on other threads wait for it), draws its progress
+// and turns the signals received into a cancel: the first one cancels, later ones only say that
+// the cancel is under way (the process is never ended half-way, with files half written). A signal
+// received before the run started cancels it at once, before it writes anything. cancelled: the
+// run was told to cancel.
+stkRunExecutor::Result RunWatched(stkRunExecutor& executor, stkConsoleProgress& progress, stkConsole& console,
+                                  bool& cancelled) {
+    int signalsSeen = 0;
+    cancelled = false;
+    auto watchSignals = [&]() {
+        const int signals = GetBatchSignalsNb();
+        if (signals <= signalsSeen) return;
+        signalsSeen = signals;
+        if (cancelled) {
+            console.WriteLine(_("The run is being cancelled."), stkConsole::Warning);
             return;
         }
-        std::fprintf(stderr, "\nCancelling the run...\n");
+        cancelled = true;
+        console.WriteLine(_("Cancelling the run..."), stkConsole::Warning);
         executor.Cancel();
-    }
+    };
+    watchSignals();
 
-    std::atomic<bool> m_done;
-    std::atomic<bool> m_cancelled;
-    int m_seen;  // signals acted on; the watcher's own
-    std::thread m_thread;
-};
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    stkRunExecutor::Result result = stkRunExecutor::Failed;
+    std::thread runner([&]() {
+        const stkRunExecutor::Result outcome = executor.Execute();
+        std::lock_guard<std::mutex> guard(lock);
+        result = outcome;
+        done = true;
+        ended.notify_all();
+    });
+    std::unique_lock<std::mutex> guard(lock);
+    while (!done) {
+        guard.unlock();
+        watchSignals();
+        wxLog::FlushActive();
+        progress.Update();
+        guard.lock();
+        ended.wait_for(guard, std::chrono::milliseconds(100), [&done]() { return done; });
+    }
+    guard.unlock();
+    runner.join();
+    watchSignals();
+    wxLog::FlushActive();
+    progress.Finish();
+    return result;
+}
 
 }  // namespace
 
@@ -122,7 +135,8 @@ void SetBatchStageHookForTests(std::function<void(stkBatchStage)> hook) {
     StageHook() = std::move(hook);
 }
 
-int RunFromCommandLine(const stkCommandLineRun& run) {
+int RunFromCommandLine(const stkCommandLineRun& run, stkConsole& console) {
+    console.SetQuiet(run.quiet);
     ReachStage(stkBatchStage::Starting);
     // Preferences of this run: the stored ones, overridden by the command line, never saved.
     delete stkConfig::Set(LoadPreferencesReadOnly());
@@ -157,7 +171,7 @@ int RunFromCommandLine(const stkCommandLineRun& run) {
     // Inputs in coordinate systems that the run cannot use are refused before anything is written.
     const stkParameters& parameters = run.parameters;
     if (GetBatchSignalsNb() > 0) {
-        std::fprintf(stderr, "The run was cancelled before it started: nothing was written.\n");
+        console.WriteLine(_("The run was cancelled before it started: nothing was written."), stkConsole::Warning);
         return BatchInterrupted;
     }
     if (!CheckInputCoordinateSystems(parameters.demPath, parameters.sourcesPath, parameters.reachAnglesPath)) {
@@ -170,30 +184,34 @@ int RunFromCommandLine(const stkCommandLineRun& run) {
     }
 
     ReachStage(stkBatchStage::Checked);
+    // The run thread attaches the run log; the log chain that carries it is made here, on the
+    // thread that delivers the messages.
+    if (stkLog* log = stkLog::GetInstance()) log->Install();
 
     stkRunExecutor::Result result;
     bool runCancelled = false;
     {
-        stkConsoleProgress progress;
+        stkConsoleProgress progress(console);
         stkRunExecutor executor(run.parameters, threadsManager);
-        executor.SetProgress(&progress);
-        SignalWatcher watcher(executor);
-        result = executor.Execute();
-        runCancelled = watcher.HasCancelled();
+        executor.SetCommandLine(run.commandLine);
+        // A quiet run shows no progress, and spends no time on counting its propagations.
+        if (!run.quiet) executor.SetProgress(&progress);
+        result = RunWatched(executor, progress, console, runCancelled);
     }
     ReachStage(stkBatchStage::Ran);
     wxLog::FlushActive();
 
     switch (result) {
         case stkRunExecutor::Completed:
-            std::printf("Results are in %s\n", static_cast<const char*>(run.parameters.GetRunOutputDir().utf8_str()));
+            console.WriteLine(wxString::Format(_("Results are in %s"), run.parameters.GetRunOutputDir()));
             // A cancel that the run was told of says so in its log.
             if (!runCancelled && GetBatchSignalsNb() > 0) {
-                std::fprintf(stderr, "The cancel came after the run had completed: its results are complete.\n");
+                console.WriteLine(_("The cancel came after the run had completed: its results are complete."),
+                                  stkConsole::Warning);
             }
             return BatchCompleted;
         case stkRunExecutor::Cancelled:
-            std::fprintf(stderr, "The run was cancelled: no final file was written.\n");
+            console.WriteLine(_("The run was cancelled: no final file was written."), stkConsole::Warning);
             return BatchInterrupted;
         case stkRunExecutor::Failed:
         default:

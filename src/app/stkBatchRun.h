@@ -13,14 +13,18 @@ enum stkBatchExitCode {
 
 #include <functional>
 
-// Runs a parameter set described on the command line on the calling thread, with no display and
-// no window library: the user preferences are read from the preferences file, the preference
-// options of the command line apply to this run only (nothing is written back), the parameter set
-// is checked with its file checks (which claim the run folder), and Ctrl-C or SIGTERM cancel the
-// run as the window's cancel would: one received before the checks ends the program with nothing
-// written, one received during the run cancels it, one received after it says that it came too
-// late. The handlers must be installed (InstallBatchSignalHandlers). Returns the process exit code.
-int RunFromCommandLine(const stkCommandLineRun& run);
+class stkConsole;
+
+// Runs a parameter set described on the command line, with no display and no window library: the
+// user preferences are read from the preferences file, the preference options of the command line
+// apply to this run only (nothing is written back), the parameter set is checked with its file
+// checks (which claim the run folder), and Ctrl-C or SIGTERM cancel the run as the window's cancel
+// would: one received before the checks ends the program with nothing written, one received
+// during the run cancels it, one received after it says that it came too late. The run itself works
+// on a thread of its own while the calling thread, the program's main thread (the one that
+// delivers logged messages), shows its messages and progress on the console. The handlers must be
+// installed (InstallBatchSignalHandlers). Returns the process exit code.
+int RunFromCommandLine(const stkCommandLineRun& run, stkConsole& console);
 
 // Counts Ctrl-C and SIGTERM from now on, in place of ending the process; the count starts at 0.
 // Called first thing in main, so that a signal in the first moments of the process, or during its

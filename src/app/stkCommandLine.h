@@ -1,6 +1,8 @@
 #ifndef STK_COMMAND_LINE_H
 #define STK_COMMAND_LINE_H
 
+#include <vector>
+
 #include <wx/cmdline.h>
 #include <wx/string.h>
 
@@ -15,6 +17,29 @@ extern const wxString stavikLogo;
 // logo, and "-" as the only switch character.
 void DescribeCommandLine(wxCmdLineParser& parser);
 
+// The arguments of the process, the program first, each read as UTF-8 whatever the locale says
+// (the framework would read them in the locale's encoding, and under LC_ALL=C turn every other
+// character into mojibake); an argument that is not valid UTF-8 is read in the locale's encoding,
+// or else as Latin-1.
+std::vector<wxString> DecodeArguments(int argc, char** argv);
+
+// The arguments as one command that a POSIX shell reads back into the same words: an argument
+// made only of letters, digits and "_-.,/:=+@%" stays as it is, any other is put in single quotes.
+wxString QuoteCommandLine(const std::vector<wxString>& arguments);
+
+// Parses the arguments (the program first) with the described parser, as Parse(false) does, but
+// keeps the parser's own report of a malformed command line in `report` instead of printing it.
+// -1 for a help request, 0 when the command line was read, a positive number when it is malformed.
+int ParseArguments(wxCmdLineParser& parser, const std::vector<wxString>& arguments, wxString& report);
+
+// The full help: the usage (logo, usage line, option table) and, after it, every model and its
+// options with their units, ranges and defaults, the outputs, the exit codes and two examples.
+wxString GetHelpText(wxCmdLineParser& parser);
+
+// What a malformed command line is told, a few lines: the parser's report, the option that a
+// mistyped name most likely meant, and where to find the options.
+wxString DescribeParseError(const wxString& report);
+
 // A run described on the command line: its parameter set and the preferences that apply to
 // that run only (unset ones keep the stored preference).
 struct stkCommandLineRun {
@@ -24,6 +49,8 @@ struct stkCommandLineRun {
     bool enableNodata = false;
     bool disableSparse = false;
     bool disableCompress = false;
+    bool quiet = false;     // the console shows errors only
+    wxString commandLine;   // the command as it was given, for the run log; empty when unknown
 };
 
 // What a parsed command line asks for.
@@ -31,11 +58,15 @@ enum class stkCommandLineAction {
     OpenWindow,  // no run option: the desktop window
     ShowVersion,
     Run,    // a run without the window
-    Error,  // a value could not be read: the reason is logged
+    Error,  // the command line (or its parameter file) cannot be read as a run: the reason is logged
 };
 
-// Reads the options of a parsed command line. A run needs at least a DEM; the parameter set is
-// not checked here (stkParameters::IsOk does it). Malformed values are logged as errors.
+// Reads the options of a parsed command line into a run. With --parameters, the parameter file
+// is read first (its relative paths taken from its own folder) and the options given beside it
+// override its values. Every value that a run needs must then be there: the inputs, the output
+// folder and outputs, the three models by words the engine accepts, and the options of the chosen
+// models without a default; what is missing is named by its option ("--sources is required.").
+// The paths end up absolute. The values themselves are checked by stkParameters::IsOk.
 stkCommandLineAction ReadCommandLine(const wxCmdLineParser& parser, stkCommandLineRun& run);
 
 #endif

@@ -1,47 +1,218 @@
 #include "stkConsoleProgress.h"
 
-#include <cstdio>
+#include <chrono>
+#include <cmath>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
-#include <cpl_progress.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "stkConsole.h"
+
+namespace {
+
+wxString FormatCount(uint64_t count) {
+    return wxString::Format("%llu", static_cast<unsigned long long>(count));
+}
+
+// With a point as decimal separator whatever the locale: the messages are English.
+wxString FormatFixed(double value, int decimals) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::fixed << std::setprecision(decimals) << value;
+    return text.str();
+}
+
+// Propagations per second: "312/s", "2.5/s".
+wxString FormatRate(double perSecond) {
+    return FormatFixed(perSecond, perSecond >= 10.0 ? 0 : 1) + "/s";
+}
+
+}  // namespace
+
+double stkConsoleProgress::SteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+stkConsoleProgress::stkConsoleProgress(stkConsole& console, Clock clock)
+    : m_console(console),
+      m_clock(std::move(clock)),
+      m_phase(Phase::None),
+      m_phaseStart(0.0),
+      m_share(-1.0),
+      m_total(0),
+      m_tile(0),
+      m_tilesNb(0),
+      m_lastPlainLine(0.0),
+      m_lastDrawing(-1e9),
+      m_done(0) {}
+
+wxString stkConsoleProgress::FormatDuration(double seconds) {
+    if (seconds < 10.0) return FormatFixed(seconds, 1) + " s";
+    const long whole = std::lround(seconds);
+    if (whole < 60) return wxString::Format("%ld s", whole);
+    if (whole < 3600) return wxString::Format("%ld min %02ld s", whole / 60, whole % 60);
+    return wxString::Format("%ld h %02ld min", whole / 3600, whole / 60 % 60);
+}
 
 void stkConsoleProgress::ChunkStarted(int first, int last, int tilesNb) {
-    std::printf("Processing tiles %d - %d (included)\n", first + 1, last + 1);
-    std::fflush(stdout);
+    wxLogMessage(_("Processing tiles %d - %d (included)"), first + 1, last + 1);
 }
 
 void stkConsoleProgress::TileStarted(int index, int tilesNb) {
-    // The line is ended once the tile's sources are known.
-    std::printf("Processing tile %d/%d... ", index + 1, tilesNb);
-    std::fflush(stdout);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_tile = index + 1;
+    m_tilesNb = tilesNb;
 }
 
 void stkConsoleProgress::TileEmpty() {
-    std::printf("empty\n");
-    std::fflush(stdout);
-}
-
-void stkConsoleProgress::TileFailed() {
-    // The error that follows starts on a line of its own.
-    std::printf("\n");
-    std::fflush(stdout);
+    int tile = 0, tilesNb = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        tile = m_tile;
+        tilesNb = m_tilesNb;
+    }
+    wxLogVerbose(_("Tile %d/%d: beyond the sources raster."), tile, tilesNb);
 }
 
 void stkConsoleProgress::TileSourcesFound(int areasNb) {
-    if (areasNb == 0) {
-        std::printf("\n");
-    } else if (areasNb == 1) {
-        std::printf("%d source area\n", areasNb);
-    } else {
-        std::printf("%d source areas\n", areasNb);
+    int tile = 0, tilesNb = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        tile = m_tile;
+        tilesNb = m_tilesNb;
     }
-    std::fflush(stdout);
+    wxLogVerbose(_("Tile %d/%d: %d source cells."), tile, tilesNb, areasNb);
 }
 
-void stkConsoleProgress::FinalExportStarted() {
-    std::printf("Exporting final results...\n");
-    std::fflush(stdout);
+// The messages are logged once the lock is given back: a log target may be slow.
+void stkConsoleProgress::StepStarted(const wxString& description) {
+    const double now = m_clock();
+    wxString ended;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ended = StartPhase(Phase::Step, description, now);
+    }
+    if (!ended.empty()) wxLogMessage("%s", ended);
 }
 
 void stkConsoleProgress::FileProgress(double done) {
-    GDALTermProgress(done, nullptr, nullptr);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_phase == Phase::Step) m_share = done;
+}
+
+void stkConsoleProgress::PropagationsCounted(uint64_t total) {
+    const double now = m_clock();
+    wxString ended;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_total = total;
+        // The count ends its own step with what it found.
+        if (m_phase == Phase::Step) {
+            ended = wxString::Format(_("%s: %s, one propagation each (%s)."), m_description, FormatCount(total),
+                                     FormatDuration(now - m_phaseStart));
+            m_phase = Phase::None;
+        }
+        const wxString other = StartPhase(Phase::Propagations, wxEmptyString, now);
+        if (ended.empty()) ended = other;
+    }
+    if (!ended.empty()) wxLogMessage("%s", ended);
+}
+
+void stkConsoleProgress::PropagationsFinished(uint64_t count) {
+    m_done.fetch_add(count);
+}
+
+void stkConsoleProgress::RunEnded() {
+    const double now = m_clock();
+    wxString ended;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ended = EndPhase(now);
+    }
+    if (!ended.empty()) wxLogMessage("%s", ended);
+}
+
+wxString stkConsoleProgress::EndPhase(double now) {
+    const wxString summary = m_phase == Phase::None ? wxString() : PhaseSummary(now);
+    m_phase = Phase::None;
+    return summary;
+}
+
+wxString stkConsoleProgress::StartPhase(Phase phase, const wxString& description, double now) {
+    const wxString ended = EndPhase(now);
+    m_phase = phase;
+    m_description = description;
+    m_phaseStart = now;
+    m_lastPlainLine = now;
+    m_share = -1.0;
+    return ended;
+}
+
+wxString stkConsoleProgress::PhaseLine(double now) const {
+    if (m_phase == Phase::Step) {
+        if (m_share < 0.0) return m_description + "...";
+        return wxString::Format("%s: %d%%", m_description, static_cast<int>(std::floor(m_share * 100.0)));
+    }
+    const uint64_t done = m_done.load();
+    wxString line = wxString::Format(_("Propagations: %s of %s"), FormatCount(done), FormatCount(m_total));
+    if (m_total > 0) line += wxString::Format(" (%d%%)", static_cast<int>(done * 100 / m_total));
+    // A rate needs some time to mean anything.
+    const double elapsed = now - m_phaseStart;
+    if (done > 0 && elapsed >= 1.0) {
+        const double rate = done / elapsed;
+        line += ", " + FormatRate(rate);
+        if (m_total > done) {
+            line += wxString::Format(_(", about %s left"), FormatDuration((m_total - done) / rate));
+        }
+    }
+    if (m_tile > 0) line += wxString::Format(_(", tile %d/%d"), m_tile, m_tilesNb);
+    return line;
+}
+
+wxString stkConsoleProgress::PhaseSummary(double now) const {
+    const double elapsed = now - m_phaseStart;
+    if (m_phase == Phase::Step) return wxString::Format(_("%s: done in %s."), m_description, FormatDuration(elapsed));
+    const uint64_t done = m_done.load();
+    wxString line = wxString::Format(_("Propagations: %s of %s in %s"), FormatCount(done), FormatCount(m_total),
+                                     FormatDuration(elapsed));
+    if (done > 0 && elapsed > 0.0) line += " (" + FormatRate(done / elapsed) + ")";
+    return line + ".";
+}
+
+void stkConsoleProgress::Update() {
+    const double now = m_clock();
+    wxString progress;
+    bool show = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_phase != Phase::None) progress = PhaseLine(now);
+        if (progress.empty()) {
+            // Between two phases, and once the run has ended, the messages stand alone; the next
+            // phase is drawn at once.
+            m_lastDrawing = -1e9;
+        } else if (m_console.IsInteractive()) {
+            // Redrawn a few times a second (more would only cost the terminal), a new phase at once.
+            show = now - m_lastDrawing >= kRedrawSeconds || m_phaseStart > m_lastDrawing;
+            if (show) m_lastDrawing = now;
+        } else {
+            show = now - m_lastPlainLine >= kPlainLineSeconds;
+            if (show) m_lastPlainLine = now;
+        }
+    }
+    if (progress.empty()) {
+        m_console.ClearProgress();
+    } else if (show && m_console.IsInteractive()) {
+        m_console.ShowProgress(progress);
+    } else if (show) {
+        m_console.WriteLine(progress);
+    }
+}
+
+void stkConsoleProgress::Finish() {
+    m_console.ClearProgress();
+    RunEnded();
 }

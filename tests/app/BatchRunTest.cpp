@@ -13,6 +13,7 @@
 
 #include "TestHelpers.h"
 #include "stkBatchRun.h"
+#include "stkConsole.h"
 
 using stktest::LogCapture;
 using stktest::TempDir;
@@ -68,6 +69,7 @@ class BatchSignals : public testing::Test {
     }
 
     TempDir dir;
+    stkConsole console{stdout, stderr, false};
 };
 
 // Sends the signals at a stage of the batch run.
@@ -86,7 +88,7 @@ TEST_F(BatchSignals, SignalBeforeTheChecksEndsTheProgramWithNothingWritten) {
         InstallBatchSignalHandlers();
         LogCapture log;
         SignalAt(stkBatchStage::Starting, {signal});
-        EXPECT_EQ(RunFromCommandLine(MakeRun("early")), BatchInterrupted);
+        EXPECT_EQ(RunFromCommandLine(MakeRun("early"), console), BatchInterrupted);
         EXPECT_FALSE(wxFileName::Exists(dir.File("out"), wxFILE_EXISTS_ANY));
     }
 }
@@ -100,7 +102,7 @@ TEST_F(BatchSignals, SignalsAfterTheChecksCancelTheRun) {
         const std::string name = "cancelled-" + std::to_string(signals.size());
         SignalAt(stkBatchStage::Checked, signals);
         stkCommandLineRun run = MakeRun(name);
-        EXPECT_EQ(RunFromCommandLine(run), BatchInterrupted);
+        EXPECT_EQ(RunFromCommandLine(run, console), BatchInterrupted);
         EXPECT_EQ(FilesOf(run.parameters.GetRunOutputDir()), std::vector<std::string>{"Stavik.log"});
         EXPECT_TRUE(log.Has(wxLOG_Message, "Calculation cancelled: no final file was written.")) << log.Dump();
         EXPECT_EQ(GetBatchSignalsNb(), static_cast<int>(signals.size()));
@@ -112,7 +114,7 @@ TEST_F(BatchSignals, SignalAfterTheRunSaysItCameTooLate) {
     SignalAt(stkBatchStage::Ran, {SIGINT});
     stkCommandLineRun run = MakeRun("late");
     testing::internal::CaptureStderr();
-    const int exitCode = RunFromCommandLine(run);
+    const int exitCode = RunFromCommandLine(run, console);
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(exitCode, BatchCompleted);
     EXPECT_NE(errors.find("The cancel came after the run had completed: its results are complete."),

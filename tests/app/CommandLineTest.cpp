@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
 #include "TestHelpers.h"
 #include "stkCommandLine.h"
 
@@ -19,17 +22,26 @@ Parsed Parse(const std::vector<std::string>& words) {
     std::vector<wxString> args;
     args.push_back("stavik");
     for (const std::string& w : words) args.push_back(wxString::FromUTF8(w));
-    std::vector<wxChar*> argv;
-    std::vector<wxWritableWCharBuffer> buffers;
-    for (const wxString& a : args) buffers.push_back(a.wchar_str());
-    for (auto& b : buffers) argv.push_back(b.data());
-
-    wxCmdLineParser parser(static_cast<int>(argv.size()), argv.data());
+    wxCmdLineParser parser;
     DescribeCommandLine(parser);
     Parsed parsed;
-    parsed.parseResult = parser.Parse(false);
+    wxString report;
+    parsed.parseResult = ParseArguments(parser, args, report);
     if (parsed.parseResult == 0) parsed.action = ReadCommandLine(parser, parsed.run);
     return parsed;
+}
+
+// The words of a complete run, to which a case adds or changes options.
+std::vector<std::string> CompleteRun(std::vector<std::string> more = {}) {
+    std::vector<std::string> words = {"--dem", "dem.tif", "--sources", "sources.tif", "--output-path", "/tmp/out",
+                                      "--output", "1", "--spreading-algo", "d8", "--friction-algo", "reach-angle",
+                                      "--reach-angle", "20", "--persistence-algo", "weights"};
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
+}
+
+wxString InWorkingDirectory(const wxString& name) {
+    return wxGetCwd() + wxFileName::GetPathSeparator() + name;
 }
 
 }  // namespace
@@ -65,8 +77,9 @@ TEST(CommandLine, RunOptionsBecomeAParameterSet) {
                            "--disable-sparse", "--disable-compress"});
     ASSERT_EQ(parsed.action, stkCommandLineAction::Run) << log.Dump();
     const stkParameters& p = parsed.run.parameters;
-    EXPECT_EQ(p.demPath, "dem.tif");
-    EXPECT_EQ(p.sourcesPath, "src.tif");
+    // Relative paths are made absolute against the working directory.
+    EXPECT_EQ(p.demPath, InWorkingDirectory("dem.tif"));
+    EXPECT_EQ(p.sourcesPath, InWorkingDirectory("src.tif"));
     EXPECT_EQ(p.runName, "valley");
     EXPECT_EQ(p.sourceCondition, GE);
     EXPECT_DOUBLE_EQ(p.sourceValue, 2.5);
@@ -98,13 +111,225 @@ TEST(CommandLine, RunOptionsBecomeAParameterSet) {
 
 TEST(CommandLine, DefaultsOfARun) {
     stktest::LogCapture log;
-    Parsed parsed = Parse({"--dem", "dem.tif"});
-    ASSERT_EQ(parsed.action, stkCommandLineAction::Run);
-    EXPECT_EQ(parsed.run.parameters.sourceCondition, GT);
-    EXPECT_EQ(parsed.run.parameters.sourceValue, 0.0);
+    Parsed parsed = Parse(CompleteRun());
+    ASSERT_EQ(parsed.action, stkCommandLineAction::Run) << log.Dump();
+    const stkParameters& p = parsed.run.parameters;
+    EXPECT_EQ(p.sourceCondition, GT);
+    EXPECT_EQ(p.sourceValue, 0.0);
+    EXPECT_EQ(p.persistenceParameters.weightsOption, "default");
+    EXPECT_EQ(p.frictionParameters.maxVelocity, 0.0);
+    EXPECT_FALSE(p.useSourceValue);
+    EXPECT_EQ(p.chunksNb, 1);
     EXPECT_EQ(parsed.run.threadsNb, 0);
     EXPECT_EQ(parsed.run.logLevel, 0);
-    EXPECT_FALSE(parsed.run.parameters.outputParameters.Any());
+    EXPECT_FALSE(parsed.run.quiet);
+    // The framework's verbose switch is the verbose log level, unless a level is given.
+    EXPECT_EQ(Parse(CompleteRun({"--verbose"})).run.logLevel, 3);
+    EXPECT_EQ(Parse(CompleteRun({"--verbose", "--log-level", "1"})).run.logLevel, 1);
+    EXPECT_TRUE(Parse(CompleteRun({"--quiet"})).run.quiet);
+    EXPECT_TRUE(Parse(CompleteRun({"-q"})).run.quiet);
+}
+
+// A missing value is named by the option that gives it, not by what fails later without it
+// ("Spreading algorithm undefined.", "Source file not found ().").
+TEST(CommandLine, MissingRequiredValuesAreNamedByTheirOption) {
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {{"--sources", "s.tif"},
+         {"--dem is required.", "--output-path is required.",
+          "--output is required: the numbers of the outputs, for example 1,3 (see --help).",
+          "--spreading-algo is required: holmgren, d8, dinf, fairfield, quinn, freeman, gamma, rho8 or conefall.",
+          "--friction-algo is required: reach-angle, variable-reach-angle or perla.",
+          "--persistence-algo is required: weights or memory."}},
+        {{"--dem", "d.tif", "--output-path", "o", "--output", "1", "--spreading-algo", "d8", "--friction-algo",
+          "perla", "--perla-mu", "0.2", "--persistence-algo", "memory"},
+         {"--sources is required.", }},
+        {CompleteRun({"--spreading-algo", "holmgren"}), {"--holmgren-x is required with --spreading-algo holmgren."}},
+        {CompleteRun({"--spreading-algo", "Gamma"}), {"--gamma-x is required with --spreading-algo gamma."}},
+        {CompleteRun({"--friction-algo", "perla"}),
+         {"--perla-mu is required with --friction-algo perla.", "--perla-md is required with --friction-algo perla."}},
+        {CompleteRun({"--friction-algo", "variable-reach-angle"}),
+         {"--reach-angles is required with --friction-algo variable-reach-angle."}},
+        {CompleteRun({"--persistence-algo", "memory", "--memory-length", "5"}),
+         {"--memory-opening is required with --persistence-algo memory."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.messages.front());
+        stktest::LogCapture log;
+        EXPECT_EQ(Parse(c.words).action, stkCommandLineAction::Error);
+        EXPECT_EQ(log.Texts(wxLOG_Error), c.messages) << log.Dump();
+    }
+}
+
+TEST(CommandLine, UnknownModelNamesListTheKnownOnes) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* message;
+    };
+    const Case cases[] = {
+        {CompleteRun({"--spreading-algo", "holmgrem"}),
+         "Unknown spreading algorithm 'holmgrem' in --spreading-algo: use holmgren, d8, dinf, fairfield, quinn, "
+         "freeman, gamma, rho8 or conefall."},
+        {CompleteRun({"--friction-algo", "coulomb"}),
+         "Unknown friction algorithm 'coulomb' in --friction-algo: use reach-angle, variable-reach-angle or perla."},
+        {CompleteRun({"--persistence-algo", "none"}),
+         "Unknown persistence algorithm 'none' in --persistence-algo: use weights or memory."},
+        {CompleteRun({"--weights", "cos"}), "Unknown weights option 'cos' in --weights: use default, gamma, cosine or null."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        stktest::LogCapture log;
+        EXPECT_EQ(Parse(c.words).action, stkCommandLineAction::Error);
+        EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{c.message}) << log.Dump();
+    }
+    // Every word the engine accepts is taken, in any case.
+    for (const char* word : {"rho8", "conefall", "RHO8", "Holmgren"}) {
+        SCOPED_TRACE(word);
+        stktest::LogCapture log;
+        EXPECT_EQ(Parse(CompleteRun({"--spreading-algo", word, "--holmgren-x", "2"})).action,
+                  stkCommandLineAction::Run)
+            << log.Dump();
+    }
+}
+
+// A study repeated from its parameter file: the file's values, its relative paths taken from its
+// own folder, and the options given beside it in place of its values.
+TEST(CommandLine, ParameterFileWithOverridingOptions) {
+    stktest::LogCapture log;
+    stktest::TempDir dir;
+    stkParameters study;
+    study.runName = "valley";
+    study.demPath = "inputs/dem.tif";
+    study.sourcesPath = dir.File("sources.tif");
+    study.SetOutputDir("runs");
+    study.sourceCondition = GE;
+    study.sourceValue = 2;
+    study.outputParameters.susceptibilityMax = study.outputParameters.velocity = true;
+    study.spreadingParameters.algorithm = "holmgren";
+    study.spreadingParameters.holmgrenExponent = 4;
+    study.spreadingParameters.holmgrenDh = 2;
+    study.persistenceParameters.algorithm = "memory";
+    study.persistenceParameters.memoryLength = 12;
+    study.persistenceParameters.memoryOpening = 120;
+    study.frictionParameters.algorithm = "reach-angle";
+    study.frictionParameters.reachAngle = 22;
+    study.frictionParameters.maxVelocity = 40;
+    ASSERT_TRUE(study.SaveToFile(dir.File("study.ini")));
+
+    Parsed same = Parse({"--parameters", dir.File("study.ini")});
+    ASSERT_EQ(same.action, stkCommandLineAction::Run) << log.Dump();
+    const stkParameters& p = same.run.parameters;
+    EXPECT_EQ(p.runName, "valley");
+    EXPECT_EQ(p.demPath, dir.File("inputs/dem.tif"));
+    EXPECT_EQ(p.sourcesPath, dir.File("sources.tif"));
+    EXPECT_EQ(p.outputDir, dir.File("runs/"));
+    EXPECT_EQ(p.sourceCondition, GE);
+    EXPECT_EQ(p.sourceValue, 2.0);
+    EXPECT_EQ(p.spreadingParameters.holmgrenExponent, 4.0);
+    EXPECT_EQ(p.persistenceParameters.memoryLength, 12);
+    EXPECT_EQ(p.frictionParameters.reachAngle, 22.0);
+    EXPECT_TRUE(p.outputParameters.velocity);
+    EXPECT_FALSE(p.outputParameters.extentMax);
+
+    Parsed changed = Parse({"--parameters", dir.File("study.ini"), "--run-name", "valley-20", "--reach-angle", "20",
+                            "--dem", "other.tif", "--output", "3", "--spreading-algo", "gamma", "--gamma-x", "3"});
+    ASSERT_EQ(changed.action, stkCommandLineAction::Run) << log.Dump();
+    const stkParameters& q = changed.run.parameters;
+    EXPECT_EQ(q.runName, "valley-20");
+    EXPECT_EQ(q.frictionParameters.reachAngle, 20.0);
+    EXPECT_EQ(q.frictionParameters.maxVelocity, 40.0);
+    EXPECT_EQ(q.demPath, InWorkingDirectory("other.tif"));
+    EXPECT_TRUE(q.outputParameters.extentMax);
+    EXPECT_FALSE(q.outputParameters.susceptibilityMax);
+    EXPECT_EQ(q.spreadingParameters.algorithm, "gamma");
+    EXPECT_EQ(q.spreadingParameters.gammaExponent, 3.0);
+    EXPECT_EQ(q.persistenceParameters.memoryOpening, 120.0);
+
+    // The file holds only the options of its own models: another model needs its own.
+    log.Clear();
+    EXPECT_EQ(Parse({"--parameters", dir.File("study.ini"), "--friction-algo", "perla", "--perla-mu", "0.2"}).action,
+              stkCommandLineAction::Error);
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"--perla-md is required with --friction-algo perla."});
+
+    log.Clear();
+    EXPECT_EQ(Parse({"--parameters", dir.File("none.ini")}).action, stkCommandLineAction::Error);
+    EXPECT_TRUE(log.Has(wxLOG_Error, "The parameter file " + dir.File("none.ini") + " does not exist (--parameters)."))
+        << log.Dump();
+    ASSERT_TRUE(stktest::WriteFileBytes(dir.File("bad.ini"), "[Spreading]\nalgorithm=holmgrem\n"));
+    log.Clear();
+    EXPECT_EQ(Parse({"--parameters", dir.File("bad.ini")}).action, stkCommandLineAction::Error);
+    EXPECT_TRUE(log.Has(wxLOG_Error, "Unknown spreading algorithm : holmgrem")) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Error, "The parameter file " + dir.File("bad.ini") + " cannot be run (--parameters)."))
+        << log.Dump();
+}
+
+TEST(CommandLine, MistypedOptionsGetOneLineOfHelp) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"--spreading-alg", "d8"},
+         "Unknown long option 'spreading-alg': did you mean --spreading-algo?\n"
+         "Run \"stavik --help\" to see every option.\n"},
+        {{"--outputs", "1"}, "Unknown long option 'outputs': did you mean --output?\n"
+                             "Run \"stavik --help\" to see every option.\n"},
+        {{"-dem", "x"}, "Unknown option 'dem': did you mean --dem?\nRun \"stavik --help\" to see every option.\n"},
+        {{"--colour", "red"}, "Unknown long option 'colour'\nRun \"stavik --help\" to see every option.\n"},
+        {{"--dem"}, "Option 'dem' requires a value.\nRun \"stavik --help\" to see every option.\n"},
+        {{"word"}, "Unexpected parameter 'word'\nRun \"stavik --help\" to see every option.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::vector<wxString> args = {"stavik"};
+        for (const std::string& w : c.words) args.push_back(w);
+        wxCmdLineParser parser;
+        DescribeCommandLine(parser);
+        wxString report;
+        EXPECT_GT(ParseArguments(parser, args, report), 0);
+        EXPECT_EQ(DescribeParseError(report), c.expected);
+    }
+}
+
+// Under LC_ALL=C the framework read the arguments as ASCII: a run name "Zürich Süd" became mojibake.
+TEST(CommandLine, ArgumentsAreReadAsUtf8WhateverTheLocale) {
+    char program[] = "stavik";
+    char name[] = "Z\xC3\xBCrich S\xC3\xBC" "d";
+    char latin1[] = "Z\xFCrich";  // not UTF-8: read in the locale's encoding, never dropped
+    char* argv[] = {program, name, latin1};
+    const std::vector<wxString> arguments = DecodeArguments(3, argv);
+    ASSERT_EQ(arguments.size(), 3u);
+    EXPECT_EQ(arguments[0], "stavik");
+    EXPECT_EQ(arguments[1], wxString::FromUTF8("Z\xC3\xBCrich S\xC3\xBC" "d"));
+    EXPECT_EQ(arguments[2], wxString::FromUTF8("Z\xC3\xBCrich"));
+}
+
+TEST(CommandLine, QuotedCommandReadsBackIntoTheSameWords) {
+    EXPECT_EQ(QuoteCommandLine({"stavik", "--dem", "/data/dem.tif", "--run-name=a,b", "--output", "1,3"}),
+              "stavik --dem /data/dem.tif --run-name=a,b --output 1,3");
+    EXPECT_EQ(QuoteCommandLine({"stavik", "--parameters", "runs/v/Stavik parameters.ini"}),
+              "stavik --parameters 'runs/v/Stavik parameters.ini'");
+    EXPECT_EQ(QuoteCommandLine({"stavik", "--run-name", "it's", ""}), "stavik --run-name 'it'\\''s' ''");
+    EXPECT_EQ(QuoteCommandLine({"stavik", "--run-name", wxString::FromUTF8("Z\xC3\xBCrich"), "$HOME"}),
+              wxString::FromUTF8("stavik --run-name 'Z\xC3\xBCrich' '$HOME'"));
+}
+
+TEST(CommandLine, HelpNamesEveryModelOutputAndExample) {
+    wxCmdLineParser parser;
+    DescribeCommandLine(parser);
+    const wxString help = GetHelpText(parser);
+    for (const char* part : {"  rho8 ", "  conefall ", "  7  extent polygon of each propagation",
+                             "0 completed, 1 a check or a step of the run failed, 2 the command line",
+                             "maximum velocity, m/s", "(1 to 100, required)", "(default: default)",
+                             "  stavik --dem dem.tif --sources sources.tif", "  stavik --parameters "}) {
+        SCOPED_TRACE(part);
+        EXPECT_NE(help.Find(part), wxNOT_FOUND) << help;
+    }
+    // The option table comes first.
+    EXPECT_LT(help.Find("--spreading-algo=<str>"), help.Find("Spreading algorithms (--spreading-algo):"));
 }
 
 TEST(CommandLine, MalformedValuesAreReported) {
@@ -113,7 +338,6 @@ TEST(CommandLine, MalformedValuesAreReported) {
         const char* message;
     };
     const Case cases[] = {
-        {{"--sources", "s.tif"}, "The command line describes a run but names no DEM (--dem)."},
         {{"--dem", "d", "--holmgren-x", "four"}, "The value of --holmgren-x is not a number: 'four'."},
         {{"--dem", "d", "--sources-val", "2"},
          "The value of --sources-val must be a condition (eq, gt, ge, lt or le) followed by a number, for example "

@@ -3,11 +3,16 @@
 
 Usage: stavik_cli_test.py <path of stavik> <scratch folder>
 """
+import fcntl
 import os
+import pty
+import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
+import termios
 import time
 
 STAVIK = sys.argv[1]
@@ -21,11 +26,72 @@ def check(condition, message):
         print("FAILED: " + message)
 
 
-def run(args, **kwargs):
+def environment(**extra):
     env = dict(os.environ)
     env.pop("DISPLAY", None)  # a run must not need a display
     env["XDG_CONFIG_HOME"] = os.path.join(SCRATCH, "config")
-    return subprocess.run([STAVIK] + args, capture_output=True, text=True, env=env, timeout=300, **kwargs)
+    env.update(extra)
+    return env
+
+
+def run(args, env_extra=None, **kwargs):
+    return subprocess.run([STAVIK] + args, capture_output=True, text=True, env=environment(**(env_extra or {})),
+                          timeout=300, **kwargs)
+
+
+def checksum(path):
+    """The checksum of band 1 of a raster, as gdalinfo computes it."""
+    text = subprocess.run(["gdalinfo", "-checksum", path], capture_output=True, text=True).stdout
+    return [line.strip() for line in text.splitlines() if "Checksum=" in line]
+
+
+def terminal_screen(data):
+    """The lines that a terminal shows for this output: a carriage return goes back to the start of
+    the line, ESC [ K erases to its end, a line end starts the next line."""
+    lines, line, column = [], [], 0
+    i = 0
+    while i < len(data):
+        if data.startswith("\x1b[K", i):
+            del line[column:]
+            i += 3
+            continue
+        ch = data[i]
+        if ch == "\r":
+            column = 0
+        elif ch == "\n":
+            lines.append("".join(line))
+            line, column = [], 0
+        else:
+            if column < len(line):
+                line[column] = ch
+            else:
+                line.append(ch)
+            column += 1
+        i += 1
+    if line:
+        lines.append("".join(line))
+    return lines
+
+
+def run_on_terminal(args, env_extra=None):
+    """Runs stavik with its output and error streams on a pseudo-terminal 160 columns wide; gives the
+    exit code and everything written to the terminal."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 0, 0))
+    env = environment(TERM="xterm", **(env_extra or {}))
+    process = subprocess.Popen([STAVIK] + args, stdin=subprocess.DEVNULL, stdout=slave, stderr=slave, env=env)
+    os.close(slave)
+    chunks = []
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the last writer closed its side
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    os.close(master)
+    return process.wait(timeout=300), b"".join(chunks).decode("utf-8", "replace")
 
 
 def write_grid(path, rows, cols, value_of):
@@ -68,7 +134,14 @@ check(result.returncode == 0, f"small run: exit code {result.returncode}\n{resul
 folder = os.path.join(SCRATCH, "out", "small")
 for name in ("small_susceptibility_max.tif", "small_extent_tot.tif", "Stavik parameters.ini", "Stavik.log"):
     check(os.path.isfile(os.path.join(folder, name)), f"small run: {name} missing")
-check("Processing tile 1/1... 30 source areas" in result.stdout, "small run: tile line expected")
+# Through a pipe: whole lines, no control character, the count of propagations and each file written.
+for expected in ("Counting the source cells: 30, one propagation each", "Propagations: 30 of 30 in",
+                 "Writing small_susceptibility_max.tif (Susceptibility maximum): done in",
+                 "Writing small_extent_tot.tif (Total extent): done in", "Results are in "):
+    check(expected in result.stdout, f"small run: {expected!r} expected\n{result.stdout}")
+check("\r" not in result.stdout + result.stderr and "\x1b" not in result.stdout + result.stderr,
+      "small run: no control character through a pipe")
+check("0...10..." not in result.stdout, "small run: no unlabelled progress bar")
 
 # The same run folder again: refused by the checks, exit code 1.
 result = run(run_args("small", small_dem, small_sources))
@@ -147,13 +220,17 @@ env["XDG_CONFIG_HOME"] = os.path.join(SCRATCH, "config")
 process = subprocess.Popen([STAVIK] + run_args("interrupted", big_dem, big_sources,
                                                ["--threads-nb", "2", "--output", "1,3,7"]),
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+# Through a pipe, a run that takes a while says how far it is every few seconds, as a plain line.
 deadline = time.time() + 60
 line = ""
+progress_line = ""
 while time.time() < deadline:
     line = process.stdout.readline()
-    if "source areas" in line or line == "":
+    if line.startswith("Propagations: ") or line == "":
+        progress_line = line
         break
-time.sleep(0.5)
+check(re.fullmatch(r"Propagations: \d+ of 14553 \(\d+%\)(, [\d.]+/s, about .* left)?, tile 1/1\n", progress_line),
+      f"interrupted run: a plain progress line expected, got {progress_line!r}")
 process.send_signal(signal.SIGINT)
 out, err = process.communicate(timeout=120)
 check(process.returncode == 130, f"interrupted run: exit code {process.returncode}\n{err}")
@@ -167,6 +244,93 @@ check("Calculation cancelled: no final file was written." in text and "Calculati
       f"interrupted run: the log says how it ended\n{text}")
 with open(os.path.join(SCRATCH, "out", "small", "Stavik.log")) as log:
     check(log.read().rstrip().endswith("Calculation over."), "small run: the log ends with the completed run")
+
+# The help: every algorithm the engine accepts, output 7, units, defaults and examples.
+result = run(["--help"])
+for part in ("  rho8 ", "  conefall ", "  7  extent polygon of each propagation", "maximum velocity, m/s",
+             "(default: default)", "Examples:", "  stavik --parameters "):
+    check(part in result.stdout, f"--help: {part!r} expected")
+
+# A mistyped option: the error and one line pointing to --help, not the usage.
+result = run(["--spreading-alg", "d8"])
+check(result.returncode == 2 and result.stdout == "" and
+      result.stderr == "Unknown long option 'spreading-alg': did you mean --spreading-algo?\n"
+                       "Run \"stavik --help\" to see every option.\n",
+      f"mistyped option: exit code {result.returncode}\n{result.stdout}{result.stderr}")
+# An unknown algorithm name is a command-line error that lists the known ones; nothing is written.
+result = run(run_args("unknown-algo", small_dem, small_sources, ["--spreading-algo", "holmgrem"]))
+check(result.returncode == 2 and "use holmgren, d8, dinf, fairfield, quinn, freeman, gamma, rho8 or conefall."
+      in result.stderr and result.stderr.endswith("Run \"stavik --help\" to see every option.\n"),
+      f"unknown algorithm: exit code {result.returncode}\n{result.stderr}")
+check(not os.path.exists(os.path.join(SCRATCH, "out", "unknown-algo")), "unknown algorithm: the run folder was made")
+# A missing value is named by its option.
+result = run(["--dem", small_dem, "--sources", small_sources, "--output-path", os.path.join(SCRATCH, "out"),
+              "--output", "1", "--friction-algo", "reach-angle", "--reach-angle", "20", "--persistence-algo",
+              "weights"])
+check(result.returncode == 2 and "Error: --spreading-algo is required: holmgren, d8" in result.stderr and
+      "undefined" not in result.stderr, f"missing algorithm: exit code {result.returncode}\n{result.stderr}")
+result = run(["--dem", small_dem])
+check(result.returncode == 2 and "Error: --sources is required." in result.stderr and "not found" not in result.stderr,
+      f"missing sources: exit code {result.returncode}\n{result.stderr}")
+
+# --quiet: nothing on the console but errors; the run log keeps everything.
+result = run(run_args("quiet", small_dem, small_sources, ["--quiet"]))
+check(result.returncode == 0 and result.stdout == "" and result.stderr == "",
+      f"quiet run: exit code {result.returncode}\n{result.stdout}{result.stderr}")
+with open(os.path.join(SCRATCH, "out", "quiet", "Stavik.log")) as log:
+    text = log.read()
+check("Propagations: 30 of 30" not in text and "Calculation over." in text and "no coordinate system" in text,
+      f"quiet run: its log\n{text}")
+result = run(run_args("quiet-refused", small_dem, small_sources, ["--quiet", "--reach-angle", "90"]))
+check(result.returncode == 1 and result.stdout == "" and "The reach angle must be above 0" in result.stderr and
+      "Warning" not in result.stderr, f"quiet refused run: exit code {result.returncode}\n{result.stderr}")
+
+# A study repeated from the parameter file its run wrote, from another working directory, with and
+# without an option that overrides a value of the file.
+elsewhere = os.path.join(SCRATCH, "elsewhere")
+os.makedirs(elsewhere)
+small_parameters = os.path.join(SCRATCH, "out", "small", "Stavik parameters.ini")
+result = run(["--parameters", small_parameters, "--run-name", "small-again"], cwd=elsewhere)
+check(result.returncode == 0, f"repeated run: exit code {result.returncode}\n{result.stderr}")
+again = os.path.join(SCRATCH, "out", "small-again")
+for name in ("susceptibility_max", "extent_tot"):
+    first = checksum(os.path.join(SCRATCH, "out", "small", f"small_{name}.tif"))
+    second = checksum(os.path.join(again, f"small-again_{name}.tif"))
+    check(first and first == second, f"repeated run: {name} differs: {first} {second}")
+with open(small_parameters) as first, open(os.path.join(again, "Stavik parameters.ini")) as second:
+    check(first.read().replace("RunName=small\n", "") == second.read().replace("RunName=small-again\n", ""),
+          "repeated run: the same parameters but the name")
+result = run(["--parameters", small_parameters, "--run-name", "small-25", "--reach-angle", "25"], cwd=elsewhere)
+check(result.returncode == 0, f"overridden run: exit code {result.returncode}\n{result.stderr}")
+with open(os.path.join(SCRATCH, "out", "small-25", "Stavik parameters.ini")) as written:
+    text = written.read()
+check("angle=25\n" in text or text.endswith("angle=25"), f"overridden run: its parameters\n{text}")
+check(not os.listdir(elsewhere), "repeated runs wrote into the working directory")
+
+# Under the C locale the command line is still read as UTF-8: the run name names the folder.
+zurich = "Zürich Süd".encode("utf-8")
+result = subprocess.run([STAVIK.encode()] + [a.encode() for a in run_args("x", small_dem, small_sources)[:4]] +
+                        [b"--run-name", zurich] + [a.encode() for a in run_args("x", small_dem, small_sources)[6:]],
+                        capture_output=True, env=environment(LC_ALL="C", LANG="C"), timeout=300)
+check(result.returncode == 0, f"UTF-8 run name under LC_ALL=C: exit code {result.returncode}\n{result.stderr!r}")
+zurich_folder = os.path.join(os.fsencode(os.path.join(SCRATCH, "out")), zurich)
+check(os.path.isfile(os.path.join(zurich_folder, zurich + b"_extent_tot.tif")),
+      f"UTF-8 run name under LC_ALL=C: folder {os.listdir(os.fsencode(os.path.join(SCRATCH, 'out')))}")
+check(b"Results are in " + zurich_folder in result.stdout, f"UTF-8 run name: {result.stdout!r}")
+
+# On a terminal: a live progress line, redrawn in place; every message stands on a line of its own
+# and no progress line is left at the end.
+medium_sources = os.path.join(SCRATCH, "medium-sources.asc")
+write_grid(medium_sources, 400, 300, lambda r, c: 1.0 if r % 40 == 20 and r < 300 and c % 10 == 5 else 0.0)
+code, output = run_on_terminal(run_args("terminal", big_dem, medium_sources, ["--threads-nb", "2"]))
+check(code == 0, f"terminal run: exit code {code}\n{output}")
+check("\r\x1b[KCounting the source cells" in output or "\r\x1b[KPropagations: " in output,
+      f"terminal run: a progress line drawn in place expected\n{output!r}")
+screen = terminal_screen(output)
+stray = [line for line in screen if not re.match(r"\d\d:\d\d:\d\d: ", line) and
+         not line.startswith("Results are in ")]
+check(not stray, f"terminal run: lines that are no whole message: {stray}")
+check(any("Propagations: 210 of 210 in" in line for line in screen), f"terminal run: {screen}")
 
 if failures:
     print(f"{len(failures)} check(s) failed")
