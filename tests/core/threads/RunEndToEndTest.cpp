@@ -477,15 +477,18 @@ TEST(RunEndToEnd, CancelLeavesNoOutputFileAndTheNextRunIsCorrect) {
     ASSERT_TRUE(cancelled.IsOk(false));
     stkRunExecutor executor(cancelled, GetThreadsManager());
     std::atomic<bool> sawWorkers(false);
+    std::atomic<bool> ended(false);
     std::thread canceller([&]() {
-        // Cancel once workers run, as the window's cancel button would.
-        for (int i = 0; i < 20000 && GetThreadsManager()->GetRunningNb() == 0; ++i) {
+        // Cancel once workers run, as the window's cancel button would. No time limit: under a
+        // sanitizer on a loaded machine, opening the inputs alone can take seconds.
+        while (!ended && GetThreadsManager()->GetRunningNb() == 0) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         sawWorkers = GetThreadsManager()->GetRunningNb() > 0;
         executor.Cancel();
     });
     const stkRunExecutor::Result result = executor.Execute();
+    ended = true;
     canceller.join();
     ASSERT_TRUE(sawWorkers.load());
     EXPECT_EQ(result, stkRunExecutor::Cancelled) << log.Dump();
