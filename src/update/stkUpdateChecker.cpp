@@ -31,9 +31,9 @@ void InitCurlOnce() {
     std::call_once(once, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Aborts a transfer once the checker is asked to stop.
-int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
+// Aborts a transfer once the checker is asked to stop or its download is cancelled.
+int AbortWhenStopped(void* checker, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const stkUpdateChecker*>(checker)->IsStopRequested() ? 1 : 0;
 }
 
 wxString BuildPlatform() {
@@ -113,7 +113,7 @@ size_t AppendResponseToString(char* data, size_t size, size_t count, void* sink)
 }
 
 stkUpdateChecker::stkUpdateChecker(const stkUpdateSettings& settings)
-    : m_settings(settings), m_stop(false), m_status(kStatusUnknown) {
+    : m_settings(settings), m_stop(false), m_cancelDownload(false), m_status(kStatusUnknown) {
     InitCurlOnce();
 #ifndef __WINDOWS__
     // Transfers run without signals (they run on threads): a server that drops the connection
@@ -129,6 +129,14 @@ stkUpdateChecker::~stkUpdateChecker() {
 
 void stkUpdateChecker::Stop() {
     m_stop = true;
+}
+
+void stkUpdateChecker::CancelDownload() {
+    m_cancelDownload = true;
+}
+
+bool stkUpdateChecker::IsStopRequested() const {
+    return m_stop || m_cancelDownload;
 }
 
 void stkUpdateChecker::WaitForCheck() {
@@ -327,7 +335,7 @@ bool stkUpdateChecker::Transfer(const wxString& address, stkTransferSink& sink, 
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&m_stop));
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<stkUpdateChecker*>(this));
     const wxString agent = "Stavik/" + GetVersion();
     const wxScopedCharBuffer agentText = agent.utf8_str();
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agentText.data());
@@ -349,6 +357,7 @@ bool stkUpdateChecker::Transfer(const wxString& address, stkTransferSink& sink, 
 }
 
 wxString stkUpdateChecker::DownloadUpdate() {
+    m_cancelDownload = false;
     const wxString address = GetDownloadAddress();
     if (address.IsEmpty()) return wxString();
     if (!address.Lower().StartsWith("https://")) {

@@ -96,8 +96,11 @@ class stkUpdateChecker {
     // when there is no key, no signature, or they do not match.
     bool VerifyInstaller(const wxString& path, const std::string& signature) const;
 
-    // Makes every transfer under way fail soon. Any thread.
+    // Makes every transfer under way, and every later one, fail soon. Any thread.
     void Stop();
+    // Makes the download under way fail soon; the next DownloadUpdate starts afresh. Any thread.
+    void CancelDownload();
+    bool IsStopRequested() const;
 
     // Ends an address with the request's parameters (product, version, platform, channel).
     wxString GetRequestAddress() const;
@@ -124,6 +127,7 @@ class stkUpdateChecker {
     std::function<void()> m_onNewRelease;
     std::thread m_checkThread;
     std::atomic<bool> m_stop;
+    std::atomic<bool> m_cancelDownload;
 
     mutable std::mutex m_lock;  // guards the fields below
     int m_status;
