@@ -14,7 +14,6 @@
 
 #include "base/stkBackgroundTasks.h"
 #include "base/stkConfig.h"
-#include "base/stkEvents.h"
 #include "base/stkLog.h"
 #include "base/stkPlatform.h"
 #include "run/stkThreadsManager.h"
@@ -25,6 +24,7 @@
 #include "stkMainWindow.h"
 #include "stkResourcePaths.h"
 #include "stkUpdateChecker.h"
+#include "stkUpdateOffer.h"
 
 stavikApp& wxGetApp() {
     return *static_cast<stavikApp*>(wxApp::GetInstance());
@@ -148,7 +148,7 @@ void stavikApp::StartUpdateCheck() {
     delete SetUpdateChecker(checker);
     // The answer comes on the check's thread, maybe before the main window exists (the Help menu
     // still offers the release then) or after it is gone (then it is dropped).
-    checker->CheckUpdates([]() { QueueToMainWindow(new wxCommandEvent(stkEVT_UPDATE_STATUS, 0)); });
+    checker->CheckUpdates([]() { AnnounceNewRelease(); });
 }
 
 int stavikApp::OnRun() {

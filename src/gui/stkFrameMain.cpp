@@ -2,18 +2,24 @@
 
 #include <algorithm>
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "base/stkHelpers.h"
+#include "base/stkEvents.h"
 #include "stkBitmaps.h"
+#include "stkFrameAbout.h"
+#include "stkFramePreferences.h"
 #include "stkGuiHelpers.h"
 #include "stkMainWindow.h"
 #include "stkPanelDirGamma.h"
@@ -24,6 +30,8 @@
 #include "stkPanelFrictionTravelAngleVar.h"
 #include "stkPanelPersistenceDirMemory.h"
 #include "stkPanelPersistenceWeights.h"
+#include "stkUpdateChecker.h"
+#include "stkUpdateOffer.h"
 
 namespace {
 
@@ -56,12 +64,14 @@ stkFrameMain::stkFrameMain(wxWindow* parent)
       m_panelPersistenceAlgo(nullptr),
       m_panelFrictionAlgo(nullptr) {
     SetIcons(GetApplicationIcons());
+    Bind(stkEVT_UPDATE_STATUS, &stkFrameMain::OnUpdateStatus, this);
     ApplyFontAndColour(this);
     WidenLabelColumn();
 }
 
 stkFrameMain::~stkFrameMain() {
     ForgetMainWindow(this);
+    Unbind(stkEVT_UPDATE_STATUS, &stkFrameMain::OnUpdateStatus, this);
 }
 
 void stkFrameMain::WidenLabelColumn() {
@@ -208,4 +218,51 @@ void stkFrameMain::OnFrictionAlgoChanged(wxCommandEvent& event) {
 
 void stkFrameMain::OnVelocityLimitation(wxCommandEvent& event) {
     m_textMaxVelocity->Enable(event.IsChecked());
+}
+
+void stkFrameMain::ApplyThreadsNb() {
+    ApplyStoredThreadsNb();
+}
+
+void stkFrameMain::OnOpenPreferences(wxCommandEvent& event) {
+    wxBusyCursor wait;
+    stkFramePreferences* preferences = new stkFramePreferences(this);  // owned by the window tree
+    preferences->Fit();
+    preferences->Show();
+}
+
+void stkFrameMain::OnAbout(wxCommandEvent& event) {
+    wxBusyCursor wait;
+    stkFrameAbout* about = new stkFrameAbout(this);  // owned by the window tree
+    about->Fit();
+    about->Show();
+}
+
+void stkFrameMain::OnUpdateStatus(wxCommandEvent& event) {
+    const stkUpdateChecker* checker = GetUpdateChecker();
+    if (!checker || !checker->IsNewReleaseAvailable()) return;
+    m_buttonUpdateAvailable->Show();
+    m_panelMain->Layout();
+    RefreshLayout();
+}
+
+void stkFrameMain::OnCheckUpdates(wxCommandEvent& event) {
+    const stkUpdateChecker* checker = GetUpdateChecker();
+    if (checker && checker->IsNewReleaseAvailable()) {
+        OnInstallUpdate(event);
+        return;
+    }
+    const wxString message =
+        checker ? checker->GetUpdateStatusMessage()
+                : wxString::Format(_("The availability of a new version could not be checked (%s)."),
+                                   stkUpdateChecker::DescribeStatus(stkUpdateChecker::kNoService));
+    wxMessageBox(message, _("Message"), wxOK | wxCENTRE, this);
+}
+
+void stkFrameMain::OnInstallUpdate(wxCommandEvent& event) {
+    // This window runs nothing itself yet: no run can be cut short by the end of the program.
+    stkUpdateOffer offer(this, GetUpdateChecker(), []() { return false; });
+    if (offer.Run() != stkUpdateOffer::Outcome::InstallerStarted) return;
+    // The installer replaces the program, which ends through its normal clean-up.
+    Close(true);
 }

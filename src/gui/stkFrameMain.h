@@ -27,6 +27,10 @@ class stkFrameMain : public stkFrameMainBase {
     // that size.
     void RefreshLayout();
 
+    // Applies the stored number of worker threads ("/Processing/ThreadsNb") to the threads
+    // manager; called by the preferences once they are saved.
+    void ApplyThreadsNb();
+
     // Showing the window the first time refits it: the toolkit knows the real heights of its
     // controls only once they are realised on the screen.
     bool Show(bool show = true) override;
@@ -36,6 +40,17 @@ class stkFrameMain : public stkFrameMainBase {
     void OnPersistenceAlgoChanged(wxCommandEvent& event) override;
     void OnFrictionAlgoChanged(wxCommandEvent& event) override;
     void OnVelocityLimitation(wxCommandEvent& event) override;
+    // File "Options" and Help "About": a new preferences or About window each time.
+    void OnOpenPreferences(wxCommandEvent& event) override;
+    void OnAbout(wxCommandEvent& event) override;
+    // Help "Check for updates": the update offer when the check found a newer release, else what
+    // the check came to, in a message box.
+    void OnCheckUpdates(wxCommandEvent& event) override;
+    // "Update available!": the update dialog, the download and verification of the installer, and
+    // its installation; where the installer ends the program, the window closes the normal way.
+    void OnInstallUpdate(wxCommandEvent& event) override;
+    // The check found a newer release (queued by the check's thread): "Update available!" shows.
+    void OnUpdateStatus(wxCommandEvent& event);
 
     // The panels shown now, children of m_panelMain (owned by it); null when the chosen algorithm
     // has none.

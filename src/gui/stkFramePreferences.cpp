@@ -10,13 +10,10 @@
 #include "base/stkLog.h"
 #include "run/stkThreadsManager.h"
 #include "stkBitmaps.h"
+#include "stkFrameMain.h"
 #include "stkGuiHelpers.h"
 #include "stkMainWindow.h"
 
-namespace {
-
-// The stored number of worker threads, given to the threads manager, which keeps its slots for a
-// number below 1 or beyond its maximum.
 void ApplyStoredThreadsNb() {
     // Checked before it is narrowed to an int: 4294967304 must not become 8.
     const long threadsNb = stkConfig::ReadLong("/Processing/ThreadsNb", 4);
@@ -26,7 +23,6 @@ void ApplyStoredThreadsNb() {
     }
 }
 
-}  // namespace
 
 stkFramePreferences::stkFramePreferences(wxWindow* parent)
     : stkFramePreferencesBase(parent, wxID_ANY, _("Preferences"), wxDefaultPosition, wxDefaultSize,
@@ -94,7 +90,12 @@ void stkFramePreferences::SavePreferences() {
         stkConfig::Flush();
     }
     stkLog::SetLogLevel(logLevel);
-    ApplyStoredThreadsNb();
+    // Through the main window when there is one, as every change of the slots from the window.
+    if (stkFrameMain* main = dynamic_cast<stkFrameMain*>(GetMainWindow())) {
+        main->ApplyThreadsNb();
+    } else {
+        ApplyStoredThreadsNb();
+    }
 }
 
 void stkFramePreferences::OnApply(wxCommandEvent& event) {

@@ -27,4 +27,8 @@ class stkFramePreferences : public stkFramePreferencesBase {
     void OnOk(wxCommandEvent& event) override;
 };
 
+// Gives the stored number of worker threads ("/Processing/ThreadsNb") to the threads manager; a
+// number below 1 or beyond the manager's maximum leaves its slots as they are. Window thread.
+void ApplyStoredThreadsNb();
+
 #endif

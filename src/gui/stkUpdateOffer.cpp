@@ -8,7 +8,9 @@
 #include <wx/progdlg.h>
 #include <wx/utils.h>
 
+#include "base/stkEvents.h"
 #include "stkDialogUpdate.h"
+#include "stkMainWindow.h"
 #include "stkUpdateChecker.h"
 
 stkUpdateOffer::stkUpdateOffer(wxWindow* parent, stkUpdateChecker* checker, std::function<bool()> runActive,
@@ -83,4 +85,8 @@ wxString stkUpdateOffer::Download() {
     }
     worker.join();
     return path;
+}
+
+bool AnnounceNewRelease() {
+    return QueueToMainWindow(new wxCommandEvent(stkEVT_UPDATE_STATUS, 0));
 }

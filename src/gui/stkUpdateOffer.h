@@ -48,4 +48,9 @@ class stkUpdateOffer {
     wxString m_path;
 };
 
+// Tells the main window that the update check found a newer release, by a queued
+// stkEVT_UPDATE_STATUS. False when there is no main window (not made yet, or gone): the answer is
+// then dropped, and the Help menu's "Check for updates" still offers the release. Any thread.
+bool AnnounceNewRelease();
+
 #endif

@@ -9,6 +9,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/fileconf.h>
+#include <wx/menu.h>
 #include <wx/log.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -18,7 +19,10 @@
 #include "WindowCapture.h"
 #include "base/stkConfig.h"
 #include "run/stkThreadsManager.h"
+#include "stkFrameAbout.h"
+#include "stkFrameMain.h"
 #include "stkFramePreferences.h"
+#include "stkMainWindow.h"
 
 namespace {
 
@@ -37,6 +41,23 @@ class Preferences : public stkFramePreferences {
     using stkFramePreferences::m_radioLogLevel3;
     using stkFramePreferences::m_textPrecision;
     using stkFramePreferences::m_textThreadsNb;
+};
+
+// The main window with its menus in reach.
+class Main : public stkFrameMain {
+  public:
+    Main() : stkFrameMain(nullptr) {}
+    // Sends the command of a menu item, found by its label, as a click on it would.
+    void Menu(const wxString& label) {
+        for (wxMenu* menu : {m_menuFile, m_menuHelp}) {
+            const int id = menu->FindItem(label);
+            if (id != wxNOT_FOUND) {
+                menu->SendEvent(id);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << label.utf8_str();
+    }
 };
 
 void Click(wxButton* button) {
@@ -282,4 +303,35 @@ TEST_F(PreferencesWindow, RunThreadReadsAWholeSaveOrNoneOfIt) {
     reader.join();
     EXPECT_EQ(mixed.load(), 0);
     window->Destroy();
+}
+
+TEST_F(PreferencesWindow, MenusOpenANewPreferencesOrAboutWindowEachTime) {
+    Main* main = new Main();  // destroyed below, with its child windows
+    main->Init();
+    auto count = [main](const wxString& title) {
+        int found = 0;
+        for (wxWindow* child : main->GetChildren()) {
+            if (child->IsTopLevel() && child->IsShown() && child->GetLabel() == title) ++found;
+        }
+        return found;
+    };
+    main->Menu("Options");
+    main->Menu("Options");
+    main->Menu("About");
+    EXPECT_EQ(count("Preferences"), 2);
+    EXPECT_EQ(count("About Stavik"), 1);
+    main->Destroy();
+}
+
+TEST_F(PreferencesWindow, SavingAppliesTheSlotsThroughTheMainWindow) {
+    Main* main = new Main();  // destroyed below
+    main->Init();
+    SetMainWindow(main);
+    GetThreadsManager()->SetMaxThreadsNb(3);
+    Preferences* window = new Preferences();  // destroyed below
+    window->m_textThreadsNb->SetValue("6");
+    Click(window->m_buttonApply);
+    EXPECT_EQ(GetThreadsManager()->GetMaxThreadsNb(), 6);
+    window->Destroy();
+    main->Destroy();
 }

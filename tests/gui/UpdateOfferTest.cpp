@@ -2,22 +2,25 @@
 // release service on 127.0.0.1 (https, with a certificate the test makes).
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
-#include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
 #include "HttpsTestServer.h"
+#include "StandInRelease.h"
 #include "TestHelpers.h"
+#include "base/stkEvents.h"
 #include "base/stkHelpers.h"
+#include "WindowCapture.h"
+#include "stkFrameMain.h"
+#include "stkMainWindow.h"
 #include "stkDialogUpdate.h"
 #include "stkUpdateChecker.h"
 #include "stkUpdateOffer.h"
@@ -26,7 +29,7 @@ namespace {
 
 using stktest::HttpsTestServer;
 
-const char* const kInstaller = "installer bytes: pretend this is Stavik 2.2.0";
+const char* const kInstaller = stktest::StandInRelease::kInstaller;
 
 class DialogUpdate : public stkDialogUpdate {
   public:
@@ -37,16 +40,30 @@ class DialogUpdate : public stkDialogUpdate {
     using stkDialogUpdate::m_labelYourVersion;
 };
 
-// Answers the modal dialogs in the order they open, the last answer for any later one, and
+// The main window with its update button in reach.
+class UpdateMain : public stkFrameMain {
+  public:
+    UpdateMain() : stkFrameMain(nullptr) {}
+    using stkFrameMain::m_buttonUpdateAvailable;
+
+    // Sends the command of a Help menu item, as a click on it would.
+    void Menu(const wxString& label) {
+        const int id = m_menuHelp->FindItem(label);
+        ASSERT_NE(id, wxNOT_FOUND) << label.utf8_str();
+        m_menuHelp->SendEvent(id);
+    }
+};
+
+// Answers the modal dialogs in the order they open (the last answer for any later one) and
 // records what each said.
 class Answers : public wxModalDialogHook {
   public:
-    explicit Answers(std::vector<int> answers) : m_answers(std::move(answers)) { Register(); }
-    ~Answers() override { Unregister(); }
     struct Shown {
         std::string caption;
         std::string message;
     };
+    explicit Answers(std::vector<int> answers) : m_answers(std::move(answers)) { Register(); }
+    ~Answers() override { Unregister(); }
     const std::vector<Shown>& Dialogs() const { return m_shown; }
 
   protected:
@@ -72,48 +89,18 @@ void Click(wxButton* button) {
 
 }  // namespace
 
-// A release service that offers 2.2.0 with a signed installer; the process-wide checker has asked
-// it. Downloads go to a temporary folder of the test's own.
+// The stand-in service offers 2.2.0 with a signed installer; the process-wide checker is the
+// test's.
 class UpdateOffer : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        m_hadTmp = tmp != nullptr;
-        if (tmp) m_previousTmp = tmp;
-        downloads = folder.Path() + "downloads";
-        wxFileName::Mkdir(downloads, 0700);
-        setenv("TMPDIR", downloads.c_str(), 1);
+        ASSERT_TRUE(release.IsOk());
+        server = release.server.get();
+        settings = release.Settings();
+    }
+    void TearDown() override { delete SetUpdateChecker(nullptr); }
 
-        server = std::make_unique<HttpsTestServer>(folder.Path());
-        ASSERT_TRUE(server->IsOk());
-        signer = std::make_unique<stktest::TestSigner>(folder.File("publisher.pem"));
-        ASSERT_TRUE(signer->IsOk());
-        settings.serviceAddress = wxString::FromUTF8(server->Address("/releases/latest"));
-        settings.caFile = wxString::FromUTF8(server->CertificateFile());
-        settings.publicKeyFile = wxString::FromUTF8(folder.File("publisher.pem"));
-        Offer("2.2.0");
-        HttpsTestServer::Response file;
-        file.body = kInstaller;
-        server->Set("/files/stavik-2.2.0.msi", file);
-        HttpsTestServer::Response signature;
-        signature.body = signer->Sign(kInstaller);
-        server->Set("/files/stavik-2.2.0.msi.sig", signature);
-    }
-    void TearDown() override {
-        delete SetUpdateChecker(nullptr);
-        server.reset();
-        if (m_hadTmp) {
-            setenv("TMPDIR", m_previousTmp.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
-
-    void Offer(const std::string& version) {
-        HttpsTestServer::Response answer;
-        answer.body = "{\"url\":\"" + server->Address("/files/stavik-2.2.0.msi") + "\",\"version\":\"" + version + "\"}";
-        server->Set("/releases/latest", answer);
-    }
+    void Offer(const std::string& version) { release.OfferRelease(version); }
     // Makes a new process-wide checker and lets it ask the service.
     stkUpdateChecker* Check() {
         stkUpdateChecker* checker = new stkUpdateChecker(settings);  // owned by the process from here on
@@ -122,23 +109,11 @@ class UpdateOffer : public ::testing::Test {
         checker->WaitForCheck();
         return checker;
     }
-    std::vector<std::string> LeftInDownloads() {
-        std::vector<std::string> names;
-        wxDir dir(downloads);
-        wxString name;
-        for (bool found = dir.GetFirst(&name); found; found = dir.GetNext(&name)) names.push_back(name.utf8_string());
-        return names;
-    }
+    std::vector<std::string> LeftInDownloads() { return release.LeftInDownloads(); }
 
-    stktest::TempDir folder;
-    std::string downloads;
-    std::unique_ptr<HttpsTestServer> server;
-    std::unique_ptr<stktest::TestSigner> signer;
+    stktest::StandInRelease release;
+    HttpsTestServer* server = nullptr;  // owned by release
     stkUpdateSettings settings;
-
-  private:
-    std::string m_previousTmp;
-    bool m_hadTmp = false;
 };
 
 TEST_F(UpdateOffer, DialogShowsYourVersionAndTheNewOne) {
@@ -234,4 +209,94 @@ TEST_F(UpdateOffer, InstallingDuringARunAsksFirstWhereItWouldEndTheProgram) {
         ASSERT_EQ(answerer.Dialogs().size(), 2u);
         EXPECT_EQ(answerer.Dialogs()[1].message.find("A run is under way"), std::string::npos);
     }
+}
+
+TEST_F(UpdateOffer, UpdateButtonShowsOnlyForANewerRelease) {
+    UpdateMain* main = new UpdateMain();  // destroyed below
+    main->Init();
+    for (const bool newer : {false, true}) {
+        SCOPED_TRACE(newer ? "newer release" : "same release");
+        Offer(newer ? "2.2.0" : GetVersion().utf8_string());
+        Check();
+        wxCommandEvent event(stkEVT_UPDATE_STATUS, 0);
+        main->GetEventHandler()->ProcessEvent(event);
+        EXPECT_EQ(main->m_buttonUpdateAvailable->IsShown(), newer);
+    }
+    main->Destroy();
+}
+
+TEST_F(UpdateOffer, CheckForUpdatesSaysWhatTheCheckCameTo) {
+    UpdateMain* main = new UpdateMain();  // destroyed below
+    main->Init();
+    {
+        Offer(GetVersion().utf8_string());
+        Check();
+        Answers answerer({wxID_OK});
+        main->Menu("Check for updates");
+        ASSERT_EQ(answerer.Dialogs().size(), 1u);
+        EXPECT_EQ(answerer.Dialogs()[0].caption, "Message");
+        EXPECT_EQ(answerer.Dialogs()[0].message, "There is no update available.\n");
+    }
+    {
+        delete SetUpdateChecker(nullptr);
+        Answers answerer({wxID_OK});
+        main->Menu("Check for updates");
+        ASSERT_EQ(answerer.Dialogs().size(), 1u);
+        EXPECT_EQ(answerer.Dialogs()[0].message,
+                  "The availability of a new version could not be checked (no update service is configured).");
+    }
+    main->Destroy();
+}
+
+TEST_F(UpdateOffer, AnswerBeforeTheMainWindowIsStillOfferedByTheHelpMenu) {
+    // The check answers while there is no main window: nothing is queued, the answer is kept.
+    ASSERT_EQ(GetMainWindow(), nullptr);
+    stkUpdateChecker* checker = new stkUpdateChecker(settings);  // owned by the process from here on
+    delete SetUpdateChecker(checker);
+    bool announced = true;
+    checker->CheckUpdates([&announced]() { announced = AnnounceNewRelease(); });
+    checker->WaitForCheck();
+    EXPECT_FALSE(announced);
+
+    UpdateMain* main = new UpdateMain();  // destroyed below
+    main->Init();
+    Answers answerer({wxID_CANCEL});
+    main->Menu("Check for updates");
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    EXPECT_EQ(answerer.Dialogs()[0].caption, "Update available");
+    main->Destroy();
+}
+
+TEST_F(UpdateOffer, AnswerAfterTheMainWindowIsGoneIsDropped) {
+    UpdateMain* main = new UpdateMain();
+    main->Init();
+    SetMainWindow(main);
+    main->Destroy();  // the window forgets itself as it goes
+    EXPECT_TRUE(stktest::ProcessEventsUntil([]() { return GetMainWindow() == nullptr; }));
+
+    stkUpdateChecker* checker = new stkUpdateChecker(settings);  // owned by the process from here on
+    delete SetUpdateChecker(checker);
+    bool announced = true;
+    checker->CheckUpdates([&announced]() { announced = AnnounceNewRelease(); });
+    checker->WaitForCheck();
+    EXPECT_TRUE(checker->IsNewReleaseAvailable());
+    EXPECT_FALSE(announced);
+}
+
+TEST_F(UpdateOffer, UpdateButtonDownloadsVerifiesAndKeepsTheInstaller) {
+    Check();
+    UpdateMain* main = new UpdateMain();  // destroyed below
+    main->Init();
+    wxCommandEvent status(stkEVT_UPDATE_STATUS, 0);
+    main->GetEventHandler()->ProcessEvent(status);
+    ASSERT_TRUE(main->m_buttonUpdateAvailable->IsShown());
+    Answers answerer({wxID_OK, wxID_OK});
+    Click(main->m_buttonUpdateAvailable);
+    ASSERT_EQ(answerer.Dialogs().size(), 2u);
+    EXPECT_EQ(answerer.Dialogs()[0].caption, "Update available");
+    EXPECT_NE(answerer.Dialogs()[1].message.find("downloaded and its signature verified"), std::string::npos);
+    EXPECT_EQ(LeftInDownloads().size(), 1u);
+    // The program goes on.
+    EXPECT_FALSE(main->IsBeingDeleted());
+    main->Destroy();
 }

@@ -2,18 +2,16 @@
 // certificate the test makes), and the verification of a downloaded installer.
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
-#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/dir.h>
 #include <wx/filename.h>
 
 #include "HttpsTestServer.h"
+#include "StandInRelease.h"
 #include "TestHelpers.h"
 #include "base/stkHelpers.h"
 #include "stkUpdateChecker.h"
@@ -22,60 +20,24 @@ namespace {
 
 using stktest::HttpsTestServer;
 
-const char* const kInstaller = "installer bytes: pretend this is Stavik 2.2.0";
+const char* const kInstaller = stktest::StandInRelease::kInstaller;
 
-// A service that offers 2.2.0 with an installer signed by the publisher's key; the temporary
-// folder of the downloads is the test's own, so that what is left there can be counted.
+// The stand-in service offers 2.2.0 with a signed installer.
 class UpdateService : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        if (tmp) m_previousTmp = tmp;
-        m_hadTmp = tmp != nullptr;
-        downloads = folder.Path() + "downloads";
-        wxFileName::Mkdir(downloads, 0700);
-        setenv("TMPDIR", downloads.c_str(), 1);
-
-        server = std::make_unique<HttpsTestServer>(folder.Path());
-        ASSERT_TRUE(server->IsOk());
-        signer = std::make_unique<stktest::TestSigner>(folder.File("publisher.pem"));
-        ASSERT_TRUE(signer->IsOk());
-
-        settings.serviceAddress = wxString::FromUTF8(server->Address("/releases/latest"));
-        settings.caFile = wxString::FromUTF8(server->CertificateFile());
-        settings.publicKeyFile = wxString::FromUTF8(folder.File("publisher.pem"));
-        settings.connectTimeout = 5;
-        settings.answerTimeout = 10;
-        settings.downloadTimeout = 10;
-        settings.stallTimeout = 5;
-        OfferRelease("2.2.0", "/files/stavik-2.2.0.msi");
-        SetInstaller(kInstaller, signer->Sign(kInstaller));
-    }
-    void TearDown() override {
-        server.reset();
-        if (m_hadTmp) {
-            setenv("TMPDIR", m_previousTmp.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
+        ASSERT_TRUE(release.IsOk());
+        server = release.server.get();
+        signer = release.signer.get();
+        settings = release.Settings();
     }
 
-    void Answer(const std::string& body) {
-        HttpsTestServer::Response response;
-        response.body = body;
-        server->Set("/releases/latest", response);
-    }
-    void OfferRelease(const std::string& version, const std::string& path) {
-        Answer("{\"version\":\"" + version + "\",\"url\":\"" + server->Address(path) + "\",\"channel\":\"stable\"}");
-    }
+    void Answer(const std::string& body) { release.Answer(body); }
+    void OfferRelease(const std::string& version) { release.OfferRelease(version); }
     void SetInstaller(const std::string& content, const std::string& signature) {
-        HttpsTestServer::Response file;
-        file.body = content;
-        server->Set("/files/stavik-2.2.0.msi", file);
-        HttpsTestServer::Response sig;
-        sig.body = signature;
-        server->Set("/files/stavik-2.2.0.msi.sig", sig);
+        release.SetInstaller(content, signature);
     }
+    std::vector<std::string> LeftInDownloads() { return release.LeftInDownloads(); }
 
     // Runs the check to its end; returns how often the checker announced a new release.
     int Check(stkUpdateChecker& checker) {
@@ -85,25 +47,11 @@ class UpdateService : public ::testing::Test {
         return announced;
     }
 
-    // The files left in the downloads folder.
-    std::vector<std::string> LeftInDownloads() {
-        std::vector<std::string> names;
-        wxDir dir(downloads);
-        wxString name;
-        for (bool found = dir.GetFirst(&name); found; found = dir.GetNext(&name)) names.push_back(name.utf8_string());
-        return names;
-    }
-
-    stktest::TempDir folder;
-    std::string downloads;
-    std::unique_ptr<HttpsTestServer> server;
-    std::unique_ptr<stktest::TestSigner> signer;
+    stktest::StandInRelease release;
+    HttpsTestServer* server = nullptr;        // owned by release
+    stktest::TestSigner* signer = nullptr;    // owned by release
     stkUpdateSettings settings;
     stktest::LogCapture log;
-
-  private:
-    std::string m_previousTmp;
-    bool m_hadTmp = false;
 };
 
 }  // namespace
@@ -152,7 +100,7 @@ TEST_F(UpdateService, NewerReleaseIsOfferedWithItsVersionAndAddress) {
 TEST_F(UpdateService, SameOrOlderReleaseIsNoUpdate) {
     for (const std::string& version : {GetVersion().utf8_string(), std::string("2.0.9"), std::string("1.99.99")}) {
         SCOPED_TRACE(version);
-        OfferRelease(version, "/files/stavik-2.2.0.msi");
+        OfferRelease(version);
         stkUpdateChecker checker(settings);
         EXPECT_EQ(Check(checker), 0);
         EXPECT_EQ(checker.GetStatus(), stkUpdateChecker::kNoNewRelease);
@@ -225,7 +173,7 @@ TEST_F(UpdateService, ServiceErrorOrUntrustedCertificateIsACheckThatFailed) {
         EXPECT_EQ(checker.GetStatus(), stkUpdateChecker::kServiceError);
         EXPECT_TRUE(checker.GetNewVersion().IsEmpty());
     }
-    OfferRelease("2.2.0", "/files/stavik-2.2.0.msi");
+    OfferRelease("2.2.0");
     // Without the test's authority the certificate is not trusted: nothing is taken from the answer.
     stkUpdateSettings untrusted = settings;
     untrusted.caFile.clear();
@@ -279,7 +227,7 @@ TEST_F(UpdateService, SignedInstallerIsDownloadedVerifiedAndKeptOnThisPlatform) 
     ASSERT_EQ(Check(checker), 1);
     const wxString path = checker.DownloadUpdate();
     ASSERT_FALSE(path.IsEmpty()) << log.Dump();
-    EXPECT_TRUE(path.StartsWith(wxString::FromUTF8(downloads)));
+    EXPECT_TRUE(path.StartsWith(wxString::FromUTF8(release.downloads)));
     EXPECT_EQ(stktest::ReadFileBytes(path.utf8_string()), kInstaller);
     // No installer applies here: the verified file stays for the user, the program goes on.
     EXPECT_EQ(checker.InstallUpdate(path), stkUpdateChecker::InstallResult::Kept);
@@ -297,7 +245,7 @@ TEST_F(UpdateService, InstallerThatFailsItsCheckIsDeletedAndNeverInstalled) {
     const Case cases[] = {
         {"tampered", [&]() { SetInstaller(other, signer->Sign(kInstaller)); }, "does not match the publisher's key"},
         {"signed by another key", [&]() {
-             stktest::TestSigner stranger(folder.File("stranger.pem"));
+             stktest::TestSigner stranger(release.folder.File("stranger.pem"));
              SetInstaller(kInstaller, stranger.Sign(kInstaller));
          }, "does not match the publisher's key"},
         {"unsigned", [&]() {
