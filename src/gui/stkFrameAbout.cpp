@@ -2,6 +2,10 @@
 
 #include <wx/convauto.h>
 #include <wx/filename.h>
+#include <wx/hyperlink.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/intl.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/statbmp.h>
@@ -33,6 +37,27 @@ stkFrameAbout::stkFrameAbout(wxWindow* parent)
         m_textLicense->SetInsertionPoint(0);
     }
 
+    FitContent();
+}
+
+bool stkFrameAbout::Show(bool show) {
+    const bool changed = stkFrameAboutBase::Show(show);
+    if (show && changed) FitContent();
+    return changed;
+}
+
+void stkFrameAbout::FitContent() {
+    // Best sizes taken before the pictures, the program's font, or the window's realisation on
+    // the screen are too small: the links' text would be cut.
+    for (wxHyperlinkCtrl* link : {m_linkWebsite, m_linkDeveloper}) {
+        link->InvalidateBestSize();
+        link->SetMinSize(link->GetBestSize());
+    }
+    m_panelCredits->InvalidateBestSize();
+    m_panelCredits->GetSizer()->SetSizeHints(m_panelCredits);
+    // The toolkit's notebook does not count its tabs in its best size: the credits page would be cut.
+    m_notebook->SetMinSize(m_notebook->CalcSizeFromPage(m_panelCredits->GetSizer()->GetMinSize()));
+    m_panel->Layout();
     Layout();
     Fit();
 }

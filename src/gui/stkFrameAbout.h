@@ -11,11 +11,18 @@ class stkFrameAbout : public stkFrameAboutBase {
   public:
     explicit stkFrameAbout(wxWindow* parent);
 
+    // Shown the first time, the window fits its content again: the toolkit knows the real heights
+    // of the links only once they are on the screen.
+    bool Show(bool show = true) override;
+
     // Where the licence text is looked for, relative to the start-up folder, first found first.
     static wxArrayString LicensePlaces();
     // Every line of the first licence file found, each followed by "\n"; its encoding is taken
     // from its byte-order mark, else UTF-8, else the system's. Empty when none is found.
     static wxString GetLicenseText();
+
+  private:
+    void FitContent();
 };
 
 #endif

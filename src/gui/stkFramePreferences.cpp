@@ -30,6 +30,11 @@ stkFramePreferences::stkFramePreferences(wxWindow* parent)
     SetIcons(GetApplicationIcons());
     LoadPreferences();
     ApplyFontAndColour(this);
+    // 50 pixels are too narrow in some toolkits' fonts to show "0.0003" whole.
+    for (wxTextCtrl* field : {m_textThreadsNb, m_textPrecision}) {
+        const int needed = field->GetSizeFromTextSize(field->GetTextExtent("0.00000")).GetWidth();
+        if (needed > field->GetMinSize().GetWidth()) field->SetMinSize(wxSize(needed, -1));
+    }
     Layout();
     Fit();
 }

@@ -6,12 +6,17 @@
 
 #include <wx/choice.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include "HttpsTestServer.h"
 #include "WindowCapture.h"
 #include "stavikApp.h"
+#include "stkDialogUpdate.h"
 #include "stkFrameMain.h"
+#include "stkUpdateChecker.h"
+#include "stkUpdateOffer.h"
 
 namespace {
 
@@ -81,7 +86,65 @@ class ScreenshotApp : public stavikApp {
         Choose(main, "D8");
         Choose(main, "Perla et al (1980)");
         Save(main, "main-window-no-direction-panel");
+
+        SavePreferencesAndAbout(main);
+        SaveUpdateOffer(main);
         main->Close(true);
+    }
+
+    // The window that a menu item opens, found by its title, photographed and closed.
+    void SaveOpenedWindow(stkFrameMain* main, const wxString& menu, const wxString& item, const wxString& title,
+                          const wxString& name) {
+        wxMenuBar* menus = main->GetMenuBar();
+        const int id = menus ? menus->FindMenuItem(menu, item) : wxNOT_FOUND;
+        if (id == wxNOT_FOUND) return;
+        wxCommandEvent command(wxEVT_MENU, id);
+        menus->GetMenu(menus->FindMenu(menu))->ProcessEvent(command);
+        stktest::ProcessEvents(500);
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (window->IsShown() && static_cast<wxTopLevelWindow*>(window)->GetTitle() == title) {
+                Save(window, name);
+                window->Close(true);
+                break;
+            }
+        }
+        stktest::ProcessEvents(100);
+    }
+
+    void SavePreferencesAndAbout(stkFrameMain* main) {
+        SaveOpenedWindow(main, "File", "Options", "Preferences", "preferences");
+        SaveOpenedWindow(main, "Help", "About", "About Stavik", "about");
+    }
+
+    // A stand-in release service on this machine offers 2.2.0: the main window's "Update
+    // available!" and the update dialog.
+    void SaveUpdateOffer(stkFrameMain* main) {
+        const wxString folder = wxFileName::CreateTempFileName("stavik-screenshots-update");
+        wxRemoveFile(folder);
+        if (!wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL)) return;
+        {
+            stktest::HttpsTestServer service(folder.utf8_string() + "/");
+            if (!service.IsOk()) return;
+            stktest::HttpsTestServer::Response answer;
+            answer.body = "{\"url\":\"" + service.Address("/stavik-2.2.0.msi") + "\",\"version\":\"2.2.0\"}";
+            service.Set("/releases/latest", answer);
+            stkUpdateSettings settings;
+            settings.serviceAddress = wxString::FromUTF8(service.Address("/releases/latest"));
+            settings.caFile = wxString::FromUTF8(service.CertificateFile());
+            stkUpdateChecker* checker = new stkUpdateChecker(settings);  // owned by the process from here on
+            delete SetUpdateChecker(checker);
+            checker->CheckUpdates([]() { AnnounceNewRelease(); });
+            checker->WaitForCheck();
+        }
+        stktest::ProcessEvents(500);
+        Save(main, "main-window-update-available");
+        stkDialogUpdate* dialog = new stkDialogUpdate(main);  // destroyed below
+        dialog->Show();
+        stktest::ProcessEvents(500);
+        Save(dialog, "update-dialog");
+        dialog->Destroy();
+        stktest::ProcessEvents(100);
+        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
     }
 };
 
