@@ -174,8 +174,13 @@ int SceneSpec::TotalSourceCells() const {
 
 std::string SceneSpec::Key() const {
     std::ostringstream key;
-    key << "scene-v" << kGeneratorVersion << "-" << tilesPerSide << "x" << tilesPerSide << "-" << TotalSourceCells()
-        << "src";
+    key << "scene-v" << kGeneratorVersion << "-";
+    if (cellsPerSide > 0) {
+        key << cellsPerSide << "cells";
+    } else {
+        key << tilesPerSide << "x" << tilesPerSide;
+    }
+    key << "-" << TotalSourceCells() << "src";
     return key.str();
 }
 

@@ -16,10 +16,18 @@ namespace stkbench {
 struct SceneSpec {
     int tilesPerSide = 4;
     int sourceCells = 0;  // over the whole scene; 0: kDefaultSourcesPerTile in every tile
+    // Cells a side when the scene is not a whole number of tiles (the last tile row and column
+    // are then partial); 0: tilesPerSide whole tiles. SetCells keeps tilesPerSide in step.
+    int cellsPerSide = 0;
 
     static constexpr double kCellSize = 10.0;
 
-    int Cells() const { return kTileStep * tilesPerSide + kTileOverlap; }
+    int Cells() const { return cellsPerSide > 0 ? cellsPerSide : kTileStep * tilesPerSide + kTileOverlap; }
+    // A scene of cells x cells, covered by as many tiles as the engine cuts it into.
+    void SetCells(int cells) {
+        cellsPerSide = cells;
+        tilesPerSide = cells > kTileSize ? (cells - kTileOverlap + kTileStep - 1) / kTileStep : 1;
+    }
     int Tiles() const { return tilesPerSide * tilesPerSide; }
     int TotalSourceCells() const;
     // Names the scene's cache folder: changes whenever the files would differ.

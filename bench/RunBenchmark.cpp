@@ -69,11 +69,15 @@ struct Options {
     // Set only in the processes that the driver starts.
     int runThreads = 0;
     std::string resultFile;
+    long long spawnedAtNs = 0;  // steady clock when the driver started the process
 };
 
 struct RunResult {
     int threads = 0;
     double wallSeconds = 0.0;
+    // From the driver's start of the process to its main, and the run's own phases.
+    double startSeconds = 0.0;
+    stkRunPhaseTimes phases;
     unsigned long long cellSteps = 0;
     unsigned long long sourceCells = 0;
     long peakRssKib = 0;
@@ -87,6 +91,7 @@ void PrintUsage() {
         "wall time, cell steps per second, parallel efficiency, peak resident memory and output checksums.\n\n"
         "Scene:\n"
         "  --size small|full|N      2 x 2 tiles, 4 x 4 tiles (default) or N x N tiles of 1024 cells\n"
+        "  --cells N                N x N cells instead (partial tiles at the right and bottom)\n"
         "  --sources N              source cells over the whole scene (default %d per tile)\n"
         "  --data-dir PATH          cache of scenes and run folders (default build/bench-data)\n"
         "Runs:\n"
@@ -157,6 +162,14 @@ int ParseOptions(int argc, char** argv, Options& options) {
                 ok = ToInt(value, options.scene.tilesPerSide) && options.scene.tilesPerSide >= 1 &&
                      options.scene.tilesPerSide <= 24;
             }
+        } else if (name == "--cells") {
+            int cells = 0;
+            ok = ToInt(value, cells) && cells >= 16 && cells <= 24 * kTileStep;
+            if (ok) options.scene.SetCells(cells);
+        } else if (name == "--spawned-at") {
+            char* end = nullptr;
+            options.spawnedAtNs = std::strtoll(value.c_str(), &end, 10);
+            ok = *end == '\0';
         } else if (name == "--sources") {
             ok = ToInt(value, options.scene.sourceCells) && options.scene.sourceCells >= 1;
         } else if (name == "--data-dir") {
@@ -290,8 +303,13 @@ long PeakRssKib() {
     return usage.ru_maxrss;  // kibibytes on Linux
 }
 
-// One run, in the process that the driver started for it.
-int RunProcess(const Options& o) {
+long long SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One run, in the process that the driver started for it; mainAtNs: the steady clock when main began.
+int RunProcess(const Options& o, long long mainAtNs) {
     wxInitializer initializer;
     if (!initializer.IsOk()) {
         std::fprintf(stderr, "Failed to initialise wxWidgets.\n");
@@ -322,7 +340,9 @@ int RunProcess(const Options& o) {
         result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         result.cellSteps = executor.GetCellStepsNb();
         result.sourceCells = executor.GetSourceCellsNb();
+        result.phases = executor.GetPhaseTimes();
     }
+    if (o.spawnedAtNs > 0) result.startSeconds = (mainAtNs - o.spawnedAtNs) * 1e-9;
     // Measured before the checksums, which read the outputs strip by strip anyway.
     result.peakRssKib = PeakRssKib();
     wxLog::FlushActive();
@@ -336,6 +356,9 @@ int RunProcess(const Options& o) {
     char line[200];
     std::snprintf(line, sizeof line, "wall %.6f\nsteps %llu\nsources %llu\nrss %ld\n", result.wallSeconds,
                   result.cellSteps, result.sourceCells, result.peakRssKib);
+    file << line;
+    std::snprintf(line, sizeof line, "phases %.6f %.6f %.6f %.6f %.6f\n", result.startSeconds, result.phases.inputs,
+                  result.phases.propagation, result.phases.finalExport, result.phases.finalCopies);
     file << line;
     const wxString base = stkPropagationsManager::GetBasePath(parameters);
     for (int type = 0; type < kOutputsNb; ++type) {
@@ -366,6 +389,9 @@ bool ReadResult(const std::string& path, RunResult& result) {
             fields >> result.sourceCells;
         } else if (key == "rss") {
             fields >> result.peakRssKib;
+        } else if (key == "phases") {
+            fields >> result.startSeconds >> result.phases.inputs >> result.phases.propagation >>
+                result.phases.finalExport >> result.phases.finalCopies;
         } else if (key == "output") {
             int type = -1;
             fields >> type;
@@ -402,12 +428,17 @@ bool SpawnRun(int argc, char** argv, const Options& o, int threads, RunResult& r
     arguments.push_back(std::to_string(threads));
     arguments.push_back("--result-file");
     arguments.push_back(resultPath);
+    arguments.push_back("--spawned-at");
+    arguments.push_back("");
     std::vector<char*> pointers;
     for (std::string& a : arguments) pointers.push_back(&a[0]);
     pointers.push_back(nullptr);
 
     std::fflush(stdout);
     std::fflush(stderr);
+    // The process's start-up (loading its libraries) is part of its time.
+    arguments.back() = std::to_string(SteadyNowNs());
+    pointers[arguments.size() - 1] = &arguments.back()[0];
     const pid_t child = fork();
     if (child < 0) {
         std::perror("fork");
@@ -496,6 +527,16 @@ int Drive(int argc, char** argv, const Options& o) {
         std::printf("(speed-up and efficiency against the run with %d threads)\n", results.front().threads);
     }
 
+    // The whole process, phase by phase: what does not shrink with more threads is serial.
+    std::printf("\n%7s %9s %9s %12s %9s %12s %12s %9s\n", "threads", "start [s]", "inputs", "propagation",
+                "export", "final copy", "process [s]", "speed-up");
+    for (const RunResult& r : results) {
+        const double process = r.startSeconds + r.wallSeconds;
+        const double baseProcess = results.front().startSeconds + results.front().wallSeconds;
+        std::printf("%7d %9.3f %9.3f %12.3f %9.3f %12.3f %12.3f %9.2f\n", r.threads, r.startSeconds, r.phases.inputs,
+                    r.phases.propagation, r.phases.finalExport, r.phases.finalCopies, process, baseProcess / process);
+    }
+
     bool same = true;
     const RunResult& reference = results.front();
     for (const RunResult& r : results) {
@@ -525,10 +566,11 @@ int Drive(int argc, char** argv, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const long long mainAtNs = SteadyNowNs();
     Options options;
     const int parsed = ParseOptions(argc, argv, options);
     if (parsed == 1) return 0;
     if (parsed == 2) return 2;
-    if (options.runThreads > 0) return RunProcess(options);
+    if (options.runThreads > 0) return RunProcess(options, mainAtNs);
     return Drive(argc, argv, options);
 }

@@ -172,6 +172,8 @@ bool stkPropagationsManager::LaunchBatch(std::vector<stkPropagation*>& batch) {
 
 bool stkPropagationsManager::TriggerSources() {
     m_cancelled = false;
+    m_phaseTimes = stkRunPhaseTimes();
+    m_runStart = std::chrono::steady_clock::now();
     // A cancel raised after an earlier run's last wait was never acted on: it must not cancel this
     // run. A cancel of this run is kept in the manager's own flag.
     m_threadsManager->ClearCancel();
@@ -319,7 +321,9 @@ bool stkPropagationsManager::StopRun(RunState state, std::vector<stkPropagation*
 bool stkPropagationsManager::FinishRun(std::vector<stkPropagation*>& batch) {
     // A cancel seen by the threads manager while it waited for the last workers, or one raised
     // after the last source area: the results are incomplete and must not look like a complete run.
-    if (!m_threadsManager->Wait()) return StopRun(RunState::Cancelled, batch);
+    const bool waited = m_threadsManager->Wait();
+    m_phaseTimes.propagation = stkRunPhaseTimes::Since(m_runStart);
+    if (!waited) return StopRun(RunState::Cancelled, batch);
     const RunState state = CheckRun();
     if (state != RunState::Going) return StopRun(state, batch);
     if (m_tileLoadFailed.load()) {
@@ -328,12 +332,17 @@ bool stkPropagationsManager::FinishRun(std::vector<stkPropagation*>& batch) {
     }
 
     Progress().StepStarted(_("Writing the last propagations into the results"));
+    auto phaseStart = std::chrono::steady_clock::now();
     ExportResults();
+    m_phaseTimes.finalExport = stkRunPhaseTimes::Since(phaseStart);
     if (m_exportFailed) {
         wxLogError(_("Some results could not be written: the final files are not made."));
         return StopRun(RunState::Failed, batch);
     }
-    return FinalizeOutputs();
+    phaseStart = std::chrono::steady_clock::now();
+    const bool finalized = FinalizeOutputs();
+    m_phaseTimes.finalCopies = stkRunPhaseTimes::Since(phaseStart);
+    return finalized;
 }
 
 void stkPropagationsManager::AddSourceCells(stkPropagation* propagation, const stkTileSources* sources, int area) {

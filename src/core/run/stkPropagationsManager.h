@@ -15,6 +15,7 @@
 #include "base/stkParameters.h"
 #include "engine/stkPropagation.h"
 #include "run/stkOutputFiles.h"
+#include "run/stkRunPhaseTimes.h"
 #include "tiles/stkTilesManager.h"
 
 class stkDatasetDem;
@@ -124,6 +125,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // An undeclared nodata value (-32768 in an integer DEM, -1e30) lies beyond them.
     static constexpr double kLowestTerrain = -11000.0;
     static constexpr double kHighestTerrain = 9000.0;
+    // Time of the propagation, the final export and the final copies of the last TriggerSources.
+    const stkRunPhaseTimes& GetPhaseTimes() const { return m_phaseTimes; }
     // Calls of the per-cell step over the propagations handed back so far.
     uint64_t GetCellStepsNb() const { return m_cellStepsNb; }
     // Propagations created by the run loop so far. Any thread.
@@ -208,6 +211,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     std::map<long, std::vector<stkPropagation*>> m_waitingBatches;
     long m_nextFinishedId;  // id of the propagation that joins the finished list next
     std::atomic<bool> m_tileLoadFailed;  // a neighbour tile inside the grid could not be read
+    stkRunPhaseTimes m_phaseTimes;       // run thread
+    std::chrono::steady_clock::time_point m_runStart;  // of the last TriggerSources
 };
 
 #endif

@@ -121,6 +121,7 @@ void stkRunExecutor::LogRunDescription() {
 }
 
 stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
+    const auto start = std::chrono::steady_clock::now();
     wxLogVerbose(_("Getting parameters."));
     // GDAL's block cache counts against the run's memory like the tiles do.
     const GIntBig gdalCache = static_cast<GIntBig>(GetMemoryBudget() / 8);
@@ -179,9 +180,12 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     wxLogVerbose(_("Creating output files."));
     if (!manager->CreateOutputFiles(stkPropagationsManager::GetBasePath(m_parameters), options)) return Failed;
 
+    const double inputs = stkRunPhaseTimes::Since(start);
     wxStopWatch stopwatch;
     wxLogVerbose(_("Triggering sources."));
     const bool ok = manager->TriggerSources();
+    m_phaseTimes = manager->GetPhaseTimes();
+    m_phaseTimes.inputs = inputs;
     // Its steps are over: what follows are the run's closing lines.
     if (m_progress) m_progress->RunEnded();
 

@@ -10,6 +10,7 @@
 
 #include "base/stkParameters.h"
 #include "data/stkRasterOutputOptions.h"
+#include "run/stkRunPhaseTimes.h"
 
 class stkPropagationsManager;
 class stkRunProgress;
@@ -59,6 +60,8 @@ class stkRunExecutor {
 
     uint64_t GetSourceCellsNb() const { return m_sourceCellsNb; }
     uint64_t GetCellStepsNb() const { return m_cellStepsNb; }
+    // How long each phase of the run took.
+    const stkRunPhaseTimes& GetPhaseTimes() const { return m_phaseTimes; }
 
   private:
     Result ExecuteSteps();
@@ -80,6 +83,7 @@ class stkRunExecutor {
     uint64_t m_sourceCellsNb;
     uint64_t m_cellStepsNb;
     wxStopWatch m_wallTime;  // from the start of Execute
+    stkRunPhaseTimes m_phaseTimes;
 };
 
 #endif
