@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "EngineTestSupport.h"
 #include "TestHelpers.h"
 #include "ModelTestHelpers.h"
 #include "engine/stkCellFlow.h"
+#include "engine/stkPropagation.h"
 #include "models/stkPersistenceMemory.h"
 #include "models/stkPersistenceWeights.h"
 
+using stktest::MemoryDem;
 using stktest::Window;
 
 namespace {
@@ -57,6 +60,27 @@ TEST(Persistence, FixedWeightsByChangeOfDirection) {
         SCOPED_TRACE(c.name);
         const std::array<double, 4> w = c.option ? OptionWeights(c.option) : std::array<double, 4>{{1, 45, 90, 135}};
         ExpectExactly(stkPersistenceWeights::Weights(w, c.move), c.expected);
+    }
+}
+
+// The model keeps the matrix of each last move: for every option and move, the cell is given what
+// the weights of that option and move are.
+TEST(Persistence, FixedWeightsOfACellAreThoseOfItsLastMove) {
+    MemoryDem dem(10.0);
+    stkTileDem tile(&dem);
+    tile.SetData(RasterMatrix::Zero(8, 8));
+    stkPropagation propagation(nullptr);
+    propagation.AddTile(0, 0, &tile, nullptr);
+    for (const char* option : {"default", "gamma", "cosine", "null"}) {
+        SCOPED_TRACE(option);
+        stkPersistenceWeights model;
+        ASSERT_TRUE(model.Init(option));
+        for (int k = 0; k < 9; ++k) {
+            SCOPED_TRACE(k);
+            stkCellFlow cell(&propagation, nullptr);
+            cell.lastMove = stkMove{k / 3 - 1, k % 3 - 1};
+            ExpectExactly(model.GetPersistenceMatrix(&cell), stkPersistenceWeights::Weights(model.GetWeights(), cell.lastMove));
+        }
     }
 }
 

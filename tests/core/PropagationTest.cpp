@@ -333,3 +333,37 @@ TEST(Propagation, TileSpan) {
     EXPECT_EQ(propagation->GetMaxTileY(), 1);
     EXPECT_EQ(propagation->GetDemDataset(), fixture.grid.Dem());
 }
+
+// The weights of a position are worked out at its first visit and kept: a later visit of the same
+// position of the same record gets them without working them out again; another position, or the
+// same position of another record, gets its own.
+TEST(Propagation, PositionWeightsAreWorkedOutOncePerPosition) {
+    GridFixture fixture;
+    std::unique_ptr<stkPropagation> propagation = fixture.Start(0, 0);
+    propagation->LinkTile(0, stkTileSide::Right, 1, 0, fixture.grid.Tile(1, 0), nullptr);
+    int calls = 0;
+    auto weigh = [&calls](double value) {
+        return [&calls, value]() {
+            ++calls;
+            return Neighbourhood::Constant(value);
+        };
+    };
+    struct Visit {
+        int tileIndex, row, col;
+        double offered;   // what the weighing would give
+        double expected;  // what the propagation gives
+        int callsAfter;
+    };
+    const Visit visits[] = {
+        {0, 10, 20, 1.0, 1.0, 1}, {0, 10, 20, 2.0, 1.0, 1}, {0, 10, 21, 3.0, 3.0, 2},
+        {1, 10, 20, 4.0, 4.0, 3}, {0, 10, 21, 5.0, 3.0, 3}, {1, 10, 20, 6.0, 4.0, 3},
+    };
+    for (const Visit& visit : visits) {
+        SCOPED_TRACE(testing::Message() << visit.tileIndex << " " << visit.row << " " << visit.col);
+        const Neighbourhood weights =
+            propagation->PositionWeights(visit.tileIndex, visit.row, visit.col, weigh(visit.offered));
+        EXPECT_EQ(weights(0), visit.expected);
+        EXPECT_EQ(weights(8), visit.expected);
+        EXPECT_EQ(calls, visit.callsAfter);
+    }
+}

@@ -1,6 +1,7 @@
 #include <csignal>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include <sys/resource.h>
 
@@ -52,6 +53,16 @@ FileInfo Inspect(const std::string& path) {
 }
 
 // Whether every block of band 1 is written in the file: a sparse file leaves blocks of zeros out.
+// Columns and rows of a block of band 1; (0, 0) when the file cannot be opened.
+std::pair<int, int> BlockSize(const std::string& path) {
+    GDALDataset* ds = static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly));
+    if (!ds) return {0, 0};
+    int blockCols = 0, blockRows = 0;
+    ds->GetRasterBand(1)->GetBlockSize(&blockCols, &blockRows);
+    GDALClose(ds);
+    return {blockCols, blockRows};
+}
+
 bool AllBlocksWritten(const std::string& path) {
     GDALDataset* ds = static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly));
     if (!ds) return false;
@@ -186,13 +197,15 @@ TEST_F(RasterFiles, FinalCopyOptions) {
         {"sparse only", 1, 0, false, true},
         {"compress only", 0, 1, true, false},
     };
-    // 64 by 64 cells of which only the top row holds values: the lower blocks are all zeros.
-    stktest::RasterSpec layout{0.0, 640.0, 10.0};
-    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("big-dem.tif"), RasterMatrix::Zero(64, 64), layout));
+    // 300 by 300 cells of which only the top row holds values: the copies are written in blocks of
+    // 256 x 256 cells, and the two lower blocks are all zeros.
+    const int size = 300;
+    stktest::RasterSpec layout{0.0, 3000.0, 10.0};
+    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("big-dem.tif"), RasterMatrix::Zero(size, size), layout));
     stkDatasetDem dem(m_dir.File("big-dem.tif"));
     ASSERT_TRUE(dem.IsLoaded());
-    RasterMatrix topRow(1, 64);
-    for (int c = 0; c < 64; ++c) topRow(0, c) = c + 0.5;
+    RasterMatrix topRow(1, size);
+    for (int c = 0; c < size; ++c) topRow(0, c) = c + 0.5;
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +217,7 @@ TEST_F(RasterFiles, FinalCopyOptions) {
         const std::string name = c.name;
         stkResultRaster temporary(m_dir.File(name + "-tmp.tif"), RasterFloat32);
         ASSERT_TRUE(temporary.Create(dem.GetGrid(), options));
-        ASSERT_TRUE(temporary.CombineDataMax(topRow, 0.0, 640.0));
+        ASSERT_TRUE(temporary.CombineDataMax(topRow, 0.0, 3000.0));
         stkResultRaster final(m_dir.File(name + ".tif"), RasterFloat32);
         stktest::LogCapture log;
         ASSERT_TRUE(final.CopyFinalRaster(&temporary, options)) << log.Dump();
@@ -213,12 +226,14 @@ TEST_F(RasterFiles, FinalCopyOptions) {
         const FileInfo info = Inspect(m_dir.File(name + ".tif"));
         EXPECT_EQ(info.compression, c.compressed ? "ZSTD" : "");
         EXPECT_EQ(AllBlocksWritten(m_dir.File(name + ".tif")), !c.sparseFile);
+        // The blocks of the temporary file, not strips one row high.
+        EXPECT_EQ(BlockSize(m_dir.File(name + ".tif")), std::make_pair(256, 256));
         // Size, cell type, georeferencing and nodata come from the temporary file.
         EXPECT_EQ(info.type, GDT_Float32);
         EXPECT_TRUE(info.hasNodata);
         EXPECT_EQ(info.gt[0], 0.0);
-        EXPECT_EQ(info.gt[3], 640.0);
-        RasterMatrix expected = RasterMatrix::Zero(64, 64);
+        EXPECT_EQ(info.gt[3], 3000.0);
+        RasterMatrix expected = RasterMatrix::Zero(size, size);
         expected.row(0) = topRow;
         ExpectSameCells(stktest::ReadRaster(m_dir.File(name + ".tif")), expected);
     }

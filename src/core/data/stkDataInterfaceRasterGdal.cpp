@@ -209,6 +209,13 @@ GDALDataset* GdalDatasetOf(stkDataInterfaceRaster* dataInterface) {
 }
 
 // The read-modify-write of one window in the file's own cell type, with its messages.
+// Blocks of 256 x 256 cells: for the result files, their temporary ones and their final copies.
+char** SetSquareBlocks(char** options) {
+    options = CSLSetNameValue(options, "TILED", "YES");
+    options = CSLSetNameValue(options, "BLOCKXSIZE", "256");
+    return CSLSetNameValue(options, "BLOCKYSIZE", "256");
+}
+
 bool Combine(GDALDataset* dataset, const wxFileName& fileName, int dataType, const RasterMatrix& data, int xOff,
              int yOff, bool maximum) {
     stkGdalErrorContext context(wxString::Format(_("writing %s"), fileName.GetFullPath()));
@@ -387,9 +394,7 @@ bool stkDataInterfaceRasterGdal::CreateFile(const stkRasterGrid& grid, const wxS
     // Results are merged one tile window at a time: in a file of square blocks a window touches
     // the blocks under it, where rows of strips as wide as the raster would be read and written
     // whole for every window (tens of times the data on a regional DEM).
-    options = CSLSetNameValue(options, "TILED", "YES");
-    options = CSLSetNameValue(options, "BLOCKXSIZE", "256");
-    options = CSLSetNameValue(options, "BLOCKYSIZE", "256");
+    options = SetSquareBlocks(options);
     GDALDataset* dataset =
         driver->Create(ToGdalPath(path).c_str(), grid.nbCols, grid.nbRows, 1, GdalType(dataType), options);
     CSLDestroy(options);
@@ -447,6 +452,10 @@ bool stkDataInterfaceRasterGdal::CopyFinalRaster(const wxString& path, stkDataIn
         options = CSLSetNameValue(options, "NUM_THREADS", "4");
     }
     options = CSLSetNameValue(options, "BIGTIFF", "IF_SAFER");
+    // In the blocks of the temporary file: the copy then reads and writes each block once. Strips
+    // one row high (the default) cost the compressor and the TIFF library a set-up per row, many
+    // times the compression itself.
+    options = SetSquareBlocks(options);
 
     // Blocks reach the disk while copying and when the copy is closed: a failure at either point
     // (a full disk) must be reported, or the caller would delete the temporary file that still

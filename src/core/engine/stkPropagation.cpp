@@ -141,6 +141,8 @@ void stkPropagation::Propagate() {
         m_queue->ReleaseIndex();
         for (stkPropagationTile& tile : m_tiles) {
             tile.cellIndex.Release();
+            tile.weightsIndex.Release();
+            std::vector<Neighbourhood>().swap(tile.weights);
             // Held until the export: no spare room.
             tile.cells.shrink_to_fit();
             tile.positions.shrink_to_fit();

@@ -38,6 +38,10 @@ struct stkPropagationTile {
     std::vector<stkStoredCell> cells;             // in storing order
     std::vector<PackedCellPosition> positions;    // parallel to cells
     stkPositionMap<int> cellIndex;                // position -> index in cells, while the propagation runs
+    // The spreading weights without raise of each position visited, while the propagation runs:
+    // a position is visited many times, and they depend on it alone.
+    stkPositionMap<int> weightsIndex;             // position -> index in weights
+    std::vector<Neighbourhood> weights;
     // The record of the neighbour tile on each side, indexed by stkTileSide.
     int links[kTileSidesNb] = {kLinkUnknown, kLinkUnknown, kLinkUnknown, kLinkUnknown};
 
@@ -92,6 +96,17 @@ class stkPropagation : public wxObject {
     // into the cell stored at the same position of the same record, if any (larger energy, summed
     // proportion up to the stored cell's cap). The cell object is deleted.
     void StoreCell(stkCellFlow* cell);
+
+    // The spreading weights without raise at (row, col) of record tileIndex: computed by weigh()
+    // at the first visit of the position, kept until the propagation ends.
+    template <typename Weigh>
+    Neighbourhood PositionWeights(int tileIndex, int row, int col, Weigh weigh) {
+        stkPropagationTile& tile = m_tiles[tileIndex];
+        const int next = static_cast<int>(tile.weights.size());
+        const int index = tile.weightsIndex.FindOrInsert(PackCellPosition(row, col), next);
+        if (index == next) tile.weights.push_back(weigh());
+        return tile.weights[index];
+    }
 
     void AddExcess(double amount) { m_excess += amount; }
     bool HasExcess() const { return m_excess > m_excessThreshold; }

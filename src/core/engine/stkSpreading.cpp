@@ -59,7 +59,13 @@ double LowestReachableHeight(const stkCellFlow* cell, const bool admissible[9]) 
 // cell as if raised to 1.0 above the lowest reachable height. The raise is that absolute height
 // plus 1.0, not a difference to the cell.
 Neighbourhood WeighDirections(const stkSpreading& spreading, stkCellFlow* cell, const bool admissible[9]) {
-    Neighbourhood weights = spreading.GetWeights(cell, 0.0);
+    Neighbourhood weights;
+    if (spreading.KeepsWeightsPerPosition()) {
+        weights = cell->GetPropagation()->PositionWeights(cell->tileIndex, cell->row, cell->col,
+                                                          [&spreading, cell]() { return spreading.GetWeights(cell, 0.0); });
+    } else {
+        weights = spreading.GetWeights(cell, 0.0);
+    }
     bool anyWeighted = false;
     for (int k = 0; k < 9; ++k) {
         anyWeighted = anyWeighted || (admissible[k] && weights(k) > 0);

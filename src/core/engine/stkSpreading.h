@@ -26,6 +26,10 @@ class stkSpreading : public wxObject {
     // The spreading weights of the cell, as if its own height were raised by raise (every height
     // difference decreased by raise). Non-negative; 0 for the directions the algorithm does not use.
     virtual Neighbourhood GetWeights(stkCellFlow* cell, double raise) const = 0;
+    // True when GetWeights costs enough that a propagation keeps the weights without raise of
+    // each position it visits, instead of computing them at every visit. They must then depend on
+    // the cell's position alone (its heights and the DEM's cell size), never on its history.
+    virtual bool KeepsWeightsPerPosition() const { return false; }
 
     // Takes ownership, deleting the model held so far.
     void SetFriction(stkFriction* friction);

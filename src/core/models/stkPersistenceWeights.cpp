@@ -33,7 +33,15 @@ const int kRingPosition[9] = {3, 2, 1, 4, -1, 0, 5, 6, 7};
 }  // namespace
 
 Neighbourhood stkPersistenceWeights::GetPersistenceMatrix(stkCellFlow* cell) const {
-    return Weights(m_weights, cell->lastMove);
+    const stkMove& move = cell->lastMove;
+    if (std::abs(move.dRow) > 1 || std::abs(move.dCol) > 1) return Weights(m_weights, move);
+    return m_table[NeighbourIndex(move.dRow, move.dCol)];
+}
+
+void stkPersistenceWeights::FillTable() {
+    for (int k = 0; k < 9; ++k) {
+        m_table[k] = Weights(m_weights, stkMove{k / 3 - 1, k % 3 - 1});
+    }
 }
 
 Neighbourhood stkPersistenceWeights::Weights(const std::array<double, 4>& weights, const stkMove& lastMove) {
@@ -61,5 +69,6 @@ bool stkPersistenceWeights::Init(const wxString& option) {
         return false;
     }
     m_weights = WeightsOf(weights);
+    FillTable();
     return true;
 }

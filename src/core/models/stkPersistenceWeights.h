@@ -13,7 +13,7 @@ struct stkMove;
 // for 0, 45, 90 and 135 degrees; the cell the mass came from (180 degrees) gets none.
 class stkPersistenceWeights : public stkPersistence {
   public:
-    stkPersistenceWeights() : stkPersistence(false), m_weights{{0.0, 0.0, 0.0, 0.0}} {}
+    stkPersistenceWeights() : stkPersistence(false), m_weights{{0.0, 0.0, 0.0, 0.0}} { FillTable(); }
     ~stkPersistenceWeights() override = default;
 
     Neighbourhood GetPersistenceMatrix(stkCellFlow* cell) const override;
@@ -29,7 +29,12 @@ class stkPersistenceWeights : public stkPersistence {
     const std::array<double, 4>& GetWeights() const { return m_weights; }
 
   private:
+    // The matrix of each last move, by its window index (4: no move yet), made once: every step
+    // asks for one.
+    void FillTable();
+
     std::array<double, 4> m_weights;  // 0, 45, 90 and 135 degrees
+    Neighbourhood m_table[9];
 };
 
 #endif

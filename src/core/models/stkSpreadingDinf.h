@@ -12,6 +12,7 @@ class stkSpreadingDinf : public stkSpreading {
     ~stkSpreadingDinf() override = default;
 
     Neighbourhood GetWeights(stkCellFlow* cell, double raise) const override;
+    bool KeepsWeightsPerPosition() const override { return true; }
 
     // The weights for the nine heights around the cell (h(4) its own), the cell's height read
     // from its DEM tile (which decides which neighbours are lower) and the cell size.

@@ -11,6 +11,7 @@ class stkSpreadingFreeman : public stkSpreading {
     ~stkSpreadingFreeman() override = default;
 
     Neighbourhood GetWeights(stkCellFlow* cell, double raise) const override;
+    bool KeepsWeightsPerPosition() const override { return true; }
 
     // (max(0, (raise - dz) / d))^1.1, normalised; 0 at the centre.
     static Neighbourhood Weights(const Neighbourhood& dz, const Neighbourhood& d, double raise);

@@ -12,6 +12,7 @@ class stkSpreadingGamma : public stkSpreading {
     ~stkSpreadingGamma() override = default;
 
     Neighbourhood GetWeights(stkCellFlow* cell, double raise) const override;
+    bool KeepsWeightsPerPosition() const override { return true; }
 
     // The selection for height differences dz and plain distances d, normalised; 0 at the centre.
     // A threshold tangent of 0 counts every lower neighbour as steeper than the threshold: they

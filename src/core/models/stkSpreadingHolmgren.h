@@ -12,6 +12,7 @@ class stkSpreadingHolmgren : public stkSpreading {
     ~stkSpreadingHolmgren() override = default;
 
     Neighbourhood GetWeights(stkCellFlow* cell, double raise) const override;
+    bool KeepsWeightsPerPosition() const override { return true; }
 
     // The weights for height differences dz (neighbour minus centre) and plain distances d:
     // (max(0, (raise + dh - dz) / d))^exponent, normalised; 0 at the centre.

@@ -225,6 +225,8 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
         tellWriting(output);
         stkResultRaster copy(FinalCopyOutputPath(basePath, output), output.cellType);
         if (!copy.CopyFinalRaster(temporary, options)) return dropCopies(Failed);
+        // Its blocks leave GDAL's cache: the copies never hold more than the temporary rasters did.
+        temporary->Close();
         renames.emplace_back(FinalCopyOutputPath(basePath, output), FinalOutputPath(basePath, output));
         temporaries.push_back(temporary);
     }

@@ -98,6 +98,11 @@ int stkPropagationsManager::GetBatchSize(int areasNb) {
     return 200;
 }
 
+int stkPropagationsManager::GetBatchSize(int areasNb, int areasLeft, int workersNb) {
+    const int share = (areasLeft + std::max(workersNb, 1) - 1) / std::max(workersNb, 1);
+    return std::max(1, std::min(GetBatchSize(areasNb), share));
+}
+
 size_t stkPropagationsManager::GetFinishedNb() {
     std::lock_guard<std::mutex> guard(m_finishedLock);
     size_t count = m_finished.size();
@@ -264,7 +269,8 @@ stkPropagationsManager::RunState stkPropagationsManager::VisitTile(int i, int j,
     Progress().TileSourcesFound(areasNb);
     if (areasNb == 0) return RunState::Going;
 
-    const int batchSize = GetBatchSize(areasNb);
+    const int workersNb = m_threadsManager->GetMaxThreadsNb();
+    int batchSize = 0;
     stkTileDem* dem = nullptr;
     stkTileReachAngles* reachAngles = nullptr;
     if (!m_tilesManager.GetDemTile(i, j, origin.first, origin.second, width, height, dem, reachAngles)) {
@@ -282,6 +288,7 @@ stkPropagationsManager::RunState stkPropagationsManager::VisitTile(int i, int j,
     for (int a = 0; a < areasNb; ++a) {
         const RunState state = CheckRun();
         if (state != RunState::Going) return state;
+        if (batch.empty()) batchSize = GetBatchSize(areasNb, areasNb - a, workersNb);
         std::unique_ptr<stkPropagation> propagation(new stkPropagation(this));
         propagation->SetId(++m_propagationsNb);
         m_tilesManager.AddDemTileReference(i, j);

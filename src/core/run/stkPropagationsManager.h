@@ -107,6 +107,11 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     static bool GetChunkRange(int tilesNb, int chunksNb, int chunk, int& first, int& last);
     // Propagations handed to one worker, by the number of source areas of the tile.
     static int GetBatchSize(int areasNb);
+    // The next batch of a tile with areasNb source areas of which areasLeft are not handed out
+    // yet, for workersNb workers: GetBatchSize(areasNb), but no more than an equal share of what
+    // is left for each worker, so that the last batches are small and no worker idles at the end
+    // while another finishes a large batch.
+    static int GetBatchSize(int areasNb, int areasLeft, int workersNb);
 
     uint64_t GetSourceCellsNb() const { return m_sourceCellsNb; }
 

@@ -271,7 +271,8 @@ TEST(PropagationsManager, TilesAreVisitedColumnByColumnWithTheirProgress) {
     // Propagations are numbered in visiting order; a batch never spans two tiles.
     const std::map<long, std::pair<int, int>> tiles = {{1, {0, 0}}, {2, {0, 2}}, {3, {0, 2}}, {4, {0, 2}}};
     EXPECT_EQ(batches.tiles, tiles);
-    EXPECT_EQ(batches.SortedSizes(), (std::vector<int>{1, 3}));
+    // Four workers: the three areas of tile (0, 2) go out one by one.
+    EXPECT_EQ(batches.SortedSizes(), (std::vector<int>{1, 1, 1, 1}));
 }
 
 // A progress that asks for the run's total before its loop, as the console of a batch run does.
@@ -373,20 +374,31 @@ TEST(PropagationsManager, ProgressEvents) {
     }
 }
 
+// A batch holds 10, 20, 100 or 200 propagations by the tile's number of source areas, but no
+// more than a worker's equal share of the areas left in the tile: the batches shrink at the end.
 TEST(PropagationsManager, BatchSizesFollowTheNumberOfSourceAreasOfTheTile) {
     struct Case {
         int areas;
+        int workers;
         std::vector<int> sizes;  // sorted: workers hand their batches back in any order
     };
     const Case cases[] = {
-        {100, std::vector<int>(10, 10)},
-        {101, {1, 20, 20, 20, 20, 20}},
-        {1001, {1, 200, 200, 200, 200, 200}},
+        // 100 left: 10 ... 40 left: 10; 30 left: 8; 22: 6; 16: 4; 12: 3; 9: 3; 6: 2; 4, 3, 2, 1: 1.
+        {100, 4, {1, 1, 1, 1, 2, 3, 3, 4, 6, 8, 10, 10, 10, 10, 10, 10, 10}},
+        // 101, 81 left: 20; 61: 16; 45: 12; 33: 9; 24: 6; 18: 5; 13: 4; 9: 3; 6: 2; 4 ... 1: 1.
+        {101, 4, {1, 1, 1, 1, 2, 3, 4, 5, 6, 9, 12, 16, 20, 20}},
+        // One worker: only the tile's size; a tile's last area closes its batch.
+        {101, 1, {1, 20, 20, 20, 20, 20}},
+        {1001, 1, {1, 200, 200, 200, 200, 200}},
+        // 1001 left: 200 (a share of 251); 801: 200; 601: 151; 450: 113; 337: 85; 252: 63; 189: 48;
+        // 141: 36; 105: 27; 78: 20; 58: 15; 43: 11; 32: 8; 24: 6; 18: 5; 13: 4; 9: 3; 6: 2; 4 ... 1: 1.
+        {1001, 4, {1, 1, 1, 1, 2, 3, 4, 5, 6, 8, 11, 15, 20, 27, 36, 48, 63, 85, 113, 151, 200, 200}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.areas);
+        SCOPED_TRACE(testing::Message() << c.areas << " areas, " << c.workers << " workers");
         LogCapture log;
         MemoryRun run(40, 40, true);
+        run.threads.SetMaxThreadsNb(c.workers);
         run.SetInnerSources(c.areas);
         WatchedManager& manager = run.Start();
         BatchLog batches;
@@ -505,10 +517,10 @@ TEST(PropagationsManager, DemTileThatCannotBeLoadedFailsTheRun) {
     EXPECT_EQ(manager.GetPropagationsNb(), 0);
 }
 
-// Two worker slots, 1001 areas: batches of 200. The DEM rises southwards, so every propagation
-// runs north into the top margin of the single tile and asks for the tile above. There the first
-// worker to ask waits until the loop is filling a batch and then cancels the run (the other slot
-// lets the loop go on meanwhile). The loop then holds propagations that no worker took, and
+// Two worker slots, 1001 areas: batches of 200 up to the 800th. The DEM rises southwards, so every
+// propagation runs north into the top margin of the single tile and asks for the tile above. There
+// the first worker to ask waits until the loop is filling a batch and then cancels the run (the
+// other slot lets the loop go on meanwhile). The loop then holds propagations that no worker took, and
 // deletes them (the sanitizer build checks that none leaks). Should the loop reach the end of its
 // batch before it sees the cancel, the scene is repeated.
 TEST(PropagationsManager, BatchNotYetHandedOutWhenACancelIsSeenIsDeleted) {
@@ -575,14 +587,20 @@ class FailingProgress : public stkRunProgress {
 
 // Tile (0, 0) hands its propagations to workers, which run north into the top margin and are held
 // there until they are stopped; the progress of tile (0, 1) then throws on the run thread.
-// No worker may go on once the run loop has been left.
+// No worker may go on once the run loop has been left. As many workers as sources: the batches
+// of one each find a free worker, and the loop reaches tile (0, 1) while they are held. The mass
+// spreads over several cells, so that a propagation stopped at the margin has cells left and is
+// never handed back.
 TEST(PropagationsManager, ExceptionLeavingTheRunLoopCancelsTheWorkers) {
     LogCapture log;
     MemoryRun run(40, 1030, true);  // tiles (0, 0) and (0, 1)
+    run.parameters.spreadingParameters.algorithm = "holmgren";
+    run.parameters.spreadingParameters.holmgrenExponent = 1;
+    run.threads.SetMaxThreadsNb(12);
     RasterMatrix heights(1030, 40);
     for (int row = 0; row < 1030; ++row) heights.row(row).setConstant(100.0 + row);
     run.dem->GetDataInterface()->CombineDataMax(heights, 0, 0);
-    for (int col = 2; col < 14; ++col) run.SetSource(2, col);
+    for (int col = 2; col < 14; ++col) run.SetSource(6, col);
     WatchedManager& manager = run.Start();
     std::atomic<int> held(0);
     manager.onLoadUp = [&](stkPropagation* propagation) {
