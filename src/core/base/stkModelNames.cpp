@@ -71,6 +71,14 @@ bool FindModel(const wxString& word, Model& model) {
 }
 
 template <typename Model>
+wxString GetModelWord(Model model) {
+    for (const ModelWord<Model>& entry : Words<Model>::list) {
+        if (entry.model == model) return entry.word;
+    }
+    return wxEmptyString;
+}
+
+template <typename Model>
 wxString ListModelWords() {
     wxString text;
     for (const ModelWord<Model>& entry : Words<Model>::list) {
@@ -109,3 +117,7 @@ template wxString ListModelWords<stkSpreadingModel>();
 template wxString ListModelWords<stkFrictionModel>();
 template wxString ListModelWords<stkPersistenceModel>();
 template wxString ListModelWords<stkPersistenceWeightsOption>();
+template wxString GetModelWord(stkSpreadingModel);
+template wxString GetModelWord(stkFrictionModel);
+template wxString GetModelWord(stkPersistenceModel);
+template wxString GetModelWord(stkPersistenceWeightsOption);

@@ -22,6 +22,10 @@ enum class stkPersistenceWeightsOption { Default, Gamma, Cosine, Null };
 template <typename Model>
 bool FindModel(const wxString& word, Model& model);
 
+// The word that names a model in the parameter file. Defined for the four types above.
+template <typename Model>
+wxString GetModelWord(Model model);
+
 // The words the command line's usage lists, in its order, separated by ", " ("holmgren, d8, ...").
 // Rho8 and conefall are accepted but not listed. Defined for the four types above.
 template <typename Model>

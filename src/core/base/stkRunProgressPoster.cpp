@@ -4,7 +4,8 @@
 
 #include "base/stkEvents.h"
 
-stkRunProgressPoster::stkRunProgressPoster(wxEvtHandler* target) : m_target(target), m_lastPosted(0) {}
+stkRunProgressPoster::stkRunProgressPoster(wxEvtHandler* target, int runId)
+    : m_target(target), m_runId(runId), m_lastPosted(0) {}
 
 void stkRunProgressPoster::TileStarted(int index, int tilesNb) {
     const int percent = static_cast<int>((index + 1.0) * 100.0 / tilesNb);
@@ -12,5 +13,6 @@ void stkRunProgressPoster::TileStarted(int index, int tilesNb) {
     m_lastPosted = percent;
     wxThreadEvent event(stkEVT_RUN_PROGRESS, wxID_ANY);
     event.SetInt(percent);
+    event.SetExtraLong(m_runId);
     wxQueueEvent(m_target, event.Clone());
 }

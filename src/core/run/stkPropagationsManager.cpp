@@ -20,6 +20,7 @@
 #include "base/stkNumberFormat.h"
 #include "base/stkRunFolder.h"
 #include "engine/stkPropagation.h"
+#include "run/stkPauseGate.h"
 #include "run/stkPropagationOutput.h"
 #include "engine/stkSpreading.h"
 #include "run/stkThreadPropagation.h"
@@ -34,6 +35,7 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
       m_outputFiles(m_tilesManager),
       m_threadsManager(threadsManager),
       m_progress(nullptr),
+      m_pauseGate(nullptr),
       m_parameters(parameters),
       m_outputsCreated(false),
       m_cancel(false),
@@ -169,10 +171,14 @@ stkRunProgress& stkPropagationsManager::Progress() {
     return m_progress ? *m_progress : silent;
 }
 
+void stkPropagationsManager::WaitWhilePaused() {
+    if (m_pauseGate) m_pauseGate->WaitWhilePaused();
+}
+
 bool stkPropagationsManager::LaunchBatch(std::vector<stkPropagation*>& batch) {
     stkThreadPropagation* worker = new stkThreadPropagation(this, batch);
     batch.clear();
-    return m_threadsManager->AddThread(worker);
+    return m_threadsManager->AddThread(worker, m_pauseGate);
 }
 
 bool stkPropagationsManager::TriggerSources() {
@@ -244,6 +250,8 @@ stkPropagationsManager::RunState stkPropagationsManager::CountPropagations(int f
 
 stkPropagationsManager::RunState stkPropagationsManager::VisitTile(int i, int j, int k, int tilesNb,
                                                                    std::vector<stkPropagation*>& batch) {
+    // Held here, a paused run neither reads a tile nor moves its progress.
+    WaitWhilePaused();
     Progress().TileStarted(k, tilesNb);
 
     const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(i, j);
@@ -326,6 +334,8 @@ bool stkPropagationsManager::StopRun(RunState state, std::vector<stkPropagation*
 }
 
 bool stkPropagationsManager::FinishRun(std::vector<stkPropagation*>& batch) {
+    // Held here, a paused run does not start its final export; a cancel while it is held is seen next.
+    WaitWhilePaused();
     // A cancel seen by the threads manager while it waited for the last workers, or one raised
     // after the last source area: the results are incomplete and must not look like a complete run.
     const bool waited = m_threadsManager->Wait();

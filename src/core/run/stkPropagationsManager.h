@@ -21,6 +21,7 @@
 class stkDatasetDem;
 class stkDatasetReachAngles;
 class stkDatasetSources;
+class stkPauseGate;
 class stkPropagation;
 class stkRunProgress;
 class stkSpreading;
@@ -63,6 +64,10 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
 
     // Told of the tiles visited and of the final export; borrowed; null (the default) tells nothing.
     void SetProgress(stkRunProgress* progress) { m_progress = progress; }
+    // Holds the run loop while the run is paused, at its safe points: before each tile, before
+    // each batch is handed out and before the final export. Borrowed; null (the default) never
+    // holds.
+    void SetPauseGate(stkPauseGate* pauseGate) { m_pauseGate = pauseGate; }
 
     // The starting cells of source area `area` of the sources tile, queued in the propagation;
     // counts the doubtful ones (GetDoubtfulSources). A cell whose source value would be its
@@ -173,6 +178,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     bool FinishRun(std::vector<stkPropagation*>& batch);
     // The progress to tell: the one set, or one that ignores everything.
     stkRunProgress& Progress();
+    // A safe point of the run loop: waits there while the run is paused. No lock held.
+    void WaitWhilePaused();
     // Hands the batch to a new worker; false when the worker could not be started.
     bool LaunchBatch(std::vector<stkPropagation*>& batch);
     void DeleteFinished();
@@ -192,6 +199,7 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     stkOutputFiles m_outputFiles;  // on m_tilesManager's grid: declared after it
     stkThreadsManager* m_threadsManager;  // borrowed: the process-wide pool
     stkRunProgress* m_progress;           // borrowed; may be null
+    stkPauseGate* m_pauseGate;            // borrowed; may be null
     stkParameters m_parameters;
     bool m_outputsCreated;
     std::atomic<bool> m_cancel;

@@ -41,9 +41,12 @@ stkRunExecutor::~stkRunExecutor() {
 }
 
 void stkRunExecutor::Cancel() {
-    std::lock_guard<std::mutex> guard(m_managerLock);
-    m_cancelRequested = true;
-    if (m_manager) m_manager->Cancel();
+    {
+        std::lock_guard<std::mutex> guard(m_managerLock);
+        m_cancelRequested = true;
+        if (m_manager) m_manager->Cancel();
+    }
+    m_pauseGate.Release();
 }
 
 stkRasterOutputOptions stkRunExecutor::ReadOutputOptions() {
@@ -68,6 +71,8 @@ stkRunExecutor::Result stkRunExecutor::Execute() {
         wxLogError("%s", e.what());
         wxLogError(_("Exception caught."));
     }
+    // However the run ended, nothing may wait at its gate any more.
+    m_pauseGate.Release();
     return Finish(result);
 }
 
@@ -122,15 +127,18 @@ void stkRunExecutor::LogRunDescription() {
 
 stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     const auto start = std::chrono::steady_clock::now();
-    wxLogVerbose(_("Getting parameters."));
-    // GDAL's block cache counts against the run's memory like the tiles do.
-    const GIntBig gdalCache = static_cast<GIntBig>(GetMemoryBudget() / 8);
-    if (GDALGetCacheMax64() > gdalCache) GDALSetCacheMax64(gdalCache);
-    // A run whose log cannot be written would leave no trace of how it went: it stops here.
+    // The run log is opened before the run logs anything: a line logged before would go to the
+    // log of the run before (lines of a run thread reach the log only when the window thread
+    // delivers them). A run whose log cannot be written would leave no trace of how it went: it
+    // stops here.
     if (!InitLog(m_parameters.GetRunOutputDir(), m_parameters.chunksNb, m_parameters.chunk)) {
         wxLogError(_("The run log could not be written in %s."), m_parameters.GetRunOutputDir());
         return Failed;
     }
+    wxLogVerbose(_("Getting parameters."));
+    // GDAL's block cache counts against the run's memory like the tiles do.
+    const GIntBig gdalCache = static_cast<GIntBig>(GetMemoryBudget() / 8);
+    if (GDALGetCacheMax64() > gdalCache) GDALSetCacheMax64(gdalCache);
     wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);
     LogRunDescription();
     if (IsCancelRequested()) return Cancelled;
@@ -176,6 +184,7 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
 
     if (!manager->Init()) return Failed;
     manager->SetProgress(m_progress);
+    manager->SetPauseGate(&m_pauseGate);
 
     wxLogVerbose(_("Creating output files."));
     if (!manager->CreateOutputFiles(stkPropagationsManager::GetBasePath(m_parameters), options)) return Failed;

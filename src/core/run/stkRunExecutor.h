@@ -11,6 +11,7 @@
 #include "base/stkParameters.h"
 #include "data/stkRasterOutputOptions.h"
 #include "run/stkRunPhaseTimes.h"
+#include "run/stkPauseGate.h"
 
 class stkPropagationsManager;
 class stkRunProgress;
@@ -55,8 +56,18 @@ class stkRunExecutor {
     // Any thread. A cancel that comes before the propagations manager exists is kept and
     // honoured as soon as it exists; one that comes while the final files are copied is honoured
     // as long as none of them has its final name. One that comes later is logged as too late: the
-    // run's results are complete.
+    // run's results are complete. A paused run is let go at once to see its cancel.
     void Cancel();
+
+    // Pausing holds the run at its next safe point (stkPauseGate): it hands out no further batch,
+    // visits no further tile and its progress stands; workers already started finish their
+    // batches. Any thread; a pause asked for before the run starts holds it at its first tile. A
+    // cancel, or the end of the run, lets a paused run go for good.
+    void Pause() { m_pauseGate.Pause(); }
+    void Resume() { m_pauseGate.Resume(); }
+    bool IsPaused() const { return m_pauseGate.IsPaused(); }
+    // True while the run thread is held at a safe point. Any thread.
+    bool IsHeld() const { return m_pauseGate.IsHolding(); }
 
     uint64_t GetSourceCellsNb() const { return m_sourceCellsNb; }
     uint64_t GetCellStepsNb() const { return m_cellStepsNb; }
@@ -78,6 +89,7 @@ class stkRunExecutor {
     stkRunProgress* m_progress;           // borrowed; may be null
     wxString m_commandLine;
     std::mutex m_managerLock;             // guards publishing the manager against Cancel
+    stkPauseGate m_pauseGate;
     stkPropagationsManager* m_manager;    // owned; null until the datasets are open
     bool m_cancelRequested;
     uint64_t m_sourceCellsNb;

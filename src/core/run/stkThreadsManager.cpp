@@ -3,6 +3,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "run/stkPauseGate.h"
 #include "run/stkThreadPropagation.h"
 
 namespace {
@@ -150,9 +151,10 @@ void stkThreadsManager::CancelRunning() {
     }
 }
 
-bool stkThreadsManager::AddThread(stkThreadPropagation* worker) {
+bool stkThreadsManager::AddThread(stkThreadPropagation* worker, stkPauseGate* pauseGate) {
     worker->SetThreadsManager(this);
     for (;;) {
+        if (pauseGate) pauseGate->WaitWhilePaused();
         if (m_cancel.load()) {
             CancelRunning();
             m_cancel.store(false);

@@ -9,6 +9,7 @@
 #include <wx/event.h>
 #include <wx/thread.h>
 
+class stkPauseGate;
 class stkThreadPropagation;
 
 // The process-wide pool of worker slots: at most N workers run at once. The run thread hands it
@@ -30,8 +31,9 @@ class stkThreadsManager : public wxEvtHandler {
 
     // Starts the worker in the first free slot, waiting for one. Takes ownership of the worker in
     // every case. False when the thread could not be started (the worker and its propagations are
-    // deleted). Run thread.
-    bool AddThread(stkThreadPropagation* worker);
+    // deleted). While the run is paused (the gate, when given) no slot is taken: the run thread
+    // waits at the gate, holding no lock, before each look for a free slot. Run thread.
+    bool AddThread(stkThreadPropagation* worker, stkPauseGate* pauseGate = nullptr);
     // Returns once no worker runs. False when a cancel was acted on while waiting (the running
     // workers were cancelled). Run thread.
     bool Wait();
