@@ -1,5 +1,7 @@
 #include "stavikApp.h"
 
+#include <cstdio>
+
 #include <gdal_priv.h>
 #include <wx/cmdline.h>
 #include <wx/filefn.h>
@@ -17,6 +19,7 @@
 #include "base/stkLog.h"
 #include "base/stkPlatform.h"
 #include "run/stkThreadsManager.h"
+#include "stkBatchRun.h"
 #include "stkCommandLine.h"
 #include "stkFonts.h"
 #include "stkFrameMain.h"
@@ -30,7 +33,14 @@ stavikApp& wxGetApp() {
     return *static_cast<stavikApp*>(wxApp::GetInstance());
 }
 
+const char* const kNoDisplayMessage =
+    "No display: Stavik's window cannot be opened here (DISPLAY is unset or its display cannot be reached). "
+    "Run options on the command line run a study without a window (see --help).";
+
 namespace {
+
+// Set when the framework could not start on a display. Window thread (the only one then).
+bool g_noDisplay = false;
 
 // The application factory. Registered only when the window mode is chosen: a run described on the
 // command line must not create a window application, which needs a display.
@@ -42,8 +52,24 @@ wxAppConsole* CreateStavikApp() {
 }  // namespace
 
 int RunDesktop(int argc, char** argv) {
+    g_noDisplay = false;
     wxApp::SetInitializerFunction(CreateStavikApp);
-    return wxEntry(argc, argv);
+    const int code = wxEntry(argc, argv);
+    if (g_noDisplay) {
+        std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+        return BatchUsageError;
+    }
+    return code;
+}
+
+bool stavikApp::Initialize(int& argc, wxChar** argv) {
+    bool started = false;
+    {
+        wxLogNull quiet;
+        started = wxApp::Initialize(argc, argv);
+    }
+    if (!started) g_noDisplay = true;
+    return started;
 }
 
 stavikApp::stavikApp() : m_windowMode(false), m_singleInstanceChecker(nullptr) {}

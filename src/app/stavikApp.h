@@ -15,6 +15,10 @@ class stavikApp : public wxApp {
     stavikApp();
     ~stavikApp() override;
 
+    // The framework's start on the display. When there is no display to start on, the toolkit's
+    // own error is kept quiet: RunDesktop says what to do instead.
+    bool Initialize(int& argc, wxChar** argv) override;
+
     // The start-up sequence: name, per-user folder, single instance, preferences store, log
     // target, log level, worker slots, GDAL drivers, command line, image handlers, fonts, main
     // window. False ends the program at once.
@@ -63,7 +67,11 @@ class stavikApp : public wxApp {
 wxDECLARE_APP(stavikApp);
 
 // Runs the desktop program with its window: creates the application object and hands the
-// process to the framework's main loop. Returns the process exit code.
+// process to the framework's main loop. Returns the process exit code; without a display to open
+// the window on, says so (and that run options run without a window) and returns 2.
 int RunDesktop(int argc, char** argv);
+
+// The message given when the window cannot be opened for want of a display.
+extern const char* const kNoDisplayMessage;
 
 #endif

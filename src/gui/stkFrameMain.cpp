@@ -1,27 +1,46 @@
 #include "stkFrameMain.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/filepicker.h>
+#include <wx/html/helpctrl.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "base/stkHelpers.h"
+#include "base/stkConfig.h"
 #include "base/stkEvents.h"
-#include "stkBitmaps.h"
+#include "base/stkHelpers.h"
 #include "stkFrameAbout.h"
 #include "stkFramePreferences.h"
+#include "base/stkModelNames.h"
+#include "base/stkNumberFormat.h"
+#include "base/stkParameters.h"
+#include "data/stkCoordinateSystems.h"
+#include "run/stkThreadsManager.h"
+#include "stkBitmaps.h"
+#include "stkFrameRuns.h"
 #include "stkGuiHelpers.h"
 #include "stkMainWindow.h"
+#include "stkPanelRun.h"
+#include "stkProjectInfo.h"
+#include "stkResourcePaths.h"
+#include "stkRun.h"
+#include "stkThreadRun.h"
 #include "stkPanelDirGamma.h"
 #include "stkPanelDirHomgren.h"
 #include "stkPanelDirHomgrenModified.h"
@@ -57,14 +76,30 @@ void MatchFieldHeights(wxWindow* window, int height) {
 
 }  // namespace
 
+const char* const stkFrameMain::kHelpBookName = "Stavik_help.hhp";
+
+wxBEGIN_EVENT_TABLE(stkFrameMain, wxFrame)
+    EVT_CLOSE(stkFrameMain::OnClose)
+wxEND_EVENT_TABLE()
+
 stkFrameMain::stkFrameMain(wxWindow* parent)
     : stkFrameMainBase(parent, wxID_ANY, _("Stavik ") + GetVersion(), wxDefaultPosition, wxDefaultSize,
                        wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL),
       m_panelDirAlgo(nullptr),
       m_panelPersistenceAlgo(nullptr),
-      m_panelFrictionAlgo(nullptr) {
+      m_panelFrictionAlgo(nullptr),
+      m_runThread(nullptr),
+      m_nextRunId(0),
+      m_frameRuns(nullptr),
+      m_helpController(nullptr),
+      m_closing(false),
+      m_helpBookLoaded(false) {
     SetIcons(GetApplicationIcons());
     Bind(stkEVT_UPDATE_STATUS, &stkFrameMain::OnUpdateStatus, this);
+    Bind(stkEVT_RUN_PROGRESS, &stkFrameMain::OnRunProgress, this);
+    Bind(stkEVT_RUN_FINISHED, &stkFrameMain::OnRunFinished, this);
+    Bind(stkEVT_RUN_CANCEL, &stkFrameMain::OnCancelRun, this);
+    Bind(stkEVT_RUN_PAUSE_TOGGLE, &stkFrameMain::OnPauseToggle, this);
     ApplyFontAndColour(this);
     WidenLabelColumn();
 }
@@ -72,6 +107,18 @@ stkFrameMain::stkFrameMain(wxWindow* parent)
 stkFrameMain::~stkFrameMain() {
     ForgetMainWindow(this);
     Unbind(stkEVT_UPDATE_STATUS, &stkFrameMain::OnUpdateStatus, this);
+    // A window destroyed without being closed (an exception hook, a test) must not leave a run
+    // thread sending events to it.
+    EndRunThread(true);
+    DeleteQueuedRuns();
+    Unbind(stkEVT_RUN_PROGRESS, &stkFrameMain::OnRunProgress, this);
+    Unbind(stkEVT_RUN_FINISHED, &stkFrameMain::OnRunFinished, this);
+    Unbind(stkEVT_RUN_CANCEL, &stkFrameMain::OnCancelRun, this);
+    Unbind(stkEVT_RUN_PAUSE_TOGGLE, &stkFrameMain::OnPauseToggle, this);
+    if (m_helpController) {
+        m_helpController->Quit();
+        delete m_helpController;
+    }
 }
 
 void stkFrameMain::WidenLabelColumn() {
@@ -106,8 +153,15 @@ void stkFrameMain::Init() {
 
     const double scale = std::max(1.0, wxGetDisplayPPI().x / 96.0);
     InitButtonBitmaps(scale);
-}
 
+    m_frameRuns = new stkFrameRuns(this);  // owned by the window tree; destroyed by OnClose
+    m_frameRuns->Show();
+
+    m_helpController = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, this);
+    // A missing book is told when the user asks for the help.
+    wxLogNull quiet;
+    LoadHelpBook();
+}
 
 void stkFrameMain::ReplacePanel(wxSizer* placeholder, wxPanel*& current, wxPanel* replacement, wxWindow* choice) {
     placeholder->Clear(false);
@@ -260,9 +314,642 @@ void stkFrameMain::OnCheckUpdates(wxCommandEvent& event) {
 }
 
 void stkFrameMain::OnInstallUpdate(wxCommandEvent& event) {
-    // This window runs nothing itself yet: no run can be cut short by the end of the program.
-    stkUpdateOffer offer(this, GetUpdateChecker(), []() { return false; });
+    // Where installing ends the program, a run under way is cut short: the offer asks first.
+    stkUpdateOffer offer(this, GetUpdateChecker(), [this]() {
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        return m_runThread != nullptr;
+    });
     if (offer.Run() != stkUpdateOffer::Outcome::InstallerStarted) return;
     // The installer replaces the program, which ends through its normal clean-up.
     Close(true);
+}
+
+namespace {
+
+// The entries of the direction choice, by index, and the spreading each one means. Both Holmgren
+// entries mean "holmgren"; they differ by dh (0 for Holmgren 1994).
+enum DirEntry {
+    kDirHolmgrenModified = 0,
+    kDirHolmgren = 1,
+    kDirD8 = 2,
+    kDirDinf = 3,
+    kDirRho8 = 4,
+    kDirFreeman = 5,
+    kDirQuinn = 6,
+    kDirGamma = 7,
+};
+
+// Reads a number typed in a field; logs the message and returns false when it is not one.
+bool ReadNumber(const wxTextCtrl* field, double& value, const wxString& message) {
+    if (field && ToDouble(field->GetValue(), value)) return true;
+    wxLogError(message);
+    return false;
+}
+
+// A whole number from the leading digits of the text, as C's strtol reads it ("12abc" and "12.5"
+// give 12; a text that does not start with a number gives 0); the model checks the range.
+int ReadLeadingInteger(const wxString& text) {
+    const long value = std::strtol(text.utf8_str(), nullptr, 10);
+    return static_cast<int>(std::max<long>(INT_MIN, std::min<long>(INT_MAX, value)));
+}
+
+// A number as the fields show it: every digit that the parameter set holds.
+void ShowNumber(wxTextCtrl* field, double value) {
+    if (field) field->ChangeValue(FormatDouble(value));
+}
+
+template <typename Panel>
+Panel* PanelAs(wxPanel* panel) {
+    return dynamic_cast<Panel*>(panel);
+}
+
+}  // namespace
+
+bool stkFrameMain::ExtractParamsFromGui(stkParameters& parameters) {
+    parameters.demPath = m_filePickerDem->GetPath();
+    parameters.sourcesPath = m_filePickerSources->GetPath();
+    parameters.runName = m_textRunName->GetValue();
+
+    const int condition = m_choiceSourcesCondition->GetSelection();
+    if (condition < EQ || condition > LE) {
+        wxLogError(_("Unrecognized source operator."));
+        return false;
+    }
+    parameters.sourceCondition = condition;
+    if (!ReadNumber(m_textSourcesValue, parameters.sourceValue,
+                    _("Wrong number format provided for the source value."))) {
+        return false;
+    }
+    parameters.useSourceValue = m_checkSourcesUseValue->GetValue();
+
+    SpreadingParameters spreading;
+    switch (m_choiceDirAlgo->GetSelection()) {
+        case kDirHolmgrenModified: {
+            auto* panel = PanelAs<stkPanelDirHomgrenModified>(m_panelDirAlgo);
+            spreading.algorithm = GetModelWord(stkSpreadingModel::Holmgren);
+            if (!ReadNumber(panel ? panel->m_textDh : nullptr, spreading.holmgrenDh,
+                            _("Wrong number format provided for Holmgren dh."))) {
+                return false;
+            }
+            if (!ReadNumber(panel ? panel->m_textX : nullptr, spreading.holmgrenExponent,
+                            _("Wrong number format provided for Holmgren exponent."))) {
+                return false;
+            }
+            break;
+        }
+        case kDirHolmgren: {
+            auto* panel = PanelAs<stkPanelDirHomgren>(m_panelDirAlgo);
+            spreading.algorithm = GetModelWord(stkSpreadingModel::Holmgren);
+            if (!ReadNumber(panel ? panel->m_textX : nullptr, spreading.holmgrenExponent,
+                            _("Wrong number format provided for Holmgren exponent."))) {
+                return false;
+            }
+            break;
+        }
+        case kDirD8: spreading.algorithm = GetModelWord(stkSpreadingModel::D8); break;
+        case kDirDinf: spreading.algorithm = GetModelWord(stkSpreadingModel::Dinf); break;
+        case kDirRho8: spreading.algorithm = GetModelWord(stkSpreadingModel::Rho8); break;
+        case kDirFreeman: spreading.algorithm = GetModelWord(stkSpreadingModel::Freeman); break;
+        case kDirQuinn: spreading.algorithm = GetModelWord(stkSpreadingModel::Quinn); break;
+        case kDirGamma: {
+            auto* panel = PanelAs<stkPanelDirGamma>(m_panelDirAlgo);
+            spreading.algorithm = GetModelWord(stkSpreadingModel::Gamma);
+            if (!ReadNumber(panel ? panel->m_textThreshold : nullptr, spreading.gammaThreshold,
+                            _("Wrong number format provided for Gamma threshold."))) {
+                return false;
+            }
+            if (!ReadNumber(panel ? panel->m_textX : nullptr, spreading.gammaExponent,
+                            _("Wrong number format provided for Gamma x."))) {
+                return false;
+            }
+            break;
+        }
+        default: wxLogError(_("Unrecognized direction algorithm option.")); return false;
+    }
+    parameters.spreadingParameters = spreading;
+
+    PersistenceParameters persistence;
+    switch (m_choicePersistenceAlgo->GetSelection()) {
+        case 0: {
+            auto* panel = PanelAs<stkPanelPersistenceWeights>(m_panelPersistenceAlgo);
+            persistence.algorithm = GetModelWord(stkPersistenceModel::Weights);
+            const stkPersistenceWeightsOption options[] = {
+                stkPersistenceWeightsOption::Default, stkPersistenceWeightsOption::Gamma,
+                stkPersistenceWeightsOption::Cosine, stkPersistenceWeightsOption::Null};
+            const int option = panel ? panel->m_choiceWeights->GetSelection() : wxNOT_FOUND;
+            if (option < 0 || option > 3) {
+                wxLogError(_("Unrecognized weight option."));
+                return false;
+            }
+            persistence.weightsOption = GetModelWord(options[option]);
+            break;
+        }
+        case 1: {
+            auto* panel = PanelAs<stkPanelPersistenceDirMemory>(m_panelPersistenceAlgo);
+            persistence.algorithm = GetModelWord(stkPersistenceModel::Memory);
+            persistence.memoryLength = panel ? ReadLeadingInteger(panel->m_textLength->GetValue()) : 0;
+            if (!ReadNumber(panel ? panel->m_textOpening : nullptr, persistence.memoryOpening,
+                            _("Wrong number format provided for the memory opening."))) {
+                return false;
+            }
+            break;
+        }
+        default: wxLogError(_("Unrecognized persistence algorithm option.")); return false;
+    }
+    parameters.persistenceParameters = persistence;
+
+    FrictionParameters friction;
+    switch (m_choiceFrictionAlgo->GetSelection()) {
+        case 0: {
+            auto* panel = PanelAs<stkPanelFrictionTravelAngle>(m_panelFrictionAlgo);
+            friction.algorithm = GetModelWord(stkFrictionModel::ReachAngle);
+            if (!ReadNumber(panel ? panel->m_textAngle : nullptr, friction.reachAngle,
+                            _("Wrong number format provided for the reach angle."))) {
+                return false;
+            }
+            break;
+        }
+        case 1: {
+            auto* panel = PanelAs<stkPanelFrictionTravelAngleVar>(m_panelFrictionAlgo);
+            friction.algorithm = GetModelWord(stkFrictionModel::VariableReachAngle);
+            parameters.SetFrictionPath(panel ? panel->m_filePickerReachAngles->GetPath() : wxString());
+            break;
+        }
+        case 2: {
+            auto* panel = PanelAs<stkPanelFrictionPerla>(m_panelFrictionAlgo);
+            friction.algorithm = GetModelWord(stkFrictionModel::Perla);
+            if (!ReadNumber(panel ? panel->m_textMd : nullptr, friction.perlaMd,
+                            _("Wrong number format provided for Perla md."))) {
+                return false;
+            }
+            if (!ReadNumber(panel ? panel->m_textMu : nullptr, friction.perlaMu,
+                            _("Wrong number format provided for Perla mu."))) {
+                return false;
+            }
+            break;
+        }
+        default: wxLogError(_("Unrecognized friction algorithm option.")); return false;
+    }
+    if (m_checkVelocityLimit->GetValue() &&
+        !ReadNumber(m_textMaxVelocity, friction.maxVelocity,
+                    _("Wrong number format provided for the velocity limit."))) {
+        return false;
+    }
+    parameters.SetFriction(friction);
+
+    parameters.SetOutputDir(m_dirPickerOutput->GetPath());
+
+    OutputParameters outputs;
+    for (const auto& box : OutputBoxes()) outputs.Select(box.first, box.second->GetValue());
+    parameters.outputParameters = outputs;
+    return true;
+}
+
+std::vector<std::pair<int, wxCheckBox*>> stkFrameMain::OutputBoxes() const {
+    return {{SusceptibilityMax, m_checkSusceptibilityMax}, {SusceptibilitySum, m_checkSusceptibilitySum},
+            {ExtentMax, m_checkExtentMax},                 {ExtentSum, m_checkExtentSum},
+            {Velocity, m_checkVelocity},                   {Energy, m_checkEnergy},
+            {ExtentPolygons, m_checkPolygonsEachPropagation}};
+}
+
+bool stkFrameMain::SetParamsToGui(const stkParameters& parameters) {
+    Freeze();
+    // Whatever the way out, the window is laid out again and thawed.
+    struct Relayout {
+        stkFrameMain* frame;
+        ~Relayout() {
+            frame->RefreshLayout();
+            frame->Thaw();
+        }
+    } relayout{this};
+
+    m_filePickerDem->SetPath(parameters.demPath);
+    m_filePickerSources->SetPath(parameters.sourcesPath);
+    m_textRunName->ChangeValue(parameters.runName);
+
+    if (parameters.sourceCondition < EQ || parameters.sourceCondition > LE) {
+        wxLogError(_("Unrecognized source operator."));
+        return false;
+    }
+    m_choiceSourcesCondition->SetSelection(parameters.sourceCondition);
+    ShowNumber(m_textSourcesValue, parameters.sourceValue);
+    m_checkSourcesUseValue->SetValue(parameters.useSourceValue);
+
+    // The window offers no entry for "conefall" and "fairfield": such a set is refused rather
+    // than shown as another spreading.
+    const SpreadingParameters& spreading = parameters.spreadingParameters;
+    stkSpreadingModel spreadingModel;
+    int dirEntry = -1;
+    if (FindModel(spreading.algorithm, spreadingModel)) {
+        switch (spreadingModel) {
+            case stkSpreadingModel::Holmgren:
+                dirEntry = spreading.holmgrenDh > 0 ? kDirHolmgrenModified : kDirHolmgren;
+                break;
+            case stkSpreadingModel::D8: dirEntry = kDirD8; break;
+            case stkSpreadingModel::Dinf: dirEntry = kDirDinf; break;
+            case stkSpreadingModel::Rho8: dirEntry = kDirRho8; break;
+            case stkSpreadingModel::Freeman: dirEntry = kDirFreeman; break;
+            case stkSpreadingModel::Quinn: dirEntry = kDirQuinn; break;
+            case stkSpreadingModel::Gamma: dirEntry = kDirGamma; break;
+            case stkSpreadingModel::Fairfield:
+            case stkSpreadingModel::Conefall:
+            default: break;
+        }
+    }
+    if (dirEntry < 0) {
+        wxLogError(_("Unrecognized direction algorithm option."));
+        return false;
+    }
+    m_choiceDirAlgo->SetSelection(dirEntry);
+    m_choicePersistenceAlgo->Enable();
+    SetDirAlgoPanel(dirEntry);
+    if (auto* panel = PanelAs<stkPanelDirHomgrenModified>(m_panelDirAlgo)) {
+        ShowNumber(panel->m_textDh, spreading.holmgrenDh);
+        ShowNumber(panel->m_textX, spreading.holmgrenExponent);
+    } else if (auto* panel = PanelAs<stkPanelDirHomgren>(m_panelDirAlgo)) {
+        ShowNumber(panel->m_textX, spreading.holmgrenExponent);
+    } else if (auto* panel = PanelAs<stkPanelDirGamma>(m_panelDirAlgo)) {
+        ShowNumber(panel->m_textThreshold, spreading.gammaThreshold);
+        ShowNumber(panel->m_textX, spreading.gammaExponent);
+    }
+
+    const PersistenceParameters& persistence = parameters.persistenceParameters;
+    stkPersistenceModel persistenceModel;
+    if (!FindModel(persistence.algorithm, persistenceModel)) {
+        wxLogError(_("Unrecognized persistence algorithm option."));
+        return false;
+    }
+    if (persistenceModel == stkPersistenceModel::Weights) {
+        stkPersistenceWeightsOption option;
+        if (!FindModel(persistence.weightsOption, option)) {
+            wxLogError(_("Unrecognized weight option."));
+            return false;
+        }
+        m_choicePersistenceAlgo->SetSelection(0);
+        SetPersistenceAlgoPanel(0);
+        if (auto* panel = PanelAs<stkPanelPersistenceWeights>(m_panelPersistenceAlgo)) {
+            panel->m_choiceWeights->SetSelection(static_cast<int>(option));
+        }
+    } else {
+        m_choicePersistenceAlgo->SetSelection(1);
+        SetPersistenceAlgoPanel(1);
+        if (auto* panel = PanelAs<stkPanelPersistenceDirMemory>(m_panelPersistenceAlgo)) {
+            panel->m_textLength->ChangeValue(wxString::Format("%d", persistence.memoryLength));
+            ShowNumber(panel->m_textOpening, persistence.memoryOpening);
+        }
+    }
+
+    const FrictionParameters& friction = parameters.frictionParameters;
+    stkFrictionModel frictionModel;
+    if (!FindModel(friction.algorithm, frictionModel)) {
+        wxLogError(_("Unrecognized friction algorithm option."));
+        return false;
+    }
+    const int frictionEntry = frictionModel == stkFrictionModel::ReachAngle           ? 0
+                              : frictionModel == stkFrictionModel::VariableReachAngle ? 1
+                                                                                      : 2;
+    m_choiceFrictionAlgo->SetSelection(frictionEntry);
+    SetFrictionAlgoPanel(frictionEntry);
+    if (auto* panel = PanelAs<stkPanelFrictionTravelAngle>(m_panelFrictionAlgo)) {
+        ShowNumber(panel->m_textAngle, friction.reachAngle);
+    } else if (auto* panel = PanelAs<stkPanelFrictionTravelAngleVar>(m_panelFrictionAlgo)) {
+        panel->m_filePickerReachAngles->SetPath(parameters.reachAnglesPath);
+    } else if (auto* panel = PanelAs<stkPanelFrictionPerla>(m_panelFrictionAlgo)) {
+        ShowNumber(panel->m_textMd, friction.perlaMd);
+        ShowNumber(panel->m_textMu, friction.perlaMu);
+    }
+
+    const bool velocityLimit = friction.maxVelocity > 0;
+    m_checkVelocityLimit->SetValue(velocityLimit);
+    if (velocityLimit) {
+        ShowNumber(m_textMaxVelocity, friction.maxVelocity);
+    } else {
+        m_textMaxVelocity->ChangeValue(wxEmptyString);
+    }
+    m_textMaxVelocity->Enable(velocityLimit);
+
+    m_dirPickerOutput->SetPath(parameters.outputDir);
+    for (const auto& box : OutputBoxes()) box.second->SetValue(parameters.outputParameters.IsSelected(box.first));
+    return true;
+}
+
+namespace {
+
+const char* const kParameterFileWildcard = "Stavik parameters file (*.ini)|*.ini";
+
+}  // namespace
+
+wxString stkFrameMain::GetChosenPath(const wxFileDialog& dialog) const {
+    return dialog.GetPath();
+}
+
+void stkFrameMain::OnLoadParameters(wxCommandEvent& event) {
+    wxFileDialog dialog(this, _("Select a file"), wxEmptyString, wxEmptyString, kParameterFileWildcard,
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const wxString path = GetChosenPath(dialog);
+
+    wxBusyCursor busy;
+    stkParameters parameters;
+    if (!parameters.LoadFromFile(path)) return;
+    if (!SetParamsToGui(parameters)) return;
+    stkConfig::WriteString("/LastOpened", path);
+}
+
+void stkFrameMain::OnSaveParameters(wxCommandEvent& event) {
+    // The dialog asks before replacing the file that the user chose.
+    wxFileDialog dialog(this, _("Select a path to save the file"), wxEmptyString, wxEmptyString,
+                        kParameterFileWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR);
+    if (dialog.ShowModal() != wxID_OK) return;
+    wxString path = GetChosenPath(dialog);
+
+    wxBusyCursor busy;
+    stkParameters parameters;
+    if (!ExtractParamsFromGui(parameters)) return;
+
+    if (wxFileName(path).GetExt() != "ini") {
+        path += ".ini";
+        // The dialog never saw this name and could not warn about it.
+        if (PathExists(path)) {
+            wxMessageDialog ask(this, wxString::Format(_("The file %s already exists. Do you want to replace it?"), path),
+                                _("Save parameters"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE);
+            if (ask.ShowModal() != wxID_YES) return;
+        }
+    }
+    parameters.SaveToFile(path);
+    stkConfig::WriteString("/LastOpened", path);
+}
+
+wxString stkFrameMain::FindHelpBook() {
+    wxArrayString folders;
+    for (const char* relative : {"help", "../help", "../../help"}) folders.Add(ResolveStartupPath(relative));
+    const wxString executableFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+    folders.Add(executableFolder + "/help");
+    folders.Add(executableFolder + "/../share/stavik/help");
+    for (const wxString& folder : folders) {
+        wxFileName book(folder, kHelpBookName);
+        book.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+        if (book.FileExists()) return book.GetFullPath();
+    }
+    return wxEmptyString;
+}
+
+bool stkFrameMain::LoadHelpBook() {
+    if (m_helpBookLoaded) return true;
+    if (!m_helpController) return false;
+    const wxString book = FindHelpBook();
+    if (book.IsEmpty()) {
+        wxLogError(_("The help cannot be shown: its book \"%s\" was not found in the folder \"help\" of %s nor "
+                     "beside the program."),
+                   kHelpBookName, GetStartupFolder());
+        return false;
+    }
+    if (!m_helpController->AddBook(wxFileName(book))) {
+        wxLogError(_("The help cannot be shown: its book %s could not be read."), book);
+        return false;
+    }
+    m_helpBookLoaded = true;
+    return true;
+}
+
+void stkFrameMain::OnHelp(wxCommandEvent& event) {
+    if (!LoadHelpBook()) return;
+    m_helpController->DisplayContents();
+}
+
+bool stkFrameMain::OpenWebPage(const wxString& url) {
+    return wxLaunchDefaultBrowser(url, wxBROWSER_NEW_WINDOW);
+}
+
+void stkFrameMain::OpenPage(const wxString& url) {
+    if (!OpenWebPage(url)) wxLogError(_("The web page %s could not be opened in a browser."), url);
+}
+
+void stkFrameMain::OnSupport(wxCommandEvent& event) {
+    OpenPage(GetSupportPage());
+}
+
+void stkFrameMain::OnReportBug(wxCommandEvent& event) {
+    OpenPage(GetBugReportPage());
+}
+
+void stkFrameMain::OnSuggestImprovement(wxCommandEvent& event) {
+    OpenPage(GetSuggestionPage());
+}
+
+void stkFrameMain::OnWebsite(wxCommandEvent& event) {
+    OpenPage(GetWebsite());
+}
+
+void stkFrameMain::OnStartRun(wxCommandEvent& event) {
+    wxBusyCursor busy;
+    Freeze();
+    stkParameters parameters;
+    // The checks of the batch run: a set refused here takes no run id and queues nothing. The
+    // file checks claim the run folder for the run.
+    const bool accepted = ExtractParamsFromGui(parameters) &&
+                          CheckInputCoordinateSystems(parameters.demPath, parameters.sourcesPath,
+                                                      parameters.reachAnglesPath) &&
+                          parameters.IsOk(false);
+    if (accepted && m_frameRuns) {
+        stkRun* run = new stkRun(parameters, m_frameRuns->AddRunPanel(), m_nextRunId++);  // owned by m_runs
+        m_runs.push_back(run);
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        if (!m_runThread) StartNextRun();
+    }
+    Layout();
+    Thaw();
+}
+
+bool stkFrameMain::LaunchRunThread(stkThreadRun* thread) {
+    return thread->Run() == wxTHREAD_NO_ERROR;
+}
+
+bool stkFrameMain::StartRunThread(stkRun* run) {
+    stkThreadRun* thread = new stkThreadRun(this, run->GetParameters(), run->GetId());  // owned as m_runThread
+    m_runThread = thread;
+    if (!LaunchRunThread(thread)) {
+        wxLogError(_("Can't create the run thread!"));
+        m_runThread = nullptr;
+        delete thread;  // never started: nothing to wait for
+        return false;
+    }
+    // The run thread holds the run folder from now on.
+    run->SetHandedOver();
+    run->SetRunning();
+    Refresh();
+    return true;
+}
+
+void stkFrameMain::StartNextRun() {
+    std::lock_guard<std::recursive_mutex> guard(m_runLock);
+    // The queue never stands still: a run that cannot start goes, and the next one is tried.
+    while (!m_runThread && !m_runs.empty()) {
+        if (StartRunThread(m_runs.front())) return;
+        RemoveRun(m_runs.front());
+    }
+    if (m_runs.empty() && m_frameRuns) m_frameRuns->ShowPlaceholder();
+}
+
+stkRun* stkFrameMain::FindRun(int runId) const {
+    for (stkRun* run : m_runs) {
+        if (run->GetId() == runId) return run;
+    }
+    return nullptr;
+}
+
+void stkFrameMain::RemoveRun(stkRun* run) {
+    const bool first = !m_runs.empty() && m_runs.front() == run;
+    m_runs.erase(std::remove(m_runs.begin(), m_runs.end(), run), m_runs.end());
+    if (m_frameRuns) {
+        if (first) {
+            m_frameRuns->RemoveFirstRunPanel();
+        } else {
+            m_frameRuns->RemoveRunPanel(run->GetId());
+        }
+    }
+    delete run;
+}
+
+void stkFrameMain::DeleteQueuedRuns() {
+    while (!m_runs.empty()) {
+        stkRun* run = m_runs.back();
+        m_runs.pop_back();
+        delete run;  // destroys its panel
+    }
+}
+
+void stkFrameMain::OnRunProgress(wxThreadEvent& event) {
+    if (m_closing) return;
+    std::lock_guard<std::recursive_mutex> guard(m_runLock);
+    if (m_runs.empty() || m_runs.front()->GetId() != event.GetExtraLong()) return;
+    m_runs.front()->SetProgress(event.GetInt());
+}
+
+void stkFrameMain::OnRunFinished(wxThreadEvent& event) {
+    if (m_closing) return;
+    const int runId = event.GetInt();
+
+    // The window forgets the ended thread at once, so that a run added from now on starts.
+    stkThreadRun* ended = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        if (m_runThread && m_runThread->GetRunId() == runId) {
+            ended = m_runThread;
+            m_runThread = nullptr;
+        }
+    }
+    // The thread has queued this event as its last act: the wait is immediate. No lock is held:
+    // nothing the window locks is needed by the thread.
+    if (ended) {
+        ended->Wait();
+        delete ended;
+    }
+    // The lines the ended run logged on its thread wait for the window thread; they reach that
+    // run's log now, before the next run opens its own. (Error lines may show message boxes:
+    // no lock held.)
+    wxLog::FlushActive();
+
+    std::lock_guard<std::recursive_mutex> guard(m_runLock);
+    if (!m_runs.empty() && m_runs.front()->GetId() == runId) {
+        m_runs.front()->SetProgress(100);
+        RemoveRun(m_runs.front());
+    }
+    if (!m_runThread) StartNextRun();
+}
+
+void stkFrameMain::DoPauseThread() {
+    std::lock_guard<std::recursive_mutex> guard(m_runLock);
+    if (m_runThread) m_runThread->PauseRun();
+}
+
+void stkFrameMain::DoResumeThread() {
+    std::lock_guard<std::recursive_mutex> guard(m_runLock);
+    if (m_runThread) m_runThread->ResumeRun();
+}
+
+void stkFrameMain::OnPauseToggle(wxCommandEvent& event) {
+    if (m_closing) return;
+    std::lock_guard<std::recursive_mutex> guard(m_runLock);
+    if (m_runs.empty() || !m_runThread || m_runThread->GetRunId() != event.GetInt()) return;
+    if (m_runThread->IsRunPaused()) {
+        DoResumeThread();
+    } else {
+        DoPauseThread();
+    }
+    if (m_runThread->IsRunPaused()) {
+        m_runs.front()->SetPaused();
+    } else {
+        m_runs.front()->SetRunning();
+    }
+}
+
+void stkFrameMain::OnCancelRun(wxCommandEvent& event) {
+    if (m_closing) return;
+    const int runId = event.GetInt();
+    bool running = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        running = m_runThread && m_runThread->GetRunId() == runId;
+    }
+    if (!running) {
+        // A run waiting for its turn goes at once, without a question.
+        if (stkRun* run = FindRun(runId)) {
+            RemoveRun(run);
+            std::lock_guard<std::recursive_mutex> guard(m_runLock);
+            if (!m_runThread) StartNextRun();
+        }
+        return;
+    }
+
+    // No lock while the question is open.
+    wxMessageDialog ask(this, _("Do you really want to stop the calculations?"), _("Cancel run"),
+                        wxYES_NO | wxCENTRE);
+    if (ask.ShowModal() != wxID_YES) return;
+
+    std::lock_guard<std::recursive_mutex> guard(m_runLock);
+    if (!m_runThread || m_runThread->GetRunId() != runId) return;
+    if (m_runThread->IsRunPaused()) {
+        DoResumeThread();
+        if (stkRun* run = FindRun(runId)) run->SetRunning();
+    }
+    // The run ends soon; its finished event removes it from the queue.
+    m_runThread->Cancel();
+}
+
+void stkFrameMain::EndRunThread(bool cancel) {
+    stkThreadRun* thread = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        thread = m_runThread;
+        if (!thread) return;
+        if (cancel) {
+            thread->Cancel();
+        } else {
+            // A paused run would never end: it is let go and waited for.
+            thread->ResumeRun();
+        }
+    }
+    // Never with the lock held: the wait can be long.
+    thread->Wait();
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        m_runThread = nullptr;
+    }
+    delete thread;
+    wxLog::FlushActive();
+}
+
+void stkFrameMain::OnClose(wxCloseEvent& event) {
+    wxBusyCursor busy;
+    m_closing = true;
+    // The running run goes on to its end; the window waits for it and handles no event meanwhile.
+    EndRunThread(false);
+    // The runs and their panels go before the windows that hold the panels.
+    DeleteQueuedRuns();
+    if (m_frameRuns) {
+        m_frameRuns->Destroy();
+        m_frameRuns = nullptr;
+    }
+    Destroy();
 }

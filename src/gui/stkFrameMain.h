@@ -1,21 +1,54 @@
 #ifndef STK_FRAME_MAIN_H
 #define STK_FRAME_MAIN_H
 
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "stkFrameMainBase.h"
 
+class stkFrameRuns;
+class wxCheckBox;
+class stkParameters;
+class stkRun;
+class stkThreadRun;
+class wxFileDialog;
+class wxHtmlHelpController;
 class wxPanel;
+class wxThreadEvent;
 
 // The main window: the layout of stkFrameMainBase with the parameter panel of each chosen
-// algorithm under its choice. Window thread only.
+// algorithm under its choice, the parameter files of the File menu, the Help menu, and the run
+// queue with its runs window.
+//
+// Runs are queued with "Add to queue" and execute one at a time, in queue order, each on its own
+// run thread (stkThreadRun). The run thread reaches this window only through queued events; the
+// window joins it when its finished event comes, and when the window closes. Window thread only,
+// every function here.
 class stkFrameMain : public stkFrameMainBase {
   public:
     explicit stkFrameMain(wxWindow* parent);
-    // Other threads stop reaching the window before it goes (see stkMainWindow.h).
+    // Other threads stop reaching the window before it goes (see stkMainWindow.h). A run still
+    // running (a window destroyed without being closed) is cancelled and waited for; the queued
+    // runs are deleted with their panels.
     ~stkFrameMain() override;
 
     // Once, after construction and before the window is shown: the default parameter panels,
-    // the layout, the direction entries offered, the position and the button images.
+    // the layout, the direction entries offered, the position, the button images, the runs
+    // window and the help.
     void Init();
+
+    // Fills the parameters from the controls. False at the first value that cannot be taken,
+    // after logging why; what was written before stays written (callers drop the record).
+    bool ExtractParamsFromGui(stkParameters& parameters);
+    // Shows the parameters in the controls. False at the first name the window does not offer,
+    // after logging why; the controls set before keep their new state.
+    bool SetParamsToGui(const stkParameters& parameters);
+
+    // Applies the stored number of worker threads ("/Processing/ThreadsNb") to the threads
+    // manager; called by the preferences once they are saved.
+    void ApplyThreadsNb();
 
     // Replace the panel of a group by the one of the choice's entry at `selection` (none for
     // entries without parameters). A selection that is not an entry of the group is logged as an
@@ -27,13 +60,18 @@ class stkFrameMain : public stkFrameMainBase {
     // that size.
     void RefreshLayout();
 
-    // Applies the stored number of worker threads ("/Processing/ThreadsNb") to the threads
-    // manager; called by the preferences once they are saved.
-    void ApplyThreadsNb();
-
     // Showing the window the first time refits it: the toolkit knows the real heights of its
     // controls only once they are realised on the screen.
     bool Show(bool show = true) override;
+
+    // The runs window; null before Init and once the window is closing.
+    stkFrameRuns* GetFrameRuns() const { return m_frameRuns; }
+
+    // The name of the help book that the Help menu opens, and where it is looked for: the folders
+    // "help", "../help" and "../../help" of the start-up folder, then "help" and
+    // "../share/stavik/help" beside the executable.
+    static const char* const kHelpBookName;
+    static wxString FindHelpBook();
 
   protected:
     void OnDirAlgoChanged(wxCommandEvent& event) override;
@@ -51,6 +89,33 @@ class stkFrameMain : public stkFrameMainBase {
     void OnInstallUpdate(wxCommandEvent& event) override;
     // The check found a newer release (queued by the check's thread): "Update available!" shows.
     void OnUpdateStatus(wxCommandEvent& event);
+    void OnStartRun(wxCommandEvent& event) override;
+    void OnSaveParameters(wxCommandEvent& event) override;
+    void OnLoadParameters(wxCommandEvent& event) override;
+    void OnHelp(wxCommandEvent& event) override;
+    void OnSupport(wxCommandEvent& event) override;
+    void OnReportBug(wxCommandEvent& event) override;
+    void OnSuggestImprovement(wxCommandEvent& event) override;
+    void OnWebsite(wxCommandEvent& event) override;
+
+    void OnRunProgress(wxThreadEvent& event);
+    void OnRunFinished(wxThreadEvent& event);
+    void OnPauseToggle(wxCommandEvent& event);
+    void OnCancelRun(wxCommandEvent& event);
+    // Waits for the running run to end (a paused one is resumed first), deletes the queued runs,
+    // then destroys the runs window and this window. Never vetoed.
+    void OnClose(wxCloseEvent& event);
+
+    // Pause and resume the running run (m_runLock taken).
+    void DoPauseThread();
+    void DoResumeThread();
+
+    // Seams of the window's outside world, replaced by the tests. The path a file dialog that
+    // ended with OK was given; starting a run thread (false when it cannot be started); opening a
+    // web page in the default browser (false when none could be opened).
+    virtual wxString GetChosenPath(const wxFileDialog& dialog) const;
+    virtual bool LaunchRunThread(stkThreadRun* thread);
+    virtual bool OpenWebPage(const wxString& url);
 
     // The panels shown now, children of m_panelMain (owned by it); null when the chosen algorithm
     // has none.
@@ -58,14 +123,49 @@ class stkFrameMain : public stkFrameMainBase {
     wxPanel* m_panelPersistenceAlgo;
     wxPanel* m_panelFrictionAlgo;
 
+    // The run queue. m_runs is touched by the window thread alone; its first run is the one that
+    // runs, or whose thread has ended and whose finished event has not been handled yet.
+    std::recursive_mutex m_runLock;  // guards m_runThread and every decision taken on it
+    stkThreadRun* m_runThread;       // owned; the running run's thread, null when none
+    std::deque<stkRun*> m_runs;      // owned
+    int m_nextRunId;
+    stkFrameRuns* m_frameRuns;  // owned by the window tree (a child frame); destroyed by OnClose
+    wxHtmlHelpController* m_helpController;  // owned
+    bool m_closing;  // OnClose has begun: run events that are still queued change nothing
+
   private:
-    // Puts the new panel (or none) into the placeholder in place of the old one, after the choice
-    // in the tab order, with the program's font and colour.
+    // Starts the first run of the queue when no run thread exists; a run whose thread cannot be
+    // started is removed (with its error) and the next one is tried. Shows the placeholder once
+    // the queue is empty. m_runLock held.
+    void StartNextRun();
+    // Starts a run thread for the run; false (logged) when it cannot be started. m_runLock held.
+    bool StartRunThread(stkRun* run);
+    // Cancels (or, closing, lets go on) the running run and waits for its thread; deletes it.
+    void EndRunThread(bool cancel);
+    // Deletes every queued run with its panel.
+    void DeleteQueuedRuns();
+    // Removes the run from the queue and the runs window and deletes it.
+    void RemoveRun(stkRun* run);
+    stkRun* FindRun(int runId) const;
+    // The help book, added to the help controller when it was not yet; false (logged) when none
+    // can be found.
+    bool LoadHelpBook();
+    void OpenPage(const wxString& url);
+
     // Widens the column of the labels in front of the fields when a label's text needs more room.
     void WidenLabelColumn();
     // Moves the window back onto its display where it reaches past an edge.
     void KeepOnDisplay();
+    // Puts the new panel (or none) into the placeholder in place of the old one, after the choice
+    // in the tab order, with the program's font and colour.
     void ReplacePanel(wxSizer* placeholder, wxPanel*& current, wxPanel* replacement, wxWindow* choice);
+
+    // The output check boxes with the output type each one switches.
+    std::vector<std::pair<int, wxCheckBox*>> OutputBoxes() const;
+
+    bool m_helpBookLoaded;
+
+    wxDECLARE_EVENT_TABLE();
 };
 
 #endif

@@ -123,6 +123,23 @@ for args in (["--dem"], ["--no-such-option"], ["stray"], ["--dem", "x", "--outpu
     result = run(args)
     check(result.returncode == 2, f"{args}: exit code {result.returncode}, expected 2")
 
+# No run option and no display to open the window on: a clear message and exit code 2, whether
+# DISPLAY is unset or names a display that cannot be reached (a headless build says that it has
+# no window).
+for display in (None, ":31999"):
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    if display:
+        env["DISPLAY"] = display
+    env["XDG_CONFIG_HOME"] = os.path.join(SCRATCH, "config")
+    result = subprocess.run([STAVIK], capture_output=True, text=True, env=env, timeout=60)
+    said = result.stdout + result.stderr
+    check(result.returncode == 2, f"no display ({display}): exit code {result.returncode}, expected 2\n{said}")
+    check(("No display:" in said and "see --help" in said) or "built without its window" in said,
+          f"no display ({display}): the message says what to do\n{said}")
+    check("GTK" not in said, f"no display ({display}): the toolkit's own error is not shown\n{said}")
+
 # A small plane falling south, with a line of sources under its top edge.
 small_dem = os.path.join(SCRATCH, "small-dem.asc")
 small_sources = os.path.join(SCRATCH, "small-sources.asc")

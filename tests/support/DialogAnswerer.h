@@ -19,6 +19,8 @@ class DialogAnswerer : public wxModalDialogHook {
 
     // `answer`: the button code every dialog returns (wxID_OK, wxID_YES, wxID_CANCEL...).
     explicit DialogAnswerer(int answer = wxID_OK);
+    // The answers of the dialogs in the order they open; the last one answers every later dialog.
+    explicit DialogAnswerer(const std::vector<int>& answers);
     ~DialogAnswerer() override;
 
     const std::vector<Shown>& Dialogs() const { return m_shown; }
@@ -28,7 +30,7 @@ class DialogAnswerer : public wxModalDialogHook {
     void Exit(wxDialog* dialog) override {}
 
   private:
-    int m_answer;
+    std::vector<int> m_answers;
     std::vector<Shown> m_shown;
 };
 

@@ -1,0 +1,29 @@
+#include "stkRun.h"
+
+#include "base/stkRunFolder.h"
+#include "stkPanelRun.h"
+
+stkRun::stkRun(const stkParameters& parameters, stkPanelRun* panel, int id)
+    : m_parameters(parameters), m_panel(panel), m_id(id), m_handedOver(false) {
+    if (!m_panel) return;
+    m_panel->SetRunLabel(m_parameters.runName);
+    m_panel->SetRunId(m_id);
+    m_panel->Layout();
+}
+
+stkRun::~stkRun() {
+    if (m_panel) m_panel->Destroy();
+    if (!m_handedOver) stkRunFolder::Release(m_parameters);
+}
+
+void stkRun::SetRunning() {
+    if (m_panel) m_panel->SetRunning();
+}
+
+void stkRun::SetPaused() {
+    if (m_panel) m_panel->SetPaused();
+}
+
+void stkRun::SetProgress(int percent) {
+    if (m_panel) m_panel->SetProgress(percent);
+}

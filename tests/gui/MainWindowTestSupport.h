@@ -1,0 +1,113 @@
+#ifndef STK_MAIN_WINDOW_TEST_SUPPORT_H
+#define STK_MAIN_WINDOW_TEST_SUPPORT_H
+
+// The main window as the window tests drive it: its controls and queue in reach, and its seams to
+// the outside world (file dialogs, browser, run threads) answered by the test.
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+
+#include "WindowCapture.h"
+#include "stkFrameMain.h"
+#include "stkThreadRun.h"
+
+namespace stktest {
+
+class TestMain : public stkFrameMain {
+  public:
+    TestMain() : stkFrameMain(nullptr) {}
+
+    using stkFrameMain::m_checkEnergy;
+    using stkFrameMain::m_checkExtentMax;
+    using stkFrameMain::m_checkExtentSum;
+    using stkFrameMain::m_checkPolygonsEachPropagation;
+    using stkFrameMain::m_checkSourcesUseValue;
+    using stkFrameMain::m_checkSusceptibilityMax;
+    using stkFrameMain::m_checkSusceptibilitySum;
+    using stkFrameMain::m_checkVelocity;
+    using stkFrameMain::m_checkVelocityLimit;
+    using stkFrameMain::m_choiceDirAlgo;
+    using stkFrameMain::m_choiceFrictionAlgo;
+    using stkFrameMain::m_choicePersistenceAlgo;
+    using stkFrameMain::m_choiceSourcesCondition;
+    using stkFrameMain::m_dirPickerOutput;
+    using stkFrameMain::m_filePickerDem;
+    using stkFrameMain::m_filePickerSources;
+    using stkFrameMain::m_menuFile;
+    using stkFrameMain::m_menuHelp;
+    using stkFrameMain::m_panelDirAlgo;
+    using stkFrameMain::m_panelFrictionAlgo;
+    using stkFrameMain::m_panelPersistenceAlgo;
+    using stkFrameMain::m_runs;
+    using stkFrameMain::m_runThread;
+    using stkFrameMain::m_textMaxVelocity;
+    using stkFrameMain::m_textRunName;
+    using stkFrameMain::m_textSourcesValue;
+
+    // Sends the command of a menu item, found by its label, as a click on it would.
+    void Menu(const wxString& label) {
+        for (wxMenu* menu : {m_menuFile, m_menuHelp}) {
+            const int id = menu->FindItem(label);
+            if (id != wxNOT_FOUND) {
+                menu->SendEvent(id);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << label.utf8_str();
+    }
+
+    // The file dialogs: the path the test chose, and what the dialog was.
+    wxString chosenPath;
+    mutable long dialogStyle = 0;
+    mutable wxString dialogWildcard;
+    mutable wxString dialogTitle;
+    // The web pages asked for, and whether a browser opens them.
+    std::vector<wxString> openedPages;
+    bool browserOpens = true;
+    // Run ids whose thread is paused before it starts (held at its first tile), or cannot start.
+    std::set<int> holdAtStart;
+    std::set<int> failToStart;
+
+  protected:
+    wxString GetChosenPath(const wxFileDialog& dialog) const override {
+        dialogStyle = dialog.GetWindowStyleFlag();
+        dialogWildcard = dialog.GetWildcard();
+        dialogTitle = dialog.GetMessage();
+        return chosenPath;
+    }
+    bool OpenWebPage(const wxString& url) override {
+        openedPages.push_back(url);
+        return browserOpens;
+    }
+    bool LaunchRunThread(stkThreadRun* thread) override {
+        if (failToStart.count(thread->GetRunId())) return false;
+        if (holdAtStart.count(thread->GetRunId())) thread->PauseRun();
+        return stkFrameMain::LaunchRunThread(thread);
+    }
+};
+
+// Lets the window handle its events until the condition holds; false after the time limit.
+inline bool DispatchUntil(const std::function<bool()>& condition, int limitMs = 60000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace stktest
+
+#endif
