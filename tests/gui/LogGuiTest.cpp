@@ -2,24 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "MainWindowTestSupport.h"
 #include "TestHelpers.h"
 #include "base/stkLog.h"
 #include "stkLogGui.h"
 
 namespace {
 
-// Records what the window log target would show instead of opening a message box.
-class ShownMessages : public stkLogGui {
-  public:
-    std::vector<wxString> shown;
-
-  private:
-    void DoShowSingleLogMessage(const wxString& message, const wxString&, int) override { shown.push_back(message); }
-    void DoShowMultipleLogMessages(const wxArrayString& messages, const wxArrayInt&, const wxArrayLong&,
-                                   const wxString&, int) override {
-        for (const wxString& message : messages) shown.push_back(message);
-    }
-};
+using stktest::ShownMessages;
 
 // Makes the target the active one, every level let through, and puts the previous state back.
 class ActiveTarget {

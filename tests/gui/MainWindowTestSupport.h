@@ -18,9 +18,30 @@
 
 #include "WindowCapture.h"
 #include "stkFrameMain.h"
+#include "stkLogGui.h"
 #include "stkThreadRun.h"
 
 namespace stktest {
+
+// The window log target, recording what it would show instead of opening message boxes.
+class ShownMessages : public stkLogGui {
+  public:
+    std::vector<wxString> shown;
+
+    bool Contains(const wxString& part) const {
+        for (const wxString& message : shown) {
+            if (message.Contains(part)) return true;
+        }
+        return false;
+    }
+
+  private:
+    void DoShowSingleLogMessage(const wxString& message, const wxString&, int) override { shown.push_back(message); }
+    void DoShowMultipleLogMessages(const wxArrayString& messages, const wxArrayInt&, const wxArrayLong&,
+                                   const wxString&, int) override {
+        for (const wxString& message : messages) shown.push_back(message);
+    }
+};
 
 class TestMain : public stkFrameMain {
   public:
@@ -43,11 +64,13 @@ class TestMain : public stkFrameMain {
     using stkFrameMain::m_filePickerDem;
     using stkFrameMain::m_filePickerSources;
     using stkFrameMain::m_menuFile;
+    using stkFrameMain::m_buttonAddToQueue;
     using stkFrameMain::m_menuHelp;
     using stkFrameMain::m_panelDirAlgo;
     using stkFrameMain::m_panelFrictionAlgo;
     using stkFrameMain::m_panelPersistenceAlgo;
     using stkFrameMain::m_runs;
+    using stkFrameMain::m_runLock;
     using stkFrameMain::m_runThread;
     using stkFrameMain::m_textMaxVelocity;
     using stkFrameMain::m_textRunName;

@@ -1,0 +1,552 @@
+// Runs from the window: queued with "Add to queue", executed one at a time on their run threads,
+// followed, paused, resumed and cancelled from their panels, and waited for when the window
+// closes. Real runs on a small scene of four tiles; their rasters are compared with the batch run
+// of the same parameter set (the stavik executable), byte for byte.
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+#include <wx/textfile.h>
+#include <wx/weakref.h>
+
+#include "DialogAnswerer.h"
+#include "MainWindowTestSupport.h"
+#include "TestHelpers.h"
+#include "base/stkEvents.h"
+#include "base/stkLog.h"
+#include "base/stkRunFolder.h"
+#include "run/stkThreadsManager.h"
+#include "stkBitmaps.h"
+#include "stkFrameRuns.h"
+#include "stkMainWindow.h"
+#include "stkPanelRun.h"
+#include "stkRun.h"
+
+extern char** environ;
+
+using stktest::DialogAnswerer;
+using stktest::DispatchUntil;
+using stktest::ShownMessages;
+using stktest::TempDir;
+using stktest::TestMain;
+
+namespace {
+
+const char* const kOutputSuffixes[] = {"_susceptibility_max.tif", "_susceptibility_sum.tif", "_extent_tot.tif",
+                                       "_nb_propagations.tif",    "_velocity.tif",           "_energy.tif"};
+
+// A slope falling to the south over four tiles in a row (40 rows of 3100 cells of 10 m), with 30
+// source cells under the top edge of each tile.
+struct Scene {
+    Scene() {
+        const int rows = 40;
+        const int cols = 3 * 1020 + 40;
+        RasterMatrix heights(rows, cols);
+        RasterMatrix sources = RasterMatrix::Zero(rows, cols);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) heights(r, c) = 1000.0 - 10.0 * r + 0.3 * ((c * 7) % 13);
+        }
+        for (int tile = 0; tile < 4; ++tile) {
+            for (int k = 0; k < 30; ++k) sources(3, tile * 1020 + 10 + 25 * k) = 1.0;
+        }
+        stktest::RasterSpec layout;
+        layout.originX = 2600000.0;
+        layout.originY = 1200000.0;
+        layout.cellSize = 10.0;
+        layout.projectionEpsg = "EPSG:2056";
+        EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), heights, layout));
+        EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("sources.tif"), sources, layout));
+    }
+
+    // The parameter set of a run named `name`, as the window would take it.
+    stkParameters Run(const wxString& name, const wxString& dem = wxString()) const {
+        stkParameters p;
+        p.runName = name;
+        p.demPath = dem.IsEmpty() ? wxString(dir.File("dem.tif")) : dem;
+        p.sourcesPath = dir.File("sources.tif");
+        p.SetOutputDir(dir.File("runs"));
+        p.sourceCondition = GT;
+        p.sourceValue = 0.0;
+        p.spreadingParameters.algorithm = "holmgren";
+        p.spreadingParameters.holmgrenExponent = 4.0;
+        p.spreadingParameters.holmgrenDh = 1.0;
+        p.persistenceParameters.algorithm = "weights";
+        p.persistenceParameters.weightsOption = "default";
+        p.frictionParameters.algorithm = "reach-angle";
+        p.frictionParameters.reachAngle = 25.0;
+        p.frictionParameters.maxVelocity = 30.0;
+        OutputParameters& o = p.outputParameters;
+        o.susceptibilityMax = o.susceptibilitySum = o.extentMax = o.extentSum = o.velocity = o.energy = true;
+        return p;
+    }
+
+    TempDir dir;
+};
+
+// The batch run of the scene: the stavik executable on the command line, with no display, once
+// per scene. Returns its folder; its outputs are named after the run "batch".
+wxString RunBatch(const Scene& scene) {
+    const wxString name = "batch";
+    const wxString folder = scene.dir.File("batch/") + name + "/";
+    if (wxFileName::DirExists(folder)) return folder;
+    const stkParameters p = scene.Run(name);
+    const std::vector<std::string> args = {
+        STK_STAVIK_EXECUTABLE,
+        "--dem", p.demPath.ToStdString(), "--sources", p.sourcesPath.ToStdString(), "--sources-val", "gt0",
+        "--spreading-algo", "holmgren", "--holmgren-x", "4", "--holmgren-dh", "1",
+        "--persistence-algo", "weights", "--weights", "default",
+        "--friction-algo", "reach-angle", "--reach-angle", "25", "--max-velocity", "30",
+        "--output", "1,2,3,4,5,6", "--output-path", scene.dir.File("batch"), "--run-name", name.ToStdString(),
+        "--threads-nb", "2"};
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    EXPECT_EQ(posix_spawn(&child, STK_STAVIK_EXECUTABLE, nullptr, nullptr, argv.data(), environ), 0);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the batch run failed: " << status;
+    return folder;
+}
+
+// Every output of the window's run is the batch run's, byte for byte.
+void ExpectSameRasters(const stkParameters& windowRun, const wxString& batchFolder) {
+    for (const char* suffix : kOutputSuffixes) {
+        SCOPED_TRACE(suffix);
+        const std::string mine = stktest::ReadFileBytes((windowRun.GetOutputBasePath() + suffix).ToStdString());
+        const std::string batch = stktest::ReadFileBytes((batchFolder + "batch" + suffix).ToStdString());
+        ASSERT_FALSE(mine.empty());
+        EXPECT_TRUE(mine == batch) << "the window's raster differs from the batch run's";
+    }
+}
+
+bool HasFinalOutputs(const stkParameters& p) {
+    for (const char* suffix : kOutputSuffixes) {
+        if (wxFileName::FileExists(p.GetOutputBasePath() + suffix)) return true;
+    }
+    return false;
+}
+
+std::vector<wxString> LogLines(const stkParameters& p) {
+    std::vector<wxString> lines;
+    wxTextFile file(p.GetRunOutputDir() + "Stavik.log");
+    if (!file.Open()) return lines;
+    for (size_t i = 0; i < file.GetLineCount(); ++i) lines.push_back(file.GetLine(i));
+    return lines;
+}
+
+int CountLines(const std::vector<wxString>& lines, const wxString& part) {
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&part](const wxString& line) { return line.Contains(part); }));
+}
+
+wxBitmapButton* PanelButton(stkPanelRun* panel, int index) {
+    int seen = 0;
+    for (wxWindow* child : panel->GetChildren()) {
+        if (auto* button = wxDynamicCast(child, wxBitmapButton)) {
+            if (seen++ == index) return button;
+        }
+    }
+    return nullptr;
+}
+
+void Click(wxWindow* button) {
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+bool ShowsPicture(wxBitmapButton* button, const wxBitmap* picture) {
+    if (!button || !picture || !button->GetBitmapLabel().IsOk()) return false;
+    const wxImage shown = button->GetBitmapLabel().ConvertToImage();
+    const wxImage expected = picture->ConvertToImage();
+    return shown.GetSize() == expected.GetSize() &&
+           std::equal(shown.GetData(), shown.GetData() + 3 * shown.GetWidth() * shown.GetHeight(), expected.GetData());
+}
+
+class RunQueue : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // The window's log target under the run log, as the program has it: run logs are chained
+        // in front of it when the first run opens its log.
+        messages = new ShownMessages();  // owned by the log from here on
+        delete wxLog::SetActiveTarget(messages);
+        stkLog::GetInstance()->SetLogFile(wxFileName::CreateTempFileName("stavik-run-queue-log"));
+        stkLog::GetInstance()->CloseFile();
+        stkLog::SetLogLevel(3);
+        GetThreadsManager()->SetMaxThreadsNb(2);
+        scene = new Scene();  // deleted in TearDownTestSuite
+    }
+    static void TearDownTestSuite() {
+        delete scene;
+        scene = nullptr;
+    }
+
+    void SetUp() override {
+        main = new TestMain();  // owned by the framework; destroyed by TearDown or by its own close
+        window = main;
+        SetMainWindow(main);
+        main->Init();
+        progress.clear();
+        main->Bind(stkEVT_RUN_PROGRESS, [this](wxThreadEvent& event) {
+            progress.push_back(std::make_pair(static_cast<int>(event.GetExtraLong()), event.GetInt()));
+            event.Skip();
+        });
+        messages->shown.clear();
+    }
+    void TearDown() override {
+        if (window) window->Destroy();
+        stktest::ProcessEvents(50);
+    }
+
+    // Fills the controls with the set and presses "Add to queue".
+    void Queue(const stkParameters& p) {
+        ASSERT_TRUE(main->SetParamsToGui(p));
+        Click(main->m_buttonAddToQueue);
+    }
+    stkFrameRuns* Runs() { return main->GetFrameRuns(); }
+    stkPanelRun* Panel(int index) { return Runs()->GetRunPanel(index); }
+    bool QueueEmpty() { return main->m_runs.empty(); }
+    bool Held() {
+        std::lock_guard<std::recursive_mutex> guard(main->m_runLock);
+        return main->m_runThread && main->m_runThread->IsRunHeld();
+    }
+    std::vector<int> PanelIds() {
+        std::vector<int> ids;
+        for (int i = 0; i < Runs()->GetRunPanelsNb(); ++i) ids.push_back(Panel(i)->GetRunId());
+        return ids;
+    }
+    std::vector<int> ProgressOf(int runId) {
+        std::vector<int> percents;
+        for (const auto& event : progress) {
+            if (event.first == runId) percents.push_back(event.second);
+        }
+        return percents;
+    }
+
+    static ShownMessages* messages;  // the window log target; owned by the log
+    static Scene* scene;
+    TestMain* main = nullptr;
+    wxWeakRef<stkFrameMain> window;
+    std::vector<std::pair<int, int>> progress;  // run id, percentage: the progress events handled
+};
+
+ShownMessages* RunQueue::messages = nullptr;
+Scene* RunQueue::scene = nullptr;
+
+}  // namespace
+
+// Two runs queued at once run one after the other; each gives the batch run's rasters, and each
+// run log holds its own run's lines only.
+TEST_F(RunQueue, TwoQueuedRunsFinishInTurnWithTheBatchRunsRasters) {
+    const stkParameters first = scene->Run("first");
+    const stkParameters second = scene->Run("second");
+    Queue(first);
+    Queue(second);
+    EXPECT_FALSE(Runs()->IsPlaceholderShown());
+    ASSERT_EQ(PanelIds(), (std::vector<int>{0, 1}));
+    // The waiting run's pause button waits for its turn.
+    EXPECT_FALSE(PanelButton(Panel(1), 0)->IsEnabled());
+
+    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    EXPECT_TRUE(Runs()->IsPlaceholderShown());
+    EXPECT_EQ(Runs()->GetRunPanelsNb(), 0);
+    EXPECT_TRUE(messages->shown.empty()) << messages->shown.front();
+
+    // Each run's progress grows to 100 in quarters, the first run's before the second's.
+    EXPECT_EQ(ProgressOf(0), (std::vector<int>{25, 50, 75, 100}));
+    EXPECT_EQ(ProgressOf(1), (std::vector<int>{25, 50, 75, 100}));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().first, 0);
+    EXPECT_EQ(progress.back().first, 1);
+
+    const wxString batch = RunBatch(*scene);
+    ExpectSameRasters(first, batch);
+    ExpectSameRasters(second, batch);
+
+    for (const stkParameters& run : {first, second}) {
+        SCOPED_TRACE(run.runName);
+        const std::vector<wxString> lines = LogLines(run);
+        EXPECT_EQ(CountLines(lines, "Getting parameters."), 1);
+        EXPECT_EQ(CountLines(lines, "Stavik version"), 1);
+        EXPECT_EQ(CountLines(lines, "Calculation over."), 1);
+        EXPECT_FALSE(stkRunFolder::IsClaimed(run));
+    }
+}
+
+// A run held by a pause starts no tile: its progress and gauge stand and nothing is written;
+// resumed from its panel, it runs to its end with the batch run's rasters.
+TEST_F(RunQueue, PausedRunStandsStillAndResumes) {
+    const stkParameters held = scene->Run("held");
+    main->holdAtStart.insert(0);
+    Queue(held);
+    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    stktest::ProcessEvents(300);
+    EXPECT_TRUE(ProgressOf(0).empty());
+    EXPECT_EQ(Panel(0)->GetProgress(), 0);
+    EXPECT_FALSE(HasFinalOutputs(held));
+    EXPECT_TRUE(Held());
+
+    Click(PanelButton(Panel(0), 0));  // resume
+    ASSERT_TRUE(DispatchUntil([this]() { return !Held(); }));
+    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    EXPECT_EQ(ProgressOf(0), (std::vector<int>{25, 50, 75, 100}));
+    ExpectSameRasters(held, RunBatch(*scene));
+}
+
+// Paused from its panel while it runs, a run is held at its next safe point: the panel shows the
+// resume picture and the progress stands while it is held; resumed, it completes. (A run that ends
+// before the pause reaches it is tried again.)
+TEST_F(RunQueue, PauseFromThePanelStopsTheProgressAndResumeContinuesIt) {
+    bool caught = false;
+    stkParameters paused;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        paused = scene->Run(wxString::Format("paused-%d", attempt));
+        const int runId = attempt;
+        bool clicked = false;
+        main->Bind(stkEVT_RUN_PROGRESS, [&](wxThreadEvent& event) {
+            event.Skip();
+            if (clicked || event.GetExtraLong() != runId) return;
+            clicked = true;
+            // The user clicks pause as the first progress shows.
+            main->CallAfter([this]() {
+                if (Runs()->GetRunPanelsNb() > 0) Click(PanelButton(Panel(0), 0));
+            });
+        });
+        Queue(paused);
+        ASSERT_TRUE(DispatchUntil([this]() { return Held() || QueueEmpty(); }));
+        caught = Held();
+        if (!caught) continue;
+
+        EXPECT_TRUE(ShowsPicture(PanelButton(Panel(0), 0), g_bitmapResume));
+        stktest::ProcessEvents(100);
+        const std::vector<int> before = ProgressOf(runId);
+        const int gauge = Panel(0)->GetProgress();
+        stktest::ProcessEvents(300);
+        EXPECT_EQ(ProgressOf(runId), before);
+        EXPECT_EQ(Panel(0)->GetProgress(), gauge);
+        EXPECT_FALSE(HasFinalOutputs(paused));
+
+        Click(PanelButton(Panel(0), 0));  // resume
+        ASSERT_TRUE(DispatchUntil([this]() { return Runs()->GetRunPanelsNb() == 0 || !Held(); }));
+        if (Runs()->GetRunPanelsNb() > 0) EXPECT_TRUE(ShowsPicture(PanelButton(Panel(0), 0), g_bitmapPause));
+        ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+        EXPECT_EQ(ProgressOf(runId).back(), 100);
+    }
+    ASSERT_TRUE(caught) << "every run ended before its pause";
+    ExpectSameRasters(paused, RunBatch(*scene));
+}
+
+// A waiting run's cancel removes it at once, without a question; the running run goes on, and so
+// does the queue after it. The cancelled run's folder stays, empty, and is no longer claimed.
+TEST_F(RunQueue, CancellingAWaitingRunRemovesItAtOnce) {
+    const stkParameters running = scene->Run("running");
+    const stkParameters waiting = scene->Run("waiting");
+    const stkParameters last = scene->Run("last");
+    main->holdAtStart.insert(0);
+    Queue(running);
+    Queue(waiting);
+    Queue(last);
+    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    ASSERT_EQ(PanelIds(), (std::vector<int>{0, 1, 2}));
+
+    DialogAnswerer answers(wxID_NO);
+    Click(PanelButton(Panel(1), 1));  // cancel "waiting"
+    ASSERT_TRUE(DispatchUntil([this]() { return PanelIds().size() == 2; }));
+    EXPECT_EQ(PanelIds(), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(answers.Dialogs().empty());
+    EXPECT_TRUE(Held());
+    EXPECT_FALSE(stkRunFolder::IsClaimed(waiting));
+    EXPECT_TRUE(wxFileName::DirExists(waiting.GetRunOutputDir()));
+
+    Click(PanelButton(Panel(0), 0));  // resume "running"
+    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    EXPECT_TRUE(HasFinalOutputs(running));
+    EXPECT_FALSE(HasFinalOutputs(waiting));
+    EXPECT_TRUE(HasFinalOutputs(last));
+    EXPECT_TRUE(ProgressOf(1).empty());
+}
+
+// The running run's cancel asks first; No changes nothing. Yes on a paused run lets it go and
+// cancels it: it writes no final file, and the next run's outputs are complete and correct.
+TEST_F(RunQueue, CancellingTheRunningRunAsksThenTheNextRunIsComplete) {
+    const stkParameters cancelled = scene->Run("cancelled");
+    const stkParameters next = scene->Run("next");
+    main->holdAtStart.insert(0);
+    Queue(cancelled);
+    Queue(next);
+    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    {
+        DialogAnswerer answers(wxID_NO);
+        Click(PanelButton(Panel(0), 1));
+        ASSERT_TRUE(DispatchUntil([&answers]() { return !answers.Dialogs().empty(); }));
+        stktest::ProcessEvents(100);
+        ASSERT_EQ(answers.Dialogs().size(), 1u);
+        EXPECT_EQ(answers.Dialogs()[0].caption, "Cancel run");
+        EXPECT_EQ(answers.Dialogs()[0].message, "Do you really want to stop the calculations?");
+        EXPECT_TRUE(Held());
+        EXPECT_EQ(PanelIds(), (std::vector<int>{0, 1}));
+    }
+    DialogAnswerer answers(wxID_YES);
+    Click(PanelButton(Panel(0), 1));
+    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    EXPECT_EQ(answers.Dialogs().size(), 1u);
+    EXPECT_FALSE(HasFinalOutputs(cancelled));
+    const std::vector<wxString> lines = LogLines(cancelled);
+    EXPECT_EQ(CountLines(lines, "Calculation over."), 0);
+    EXPECT_EQ(CountLines(lines, "cancelled"), 1) << "the log says the run was cancelled";
+    ExpectSameRasters(next, RunBatch(*scene));
+}
+
+// A run whose DEM cannot be read when its turn comes fails with its error, and the next run starts.
+TEST_F(RunQueue, RunWhoseDemCannotBeReadDoesNotStallTheQueue) {
+    ASSERT_TRUE(wxCopyFile(scene->dir.File("dem.tif"), scene->dir.File("spoilt-dem.tif")));
+    const stkParameters first = scene->Run("before");
+    const stkParameters spoilt = scene->Run("spoilt", scene->dir.File("spoilt-dem.tif"));
+    const stkParameters after = scene->Run("after");
+    main->holdAtStart.insert(0);
+    Queue(first);
+    Queue(spoilt);
+    Queue(after);
+    ASSERT_EQ(PanelIds(), (std::vector<int>{0, 1, 2}));
+    // Accepted when queued; garbage by the time it runs.
+    ASSERT_TRUE(stktest::WriteFileBytes(scene->dir.File("spoilt-dem.tif"), "not a raster"));
+    Click(PanelButton(Panel(0), 0));
+    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    EXPECT_TRUE(HasFinalOutputs(first));
+    EXPECT_FALSE(HasFinalOutputs(spoilt));
+    EXPECT_TRUE(HasFinalOutputs(after));
+    EXPECT_TRUE(messages->Contains("spoilt-dem.tif")) << "the DEM's error is shown";
+    EXPECT_EQ(CountLines(LogLines(spoilt), "Calculation over."), 0);
+    EXPECT_EQ(CountLines(LogLines(after), "Calculation over."), 1);
+}
+
+// A run whose thread cannot be started is removed with its error, and the next one starts: the
+// queue never stands still. Queued alone, the queue is empty again at once.
+TEST_F(RunQueue, RunWhoseThreadCannotStartIsRemovedAndTheNextStarts) {
+    main->failToStart.insert(0);
+    Queue(scene->Run("unstartable"));
+    stktest::ProcessEvents(50);
+    EXPECT_TRUE(QueueEmpty());
+    EXPECT_TRUE(Runs()->IsPlaceholderShown());
+    EXPECT_TRUE(messages->Contains("Can't create the run thread!"));
+    EXPECT_FALSE(stkRunFolder::IsClaimed(scene->Run("unstartable")));
+
+    main->holdAtStart.insert(1);
+    main->failToStart.insert(2);
+    const stkParameters first = scene->Run("first-after");
+    const stkParameters third = scene->Run("third-after");
+    Queue(first);
+    Queue(scene->Run("second-unstartable"));
+    Queue(third);
+    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    Click(PanelButton(Panel(0), 0));
+    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    EXPECT_TRUE(HasFinalOutputs(first));
+    EXPECT_TRUE(HasFinalOutputs(third));
+}
+
+// The window forgets the ended thread when its finished event is handled: a run added right then
+// starts at once.
+TEST_F(RunQueue, RunAddedAsTheLastRunEndsStarts) {
+    Queue(scene->Run("only"));
+    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    EXPECT_EQ(main->m_runThread, nullptr);
+    const stkParameters later = scene->Run("later");
+    Queue(later);
+    EXPECT_NE(main->m_runThread, nullptr);
+    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    EXPECT_TRUE(HasFinalOutputs(later));
+}
+
+// Pause and cancel events carry the run id: an event for another run never acts on the running one.
+TEST_F(RunQueue, PauseAndCancelEventsActOnTheirOwnRunOnly) {
+    main->holdAtStart.insert(0);
+    Queue(scene->Run("own"));
+    Queue(scene->Run("other"));
+    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    DialogAnswerer answers(wxID_YES);
+    wxCommandEvent pause(stkEVT_RUN_PAUSE_TOGGLE, 0);
+    pause.SetInt(1);  // the waiting run
+    main->GetEventHandler()->ProcessEvent(pause);
+    EXPECT_TRUE(Held());
+    wxCommandEvent cancel(stkEVT_RUN_CANCEL, 0);
+    cancel.SetInt(7);  // no such run
+    main->GetEventHandler()->ProcessEvent(cancel);
+    EXPECT_TRUE(answers.Dialogs().empty());
+    EXPECT_EQ(PanelIds(), (std::vector<int>{0, 1}));
+    pause.SetInt(0);
+    main->GetEventHandler()->ProcessEvent(pause);
+    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+}
+
+// Closing the window while a run runs waits for its end; both windows go.
+TEST_F(RunQueue, ClosingWhileARunRunsWaitsForItsEnd) {
+    const stkParameters running = scene->Run("closing");
+    wxWeakRef<wxWindow> runs(Runs());
+    Queue(running);
+    main->Close();
+    EXPECT_TRUE(HasFinalOutputs(running));
+    EXPECT_EQ(CountLines(LogLines(running), "Calculation over."), 1);
+    stktest::ProcessEvents(100);
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(runs);
+}
+
+// Closing the window while its run is paused lets the run go and waits for its end (it never
+// hangs); the runs that wait are dropped with their panels, and both windows go.
+TEST_F(RunQueue, ClosingWhileARunIsPausedResumesItAndWaits) {
+    const stkParameters paused = scene->Run("closing-paused");
+    const stkParameters dropped = scene->Run("dropped");
+    wxWeakRef<wxWindow> runs(Runs());
+    main->holdAtStart.insert(0);
+    Queue(paused);
+    Queue(dropped);
+    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    wxWeakRef<wxWindow> droppedPanel(Panel(1));
+    main->Close();
+    EXPECT_TRUE(HasFinalOutputs(paused));
+    EXPECT_FALSE(HasFinalOutputs(dropped));
+    EXPECT_FALSE(stkRunFolder::IsClaimed(dropped));
+    EXPECT_FALSE(droppedPanel);
+    stktest::ProcessEvents(100);
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(runs);
+}
+
+// A cancel that reaches the run thread before its run has started is kept and honoured: the run
+// writes no final file.
+TEST(RunThread, CancelBeforeTheRunStartsIsHonoured) {
+    Scene scene;
+    const stkParameters p = scene.Run("early-cancel");
+    ASSERT_TRUE(p.IsOk(false));
+    wxEvtHandler window;
+    int finishedId = -1;
+    long result = -1;
+    window.Bind(stkEVT_RUN_FINISHED, [&](wxThreadEvent& event) {
+        finishedId = event.GetInt();
+        result = event.GetExtraLong();
+    });
+    stkThreadRun thread(&window, p, 5);
+    thread.Cancel();
+    ASSERT_EQ(thread.Run(), wxTHREAD_NO_ERROR);
+    thread.Wait();
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(finishedId, 5);
+    EXPECT_EQ(result, stkRunExecutor::Cancelled);
+    EXPECT_EQ(thread.GetResult(), stkRunExecutor::Cancelled);
+    EXPECT_FALSE(HasFinalOutputs(p));
+    EXPECT_FALSE(stkRunFolder::IsClaimed(p));
+}
