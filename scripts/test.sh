@@ -26,12 +26,13 @@ if [ "${STK_SKIP_SANITIZERS:-0}" != "1" ]; then
   env -u DISPLAY ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -L app
 
-  # The tests where threads meet (tests/core/threads, label "threads": workers, the tile cache,
-  # exports, the log, the background threads that the application stops before it ends), under
-  # ThreadSanitizer.
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTK_SANITIZE=thread -DSTK_BUILD_GUI=OFF
-  cmake --build build-tsan -j "$jobs" --target stk_core_thread_tests stk_update_tests
+  # The tests where threads meet (label "threads": tests/core/threads, the workers, the tile cache,
+  # exports, the log, the background threads that the application stops before it ends; the
+  # release-update client; and tests/gui/threads, the run queue of the window with its run threads,
+  # under a virtual display), under ThreadSanitizer.
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTK_SANITIZE=thread -DSTK_BUILD_GUI=ON
+  cmake --build build-tsan -j "$jobs" --target stk_core_thread_tests stk_update_tests stk_gui_thread_tests
   TSAN_OPTIONS="halt_on_error=1 suppressions=$(pwd)/tests/support/tsan.supp" \
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
+    xvfb-run -a ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 fi
 echo "All tests passed."

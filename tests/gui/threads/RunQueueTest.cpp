@@ -46,8 +46,8 @@ namespace {
 const char* const kOutputSuffixes[] = {"_susceptibility_max.tif", "_susceptibility_sum.tif", "_extent_tot.tif",
                                        "_nb_propagations.tif",    "_velocity.tif",           "_energy.tif"};
 
-// A slope falling to the south over four tiles in a row (40 rows of 3100 cells of 10 m), with 30
-// source cells under the top edge of each tile.
+// A slope falling to the south over four tiles in a row (40 rows of 3100 cells of 10 m), with 12
+// source cells under the top edge of each tile (two batches per tile).
 struct Scene {
     Scene() {
         const int rows = 40;
@@ -58,7 +58,7 @@ struct Scene {
             for (int c = 0; c < cols; ++c) heights(r, c) = 1000.0 - 10.0 * r + 0.3 * ((c * 7) % 13);
         }
         for (int tile = 0; tile < 4; ++tile) {
-            for (int k = 0; k < 30; ++k) sources(3, tile * 1020 + 10 + 25 * k) = 1.0;
+            for (int k = 0; k < 12; ++k) sources(3, tile * 1020 + 10 + 80 * k) = 1.0;
         }
         stktest::RasterSpec layout;
         layout.originX = 2600000.0;
@@ -69,8 +69,9 @@ struct Scene {
         EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("sources.tif"), sources, layout));
     }
 
-    // The parameter set of a run named `name`, as the window would take it.
-    stkParameters Run(const wxString& name, const wxString& dem = wxString()) const {
+    // The parameter set of a run named `name`, as the window would take it: every raster output,
+    // or (making a run quicker) the maximum susceptibility alone.
+    stkParameters Run(const wxString& name, bool allOutputs = false, const wxString& dem = wxString()) const {
         stkParameters p;
         p.runName = name;
         p.demPath = dem.IsEmpty() ? wxString(dir.File("dem.tif")) : dem;
@@ -87,7 +88,8 @@ struct Scene {
         p.frictionParameters.reachAngle = 25.0;
         p.frictionParameters.maxVelocity = 30.0;
         OutputParameters& o = p.outputParameters;
-        o.susceptibilityMax = o.susceptibilitySum = o.extentMax = o.extentSum = o.velocity = o.energy = true;
+        o.susceptibilityMax = true;
+        o.susceptibilitySum = o.extentMax = o.extentSum = o.velocity = o.energy = allOutputs;
         return p;
     }
 
@@ -100,7 +102,7 @@ wxString RunBatch(const Scene& scene) {
     const wxString name = "batch";
     const wxString folder = scene.dir.File("batch/") + name + "/";
     if (wxFileName::DirExists(folder)) return folder;
-    const stkParameters p = scene.Run(name);
+    const stkParameters p = scene.Run(name, true);
     const std::vector<std::string> args = {
         STK_STAVIK_EXECUTABLE,
         "--dem", p.demPath.ToStdString(), "--sources", p.sourcesPath.ToStdString(), "--sources-val", "gt0",
@@ -122,6 +124,7 @@ wxString RunBatch(const Scene& scene) {
 
 // Every output of the window's run is the batch run's, byte for byte.
 void ExpectSameRasters(const stkParameters& windowRun, const wxString& batchFolder) {
+    ASSERT_TRUE(windowRun.outputParameters.extentSum) << "a run with every output";
     for (const char* suffix : kOutputSuffixes) {
         SCOPED_TRACE(suffix);
         const std::string mine = stktest::ReadFileBytes((windowRun.GetOutputBasePath() + suffix).ToStdString());
@@ -251,8 +254,8 @@ Scene* RunQueue::scene = nullptr;
 // Two runs queued at once run one after the other; each gives the batch run's rasters, and each
 // run log holds its own run's lines only.
 TEST_F(RunQueue, TwoQueuedRunsFinishInTurnWithTheBatchRunsRasters) {
-    const stkParameters first = scene->Run("first");
-    const stkParameters second = scene->Run("second");
+    const stkParameters first = scene->Run("first", true);
+    const stkParameters second = scene->Run("second", true);
     Queue(first);
     Queue(second);
     EXPECT_FALSE(Runs()->IsPlaceholderShown());
@@ -289,7 +292,7 @@ TEST_F(RunQueue, TwoQueuedRunsFinishInTurnWithTheBatchRunsRasters) {
 // A run held by a pause starts no tile: its progress and gauge stand and nothing is written;
 // resumed from its panel, it runs to its end with the batch run's rasters.
 TEST_F(RunQueue, PausedRunStandsStillAndResumes) {
-    const stkParameters held = scene->Run("held");
+    const stkParameters held = scene->Run("held", true);
     main->holdAtStart.insert(0);
     Queue(held);
     ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
@@ -313,7 +316,7 @@ TEST_F(RunQueue, PauseFromThePanelStopsTheProgressAndResumeContinuesIt) {
     bool caught = false;
     stkParameters paused;
     for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-        paused = scene->Run(wxString::Format("paused-%d", attempt));
+        paused = scene->Run(wxString::Format("paused-%d", attempt), true);
         const int runId = attempt;
         bool clicked = false;
         main->Bind(stkEVT_RUN_PROGRESS, [&](wxThreadEvent& event) {
@@ -383,7 +386,7 @@ TEST_F(RunQueue, CancellingAWaitingRunRemovesItAtOnce) {
 // cancels it: it writes no final file, and the next run's outputs are complete and correct.
 TEST_F(RunQueue, CancellingTheRunningRunAsksThenTheNextRunIsComplete) {
     const stkParameters cancelled = scene->Run("cancelled");
-    const stkParameters next = scene->Run("next");
+    const stkParameters next = scene->Run("next", true);
     main->holdAtStart.insert(0);
     Queue(cancelled);
     Queue(next);
@@ -406,7 +409,7 @@ TEST_F(RunQueue, CancellingTheRunningRunAsksThenTheNextRunIsComplete) {
     EXPECT_FALSE(HasFinalOutputs(cancelled));
     const std::vector<wxString> lines = LogLines(cancelled);
     EXPECT_EQ(CountLines(lines, "Calculation over."), 0);
-    EXPECT_EQ(CountLines(lines, "cancelled"), 1) << "the log says the run was cancelled";
+    EXPECT_EQ(CountLines(lines, "Calculation cancelled"), 1) << "the log says how the run ended";
     ExpectSameRasters(next, RunBatch(*scene));
 }
 
@@ -414,7 +417,7 @@ TEST_F(RunQueue, CancellingTheRunningRunAsksThenTheNextRunIsComplete) {
 TEST_F(RunQueue, RunWhoseDemCannotBeReadDoesNotStallTheQueue) {
     ASSERT_TRUE(wxCopyFile(scene->dir.File("dem.tif"), scene->dir.File("spoilt-dem.tif")));
     const stkParameters first = scene->Run("before");
-    const stkParameters spoilt = scene->Run("spoilt", scene->dir.File("spoilt-dem.tif"));
+    const stkParameters spoilt = scene->Run("spoilt", false, scene->dir.File("spoilt-dem.tif"));
     const stkParameters after = scene->Run("after");
     main->holdAtStart.insert(0);
     Queue(first);
