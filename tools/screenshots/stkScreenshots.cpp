@@ -2,21 +2,31 @@
 // server shows it, into the folder named by STK_SCREENSHOTS_DIR (default "screenshots"); then
 // closes the program. Run by scripts/screenshots.sh under a virtual display.
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filename.h>
+#include <wx/html/helpfrm.h>
 #include <wx/menu.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "HttpsTestServer.h"
 #include "WindowCapture.h"
+#include "base/stkEvents.h"
+#include "base/stkParameters.h"
 #include "stavikApp.h"
 #include "stkDialogUpdate.h"
 #include "stkFrameMain.h"
 #include "stkUpdateChecker.h"
 #include "stkUpdateOffer.h"
+#include "stkFrameRuns.h"
+#include "stkPanelRun.h"
 
 namespace {
 
@@ -40,6 +50,50 @@ void Choose(wxWindow* root, const wxString& entry) {
     event.SetInt(choice->GetSelection());
     event.SetString(entry);
     choice->GetEventHandler()->ProcessEvent(event);
+}
+
+wxButton* FindButton(wxWindow* window, const wxString& label) {
+    if (wxButton* button = wxDynamicCast(window, wxButton)) {
+        if (button->GetLabel() == label) return button;
+    }
+    for (wxWindow* child : window->GetChildren()) {
+        if (wxButton* found = FindButton(child, label)) return found;
+    }
+    return nullptr;
+}
+
+// A raster of rows by cols cells of 10 m in the Swiss grid, with the value of each cell.
+bool WriteRaster(const wxString& path, int rows, int cols, double (*value)(int row, int col)) {
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    if (!driver) return false;
+    GDALDataset* dataset = driver->Create(path.utf8_str(), cols, rows, 1, GDT_Float32, nullptr);
+    if (!dataset) return false;
+    double transform[6] = {2600000.0, 10.0, 0.0, 1200000.0, 0.0, -10.0};
+    dataset->SetGeoTransform(transform);
+    OGRSpatialReference system;
+    system.importFromEPSG(2056);
+    dataset->SetSpatialRef(&system);
+    std::vector<float> cells(static_cast<size_t>(rows) * cols);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) cells[static_cast<size_t>(r) * cols + c] = static_cast<float>(value(r, c));
+    }
+    const CPLErr written = dataset->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, cols, rows, cells.data(), cols, rows,
+                                                               GDT_Float32, 0, 0);
+    GDALClose(dataset);
+    return written == CE_None;
+}
+
+// Eight tiles of a valley side falling to the south, with source cells along its top: a run that
+// lasts long enough to be seen going.
+const int kSceneRows = 2 * 1020 + 40;
+const int kSceneCols = 4 * 1020 + 40;
+
+double SceneHeight(int row, int col) {
+    return 3000.0 - 0.6 * row + 40.0 * std::sin(col / 90.0);
+}
+
+double SceneSource(int row, int col) {
+    return row % 1020 == 30 && col % 12 == 0 ? 1.0 : 0.0;
 }
 
 class ScreenshotApp : public stavikApp {
@@ -89,7 +143,75 @@ class ScreenshotApp : public stavikApp {
 
         SavePreferencesAndAbout(main);
         SaveUpdateOffer(main);
+        SaveHelp(main);
+        SaveRunsInProgress(main);
+    }
+
+    // The help book, as the Help menu opens it.
+    void SaveHelp(stkFrameMain* main) {
+        wxMenuBar* menus = main->GetMenuBar();
+        const int help = menus ? menus->FindMenuItem("Help", "Help") : wxNOT_FOUND;
+        if (help == wxNOT_FOUND) return;
+        wxCommandEvent command(wxEVT_MENU, help);
+        menus->GetMenu(menus->FindMenu("Help"))->ProcessEvent(command);
+        stktest::ProcessEvents(500);
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (wxHtmlHelpFrame* frame = wxDynamicCast(window, wxHtmlHelpFrame)) {
+                frame->SetSize(900, 600);
+                stktest::ProcessEvents(300);
+                Save(frame, "help");
+                frame->Close(true);
+            }
+        }
+    }
+
+    // Three runs queued, the first of them under way.
+    void SaveRunsInProgress(stkFrameMain* main) {
+        stkFrameRuns* runs = main->GetFrameRuns();
+        wxButton* addToQueue = FindButton(main, "Add to queue");
+        const wxString folder = wxFileName::CreateTempFileName("stavik-screenshots");
+        wxRemoveFile(folder);
+        if (!runs || !addToQueue || !wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL)) return;
+        const wxString dem = folder + "/valley-dem.tif";
+        const wxString sources = folder + "/valley-sources.tif";
+        if (WriteRaster(dem, kSceneRows, kSceneCols, SceneHeight) &&
+            WriteRaster(sources, kSceneRows, kSceneCols, SceneSource)) {
+            for (const char* name : {"valley-north", "valley-south", "valley-steep"}) {
+                stkParameters p;
+                p.runName = name;
+                p.demPath = dem;
+                p.sourcesPath = sources;
+                p.SetOutputDir(folder + "/runs");
+                p.spreadingParameters.algorithm = "holmgren";
+                p.spreadingParameters.holmgrenExponent = 4.0;
+                p.spreadingParameters.holmgrenDh = 2.0;
+                p.persistenceParameters.algorithm = "weights";
+                p.persistenceParameters.weightsOption = "default";
+                p.frictionParameters.algorithm = "reach-angle";
+                p.frictionParameters.reachAngle = 22.0;
+                p.frictionParameters.maxVelocity = 40.0;
+                p.outputParameters.susceptibilityMax = true;
+                p.outputParameters.extentMax = true;
+                main->SetParamsToGui(p);
+                wxCommandEvent click(wxEVT_BUTTON, addToQueue->GetId());
+                click.SetEventObject(addToQueue);
+                addToQueue->GetEventHandler()->ProcessEvent(click);
+            }
+            // Photographed once the first run has gone a fair way.
+            for (int i = 0; i < 600 && runs->GetRunPanelsNb() > 0 && runs->GetRunPanel(0)->GetProgress() < 25; ++i) {
+                stktest::ProcessEvents(50);
+            }
+            Save(runs, "list-of-runs-in-progress");
+            // The waiting runs are dropped; closing the window waits for the first to end.
+            for (int i = runs->GetRunPanelsNb() - 1; i > 0; --i) {
+                wxCommandEvent* cancel = new wxCommandEvent(stkEVT_RUN_CANCEL, 0);
+                cancel->SetInt(runs->GetRunPanel(i)->GetRunId());
+                wxQueueEvent(main, cancel);
+            }
+            stktest::ProcessEvents(100);
+        }
         main->Close(true);
+        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
     }
 
     // The window that a menu item opens, found by its title, photographed and closed.

@@ -109,6 +109,18 @@ struct ThreeTileRun {
         std::lock_guard<std::mutex> guard(batchLock);
         return batchTiles;
     }
+    // The run holds itself as tile `index` starts, as a pause that comes then would.
+    void PauseAtTile(int index) {
+        progress.onTile = [this, index](int started) {
+            if (started == index) gate.Pause();
+        };
+    }
+    // Runs the loop on a thread of its own; its result goes to `result`.
+    std::unique_ptr<Background> StartLoop() {
+        return std::make_unique<Background>([this]() { result = manager->TriggerSources(); },
+                                            [this]() { gate.Release(); });
+    }
+    bool Held() const { return gate.IsHolding(); }
 
     static const int kCols = 2 * 1020 + 30;
     TempDir dir;
@@ -121,6 +133,7 @@ struct ThreeTileRun {
     std::unique_ptr<WatchedManager> manager;
     std::mutex batchLock;
     std::vector<int> batchTiles;  // the tile column of every propagation handed back
+    std::atomic<bool> result{false};
 };
 
 }  // namespace
@@ -162,16 +175,15 @@ TEST(PausedRun, PausedBeforeItsFirstTileStartsNoTileUntilResumed) {
     ThreeTileRun run;
     ASSERT_TRUE(run.manager->Init());
     run.gate.Pause();
-    std::atomic<bool> result(false);
-    Background loop([&]() { result = run.manager->TriggerSources(); }, [&]() { run.gate.Release(); });
-    ASSERT_TRUE(WaitUntil([&]() { return run.gate.IsHolding(); }));
+    std::unique_ptr<Background> loop = run.StartLoop();
+    ASSERT_TRUE(WaitUntil([&run]() { return run.Held(); }));
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_TRUE(run.progress.Started().empty());
     EXPECT_EQ(run.threads.GetRunningNb(), 0);
 
     run.gate.Resume();
-    loop.Join();
-    EXPECT_TRUE(result.load()) << log.Dump();
+    loop->Join();
+    EXPECT_TRUE(run.result.load()) << log.Dump();
     EXPECT_FALSE(run.manager->WasCancelled());
     EXPECT_EQ(run.progress.Started(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(run.BatchTiles().size(), 36u);
@@ -183,12 +195,9 @@ TEST(PausedRun, PausedMidRunHandsOutNoFurtherBatch) {
     LogCapture log;
     ThreeTileRun run;
     ASSERT_TRUE(run.manager->Init());
-    run.progress.onTile = [&run](int index) {
-        if (index == 1) run.gate.Pause();
-    };
-    std::atomic<bool> result(false);
-    Background loop([&]() { result = run.manager->TriggerSources(); }, [&]() { run.gate.Release(); });
-    ASSERT_TRUE(WaitUntil([&]() { return run.gate.IsHolding(); }));
+    run.PauseAtTile(1);
+    std::unique_ptr<Background> loop = run.StartLoop();
+    ASSERT_TRUE(WaitUntil([&run]() { return run.Held(); }));
     // The first tile's workers finish and hand their propagations back meanwhile.
     ASSERT_TRUE(WaitUntil([&]() { return run.BatchTiles().size() == 12u && run.threads.GetRunningNb() == 0; }));
     std::this_thread::sleep_for(milliseconds(100));
@@ -197,8 +206,8 @@ TEST(PausedRun, PausedMidRunHandsOutNoFurtherBatch) {
     EXPECT_TRUE(run.gate.IsHolding());
 
     run.gate.Resume();
-    loop.Join();
-    EXPECT_TRUE(result.load()) << log.Dump();
+    loop->Join();
+    EXPECT_TRUE(run.result.load()) << log.Dump();
     EXPECT_EQ(run.progress.Started(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(run.BatchTiles().size(), 36u);
 }
@@ -209,16 +218,13 @@ TEST(PausedRun, CancelLetsAHeldRunGoAndEndsIt) {
     LogCapture log;
     ThreeTileRun run;
     ASSERT_TRUE(run.manager->Init());
-    run.progress.onTile = [&run](int index) {
-        if (index == 1) run.gate.Pause();
-    };
-    std::atomic<bool> result(false);
-    Background loop([&]() { result = run.manager->TriggerSources(); }, [&]() { run.gate.Release(); });
-    ASSERT_TRUE(WaitUntil([&]() { return run.gate.IsHolding(); }));
+    run.PauseAtTile(1);
+    std::unique_ptr<Background> loop = run.StartLoop();
+    ASSERT_TRUE(WaitUntil([&run]() { return run.Held(); }));
     run.manager->Cancel();
     run.gate.Release();
-    loop.Join();
-    EXPECT_TRUE(result.load()) << log.Dump();
+    loop->Join();
+    EXPECT_TRUE(run.result.load()) << log.Dump();
     EXPECT_TRUE(run.manager->WasCancelled());
     EXPECT_EQ(run.progress.Started(), (std::vector<int>{0, 1}));
     EXPECT_EQ(run.threads.GetRunningNb(), 0);
