@@ -1,12 +1,13 @@
 // Runs from the window: queued with "Add to queue", executed one at a time on their run threads,
 // followed, paused, resumed and cancelled from their panels, and waited for when the window
 // closes. Real runs on a small scene of four tiles; their rasters are compared with the batch run
-// of the same parameter set (the stavik executable), byte for byte.
+// of the same parameter set (the stavik executable), bit for bit.
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -122,15 +123,20 @@ wxString RunBatch(const Scene& scene) {
     return folder;
 }
 
-// Every output of the window's run is the batch run's, byte for byte.
+// Every output of the window's run holds the batch run's cells, bit for bit. (The files differ in
+// their metadata: each names its own run.)
 void ExpectSameRasters(const stkParameters& windowRun, const wxString& batchFolder) {
     ASSERT_TRUE(windowRun.outputParameters.extentSum) << "a run with every output";
     for (const char* suffix : kOutputSuffixes) {
         SCOPED_TRACE(suffix);
-        const std::string mine = stktest::ReadFileBytes((windowRun.GetOutputBasePath() + suffix).ToStdString());
-        const std::string batch = stktest::ReadFileBytes((batchFolder + "batch" + suffix).ToStdString());
-        ASSERT_FALSE(mine.empty());
-        EXPECT_TRUE(mine == batch) << "the window's raster differs from the batch run's";
+        const RasterMatrix mine = stktest::ReadRaster((windowRun.GetOutputBasePath() + suffix).ToStdString());
+        const RasterMatrix batch = stktest::ReadRaster((batchFolder + "batch" + suffix).ToStdString());
+        ASSERT_GT(mine.size(), 0);
+        ASSERT_EQ(mine.rows(), batch.rows());
+        ASSERT_EQ(mine.cols(), batch.cols());
+        EXPECT_EQ(std::memcmp(mine.data(), batch.data(), sizeof(double) * mine.size()), 0)
+            << "the window's raster differs from the batch run's";
+        EXPECT_GT(mine.maxCoeff(), 0.0) << "the run reached some cells";
     }
 }
 
@@ -147,6 +153,12 @@ std::vector<wxString> LogLines(const stkParameters& p) {
     if (!file.Open()) return lines;
     for (size_t i = 0; i < file.GetLineCount(); ++i) lines.push_back(file.GetLine(i));
     return lines;
+}
+
+std::string DumpLog(const stkParameters& p) {
+    std::string text;
+    for (const wxString& line : LogLines(p)) text += line.utf8_string() + "\n";
+    return text;
 }
 
 int CountLines(const std::vector<wxString>& lines, const wxString& part) {
@@ -344,7 +356,9 @@ TEST_F(RunQueue, PauseFromThePanelStopsTheProgressAndResumeContinuesIt) {
 
         Click(PanelButton(Panel(0), 0));  // resume
         ASSERT_TRUE(DispatchUntil([this]() { return Runs()->GetRunPanelsNb() == 0 || !Held(); }));
-        if (Runs()->GetRunPanelsNb() > 0) EXPECT_TRUE(ShowsPicture(PanelButton(Panel(0), 0), g_bitmapPause));
+        if (Runs()->GetRunPanelsNb() > 0) {
+            EXPECT_TRUE(ShowsPicture(PanelButton(Panel(0), 0), g_bitmapPause));
+        }
         ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
         EXPECT_EQ(ProgressOf(runId).back(), 100);
     }
@@ -432,7 +446,7 @@ TEST_F(RunQueue, RunWhoseDemCannotBeReadDoesNotStallTheQueue) {
     EXPECT_FALSE(HasFinalOutputs(spoilt));
     EXPECT_TRUE(HasFinalOutputs(after));
     EXPECT_TRUE(messages->Contains("spoilt-dem.tif")) << "the DEM's error is shown";
-    EXPECT_EQ(CountLines(LogLines(spoilt), "Calculation over."), 0);
+    EXPECT_EQ(CountLines(LogLines(spoilt), "Calculation over."), 0) << DumpLog(spoilt);
     EXPECT_EQ(CountLines(LogLines(after), "Calculation over."), 1);
 }
 
