@@ -140,6 +140,9 @@ bool stavikApp::OnInit() {
 
     OpenPreferences();
     delete wxLog::SetActiveTarget(new stkLogGui());
+    // The run logs are chained in front of the window log target here, on the window thread, not
+    // by the first run thread.
+    if (stkLog* log = stkLog::GetInstance()) log->Install();
     ApplyStoredPreferences();
     GDALAllRegister();
 

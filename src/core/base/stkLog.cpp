@@ -47,6 +47,12 @@ void stkLog::DeleteInstance() {
     delete wxLog::SetActiveTarget(nullptr);
 }
 
+void stkLog::Install() {
+    if (m_logChain) return;
+    m_fileTarget = new stkLogFile();
+    m_logChain = new wxLogChain(m_fileTarget);
+}
+
 bool stkLog::SetLogFile(const wxString& path) {
     DeliverQueuedMessages();
 
@@ -62,12 +68,6 @@ bool stkLog::SetLogFile(const wxString& path) {
     Install();
     m_fileTarget->SetFile(file);
     return true;
-}
-
-void stkLog::Install() {
-    if (m_logChain) return;
-    m_fileTarget = new stkLogFile();
-    m_logChain = new wxLogChain(m_fileTarget);
 }
 
 void stkLog::CloseFile() {

@@ -13,7 +13,8 @@ class stkLogFile;
 // recently started run.
 //
 // The program uses the one instance of GetInstance, made during static initialisation; other
-// instances serve tests. The first SetLogFile makes the chain the active log target.
+// instances serve tests. Install, or else the first SetLogFile, makes the chain the active log
+// target.
 class stkLog : public wxObject {
   public:
     stkLog();
@@ -26,11 +27,13 @@ class stkLog : public wxObject {
     // then takes the active log target away and deletes it.
     static void DeleteInstance();
 
-    // Makes the chain the active log target now, before any run log file is attached (until then
-    // it forwards to the target active before it alone). A program that attaches run log files on
-    // another thread than the window thread calls it first, on the window thread: the active log
-    // target is then never switched while the window thread delivers messages. Window thread.
+    // Makes the chain the active log target, in front of the target active now (the window log
+    // target), with no file yet; does nothing the second time. The window application calls it on
+    // the window thread once its window log target is set: the active target must never be
+    // replaced from a run thread while the window thread logs, nor the window log target flushed
+    // there. Without it the first SetLogFile does it (the batch run, on its only thread).
     void Install();
+
     // Opens the file at the path in "w" mode (created, or emptied) and makes it the run log in
     // place of the current one, which is closed. False when the file cannot be opened: no file is
     // attached then. Any thread; two calls must not overlap (one run thread at a time).
@@ -39,7 +42,7 @@ class stkLog : public wxObject {
     void CloseFile();
     // On the window thread: flushes every target of the chain. On any other thread: flushes the
     // run log file only, never the window log target (which would show message boxes from that
-    // thread). Does nothing while no file was ever attached.
+    // thread). Does nothing before the chain exists.
     void Flush();
 
     // Applies a user log level: 1 errors only; 3 verbose messages too; any other value errors,
@@ -47,7 +50,7 @@ class stkLog : public wxObject {
     static void SetLogLevel(int userLevel);
 
   private:
-    wxLogChain* m_logChain;    // owned; the active log target from its creation on
+    wxLogChain* m_logChain;    // owned; the active log target from its creation (Install) on
     stkLogFile* m_fileTarget;  // borrowed: owned by m_logChain
 
     static stkLog* ms_instance;  // owned; deleted by DeleteInstance

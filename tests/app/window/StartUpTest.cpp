@@ -196,6 +196,8 @@ TEST(StartUpDeathTest, StartsInOrderAndCleansUpTwice) {
             CHILD_CHECK(app.GetAppName() == "Stavik");
             CHILD_CHECK(dynamic_cast<wxFileConfig*>(wxConfigBase::Get(false)) != nullptr);
             CHILD_CHECK(wxLog::GetLogLevel() == wxLOG_Info);
+            // The run logs are chained in front of the window log target on the window thread.
+            CHILD_CHECK(dynamic_cast<wxLogChain*>(wxLog::GetActiveTarget()) != nullptr);
             CHILD_CHECK(GetThreadsManager()->GetMaxThreadsNb() == 12);
             CHILD_CHECK(wxImage::FindHandler(wxBITMAP_TYPE_PNG) != nullptr);
             stkFrameMain* main = app.GetMainWindow();

@@ -173,6 +173,31 @@ TEST_F(LogFixture, FlushOnAnotherThreadLeavesTheWindowTargetAlone) {
     EXPECT_EQ(m_window.flushes, before + 1);
 }
 
+// The first run log used to be opened by the first run thread, which then made the chain the
+// active log target on that thread, while the window thread logs, and flushed the window log
+// target there. Installed on the window thread, the chain stays the active target; a run thread
+// only attaches its file.
+TEST_F(LogFixture, ChainInstalledOnTheWindowThreadStaysActiveWhenARunThreadOpensItsLog) {
+    m_log->Flush();
+    EXPECT_EQ(m_window.flushes, 0) << "no chain yet: nothing to flush";
+    m_log->Install();
+    wxLog* const chain = wxLog::GetActiveTarget();
+    EXPECT_NE(chain, &m_window);
+    m_log->Install();  // the second time changes nothing
+    EXPECT_EQ(wxLog::GetActiveTarget(), chain);
+    const int flushes = m_window.flushes;
+
+    std::thread runThread([this] { EXPECT_TRUE(m_log->SetLogFile(m_dir.File("run.log"))); });
+    runThread.join();
+    EXPECT_EQ(wxLog::GetActiveTarget(), chain);
+    EXPECT_EQ(m_window.flushes, flushes);
+
+    wxLogMessage("first run");
+    EXPECT_TRUE(FileHas(m_dir.File("run.log"), ": first run\n"));
+    ASSERT_FALSE(m_window.records.empty());
+    EXPECT_EQ(m_window.records.back().second, "first run");
+}
+
 TEST_F(LogFixture, RunLogSwitchWhileMessagesAreDelivered) {
     // The window thread (here, the test's main thread) delivers messages through the chain while
     // the run thread switches files: each message lands in exactly one file, in order, and never in

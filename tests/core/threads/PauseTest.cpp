@@ -136,6 +136,21 @@ struct ThreeTileRun {
     std::atomic<bool> result{false};
 };
 
+// A D8 run down a slope of 20 by 20 cells with one source cell, written into the folder.
+stkParameters SlopeRun(const TempDir& dir, const wxString& name) {
+    RasterMatrix heights(20, 20);
+    for (int row = 0; row < 20; ++row) heights.row(row).setConstant(200.0 - row);
+    RasterMatrix sourceCells = RasterMatrix::Zero(20, 20);
+    sourceCells(3, 10) = 1.0;
+    EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), heights));
+    EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("sources.tif"), sourceCells));
+    stkParameters p = stktest::D8Run(dir.File("out"), name);
+    p.demPath = dir.File("dem.tif");
+    p.sourcesPath = dir.File("sources.tif");
+    p.outputParameters.susceptibilityMax = true;
+    return p;
+}
+
 }  // namespace
 
 TEST(PauseGate, PauseResumeAndReleaseForGood) {
@@ -235,16 +250,7 @@ TEST(PausedRun, CancelLetsAHeldRunGoAndEndsIt) {
 TEST(PausedRun, ExecutorPausedBeforeItStartsEndsCancelledWhenCancelled) {
     LogCapture log;
     TempDir dir;
-    RasterMatrix heights(20, 20);
-    for (int row = 0; row < 20; ++row) heights.row(row).setConstant(200.0 - row);
-    RasterMatrix sourceCells = RasterMatrix::Zero(20, 20);
-    sourceCells(3, 10) = 1.0;
-    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), heights));
-    ASSERT_TRUE(stktest::WriteGeoTiff(dir.File("sources.tif"), sourceCells));
-    stkParameters p = stktest::D8Run(dir.File("out"), "held");
-    p.demPath = dir.File("dem.tif");
-    p.sourcesPath = dir.File("sources.tif");
-    p.outputParameters.susceptibilityMax = true;
+    const stkParameters p = SlopeRun(dir, "held");
     ASSERT_TRUE(p.IsOk(false)) << log.Dump();
 
     stkRunExecutor executor(p, GetThreadsManager());
@@ -258,4 +264,28 @@ TEST(PausedRun, ExecutorPausedBeforeItStartsEndsCancelledWhenCancelled) {
     EXPECT_EQ(result.load(), stkRunExecutor::Cancelled) << log.Dump();
     EXPECT_FALSE(executor.IsPaused());
     EXPECT_FALSE(wxFileName::FileExists(p.GetOutputBasePath() + "_susceptibility_max.tif"));
+}
+
+// A paused run whose step fails before it reaches the gate (its DEM cannot be read) ends failed:
+// the failure lets it go for good, and no later pause holds anything.
+TEST(PausedRun, ExecutorPausedBeforeAFailedStepEndsFailed) {
+    LogCapture log;
+    TempDir dir;
+    const stkParameters p = SlopeRun(dir, "spoilt");
+    ASSERT_TRUE(p.IsOk(false)) << log.Dump();
+    // Accepted when checked; garbage by the time the run reads it.
+    ASSERT_TRUE(stktest::WriteFileBytes(dir.File("dem.tif"), "not a raster"));
+
+    stkRunExecutor executor(p, GetThreadsManager());
+    executor.Pause();
+    std::atomic<int> result(-1);
+    Background run([&]() { result = executor.Execute(); }, [&]() { executor.Cancel(); });
+    ASSERT_TRUE(WaitUntil([&]() { return result.load() != -1; }));
+    run.Join();
+    EXPECT_EQ(result.load(), stkRunExecutor::Failed) << log.Dump();
+    EXPECT_FALSE(executor.IsPaused());
+    EXPECT_FALSE(executor.IsHeld());
+    executor.Pause();
+    EXPECT_FALSE(executor.IsPaused());
+    EXPECT_TRUE(log.Has(wxLOG_Message, "Calculation failed: no final file was written.")) << log.Dump();
 }

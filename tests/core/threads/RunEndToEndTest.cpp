@@ -650,6 +650,24 @@ TEST(RunEndToEnd, FailedFinalCopyLeavesNoOutputFile) {
     }
 }
 
+// A run split into more chunks than its DEM has tiles: the propagations manager refuses it
+// (TriggerSources returns false). The run used to end as if it had completed, with "Calculation
+// over."; a failed step is a failure, and the log says so.
+TEST(RunEndToEnd, RunWithMoreChunksThanTilesFails) {
+    RasterMatrix sources = RasterMatrix::Zero(40, 40);
+    sources(5, 5) = 1.0;
+    LogCapture log;
+    TempDir dir;
+    stkParameters p = MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, "chunks");
+    p.chunksNb = 2;
+    p.chunk = 2;
+    EXPECT_EQ(Execute(p, 2), stkRunExecutor::Failed) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Error, "Too many chunks (2) relatively to the number of tiles (1)")) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Message, "Calculation failed: no final file was written.")) << log.Dump();
+    EXPECT_FALSE(log.Contains("Calculation over."));
+    for (int type = 0; type < 6; ++type) EXPECT_FALSE(wxFileName::FileExists(FinalPath(p, type))) << type;
+}
+
 // A parameter file or a run log that could not be written was logged and ignored: the run went on,
 // exited as completed and left a stray temporary file of the parameter file's. The run now fails
 // before it computes anything, and leaves nothing but what stood in the way.

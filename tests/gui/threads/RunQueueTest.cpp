@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -194,12 +196,11 @@ bool ShowsPicture(wxBitmapButton* button, const wxBitmap* picture) {
 class RunQueue : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        // The window's log target under the run log, as the program has it: run logs are chained
-        // in front of it when the first run opens its log.
+        // The window's log target under the run log, as the program has it: the run logs' chain is
+        // installed in front of it on the window thread.
         messages = new ShownMessages();  // owned by the log from here on
         delete wxLog::SetActiveTarget(messages);
-        stkLog::GetInstance()->SetLogFile(wxFileName::CreateTempFileName("stavik-run-queue-log"));
-        stkLog::GetInstance()->CloseFile();
+        stkLog::GetInstance()->Install();
         stkLog::SetLogLevel(3);
         GetThreadsManager()->SetMaxThreadsNb(2);
         scene = new Scene();  // deleted in TearDownTestSuite
@@ -486,6 +487,31 @@ TEST_F(RunQueue, RunAddedAsTheLastRunEndsStarts) {
     EXPECT_NE(main->m_runThread, nullptr);
     ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
     EXPECT_TRUE(HasFinalOutputs(later));
+}
+
+// A run thread ends, its manager with its tiles, datasets and results deleted, while the window
+// thread holds the window's lock: nothing at the end of a run waits for that lock.
+TEST_F(RunQueue, RunEndsWhileTheWindowHoldsItsLock) {
+    const stkParameters run = scene->Run("locked-out");
+    main->holdAtStart.insert(0);
+    Queue(run);
+    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    bool ended = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(main->m_runLock);
+        stkThreadRun* thread = main->m_runThread;
+        ASSERT_NE(thread, nullptr);
+        thread->ResumeRun();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (thread->IsAlive() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ended = !thread->IsAlive();
+    }
+    EXPECT_TRUE(ended) << "the run thread waited for the window's lock";
+    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    EXPECT_TRUE(HasFinalOutputs(run));
+    EXPECT_FALSE(stkRunFolder::IsClaimed(run));
 }
 
 // Pause and cancel events carry the run id: an event for another run never acts on the running one.
