@@ -25,6 +25,29 @@ void DeliverQueuedMessages() {
     if (wxThread::IsMain()) wxLog::FlushActive();
 }
 
+// The key of a switch record: the number under which the new file waits in the file target.
+const char* const kSwitchKey = "stk.run_log_switch";
+
+// The chain in front of the window log target. A switch record changes the run log file where it
+// stands among the messages, and is shown to no target.
+class stkLogChain : public wxLogChain {
+  public:
+    explicit stkLogChain(stkLogFile* file) : wxLogChain(file), m_file(file) {}
+
+  protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override {
+        wxUIntPtr number = 0;
+        if (info.GetNumValue(kSwitchKey, &number)) {
+            m_file->SwitchTo(static_cast<unsigned long>(number));
+            return;
+        }
+        wxLogChain::DoLogRecord(level, msg, info);
+    }
+
+  private:
+    stkLogFile* m_file;  // borrowed: owned by the chain
+};
+
 }  // namespace
 
 stkLog::stkLog() : m_logChain(nullptr), m_fileTarget(nullptr) {}
@@ -50,29 +73,44 @@ void stkLog::DeleteInstance() {
 void stkLog::Install() {
     if (m_logChain) return;
     m_fileTarget = new stkLogFile();
-    m_logChain = new wxLogChain(m_fileTarget);
+    m_logChain = new stkLogChain(m_fileTarget);
 }
 
 bool stkLog::SetLogFile(const wxString& path) {
     DeliverQueuedMessages();
+    Install();
 
     wxFFile* file = new wxFFile();  // owned until handed to the file target
-    if (!file->Open(path, "w")) {
+    const bool opened = file->Open(path, "w");
+    if (!opened) {
         // The framework has logged why. The next run's messages must not go on into the previous
         // run's file.
         delete file;
-        CloseFile();
-        return false;
+        file = nullptr;
     }
 
-    Install();
-    m_fileTarget->SetFile(file);
-    return true;
+    AttachFile(file);
+    return opened;
+}
+
+void stkLog::AttachFile(wxFFile* file) {
+    // Messages reach the file only through the chain: while another target stands in front of it
+    // (a test's), there is no order to keep.
+    if (wxThread::IsMain() || wxLog::GetActiveTarget() != m_logChain) {
+        m_fileTarget->SetFile(file);
+        return;
+    }
+    // Behind the messages logged so far on every thread but the window thread, which the window
+    // thread has still to deliver, in the order they were logged (wxLog::OnLog takes the record
+    // as it is, whatever the log level).
+    wxLogRecordInfo info(__FILE__, __LINE__, __func__, nullptr);
+    info.StoreValue(kSwitchKey, static_cast<wxUIntPtr>(m_fileTarget->QueueFile(file)));
+    wxLog::OnLog(wxLOG_Info, wxString(), info);
 }
 
 void stkLog::CloseFile() {
     DeliverQueuedMessages();
-    if (m_fileTarget) m_fileTarget->SetFile(nullptr);
+    if (m_fileTarget) AttachFile(nullptr);
 }
 
 void stkLog::Flush() {

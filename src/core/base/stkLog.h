@@ -4,6 +4,7 @@
 #include <wx/object.h>
 #include <wx/string.h>
 
+class wxFFile;
 class wxLogChain;
 class wxStopWatch;
 class stkLogFile;
@@ -36,9 +37,13 @@ class stkLog : public wxObject {
 
     // Opens the file at the path in "w" mode (created, or emptied) and makes it the run log in
     // place of the current one, which is closed. False when the file cannot be opened: no file is
-    // attached then. Any thread; two calls must not overlap (one run thread at a time).
+    // attached then. Any thread; two calls must not overlap (one run thread at a time). Called on
+    // another thread than the window thread, the switch comes in the order of the messages: what
+    // that thread (or any other) logged before goes to the previous file, what is logged after to
+    // the new one, whenever the window thread delivers them.
     bool SetLogFile(const wxString& path);
-    // Detaches and closes the current file, if any. Any thread.
+    // Detaches and closes the current file, if any. Any thread (in the order of the messages, as
+    // SetLogFile).
     void CloseFile();
     // On the window thread: flushes every target of the chain. On any other thread: flushes the
     // run log file only, never the window log target (which would show message boxes from that
@@ -50,6 +55,10 @@ class stkLog : public wxObject {
     static void SetLogLevel(int userLevel);
 
   private:
+    // Makes the file (owned from now on; null for none) the run log: at once on the window
+    // thread, in the order of the messages on another.
+    void AttachFile(wxFFile* file);
+
     wxLogChain* m_logChain;    // owned; the active log target from its creation (Install) on
     stkLogFile* m_fileTarget;  // borrowed: owned by m_logChain
 

@@ -1,6 +1,7 @@
 #ifndef STK_LOG_FILE_H
 #define STK_LOG_FILE_H
 
+#include <map>
 #include <mutex>
 
 #include <wx/log.h>
@@ -12,6 +13,11 @@ class wxFFile;
 // while the run thread switches the file; one lock covers every write and every switch, so a
 // message delivered before a switch lands in the old file, one delivered after it in the new file,
 // and none reaches a closed file. Without a file, messages are dropped.
+//
+// A run thread's own messages reach the log only when the window thread delivers them, in the
+// order they were logged. A run thread therefore does not switch the file itself: it hands the
+// new file over (QueueFile) and logs a switch record behind the messages it logged before; the
+// switch happens when that record is delivered (SwitchTo).
 class stkLogFile : public wxLog {
   public:
     stkLogFile();
@@ -24,12 +30,21 @@ class stkLogFile : public wxLog {
     // Flushes the file's stream. Any thread.
     void Flush() override;
 
+    // Keeps the open file (owned from now on; null for none) until SwitchTo is called with the
+    // number returned. Any thread.
+    unsigned long QueueFile(wxFFile* file);
+    // Makes the file queued under that number the current one (the files queued before it are
+    // closed on the way). Any thread.
+    void SwitchTo(unsigned long number);
+
   protected:
     void DoLogText(const wxString& msg) override;
 
   private:
     std::mutex m_lock;
     wxFFile* m_file;  // owned; guarded by m_lock
+    std::map<unsigned long, wxFFile*> m_queued;  // owned; guarded by m_lock
+    unsigned long m_lastQueued;                  // guarded by m_lock
 };
 
 #endif

@@ -192,10 +192,46 @@ TEST_F(LogFixture, ChainInstalledOnTheWindowThreadStaysActiveWhenARunThreadOpens
     EXPECT_EQ(wxLog::GetActiveTarget(), chain);
     EXPECT_EQ(m_window.flushes, flushes);
 
+    wxLog::FlushActive();  // the window thread delivers the switch to the run's file
     wxLogMessage("first run");
     EXPECT_TRUE(FileHas(m_dir.File("run.log"), ": first run\n"));
     ASSERT_FALSE(m_window.records.empty());
     EXPECT_EQ(m_window.records.back().second, "first run");
+}
+
+// The lines that run threads (and their workers) log wait until the window thread delivers them,
+// which it may do late (not while it yields, for one). They used to reach whatever file was
+// current then: a run's last lines went into the next run's log once that run had opened it. A
+// run log now changes where it stands among the messages.
+TEST_F(LogFixture, RunLinesStayInTheirRunsLogHoweverLateTheyAreDelivered) {
+    m_log->Install();
+    const std::string first = m_dir.File("first.log");
+    const std::string second = m_dir.File("second.log");
+    std::thread firstRun([&] {
+        EXPECT_TRUE(m_log->SetLogFile(first));
+        wxLogMessage("run one begins");
+        std::thread worker([] { wxLogWarning("worker of run one"); });
+        worker.join();
+        wxLogMessage("Calculation over.");
+    });
+    firstRun.join();
+    std::thread secondRun([&] {
+        EXPECT_TRUE(m_log->SetLogFile(second));
+        wxLogMessage("run two begins");
+    });
+    secondRun.join();
+    EXPECT_TRUE(m_window.records.empty()) << "nothing is delivered before the window thread does it";
+
+    wxLog::FlushActive();
+    EXPECT_TRUE(FileHas(first, ": run one begins\n"));
+    EXPECT_TRUE(FileHas(first, ": Warning: worker of run one\n"));
+    EXPECT_TRUE(FileHas(first, ": Calculation over.\n"));
+    EXPECT_FALSE(FileHas(first, "run two"));
+    EXPECT_TRUE(FileHas(second, ": run two begins\n"));
+    EXPECT_FALSE(FileHas(second, "run one")) << stktest::ReadFileBytes(second);
+    EXPECT_FALSE(FileHas(second, "Calculation over.")) << stktest::ReadFileBytes(second);
+    // The switches show in no target.
+    EXPECT_EQ(m_window.records.size(), 4u);
 }
 
 TEST_F(LogFixture, RunLogSwitchWhileMessagesAreDelivered) {
@@ -216,6 +252,8 @@ TEST_F(LogFixture, RunLogSwitchWhileMessagesAreDelivered) {
     int sent = 0;
     while (!done) {
         wxLogMessage("message %d", sent++);
+        // The switches come in when the window thread delivers what other threads logged.
+        if (sent % 20 == 0) wxLog::FlushActive();
     }
     runThread.join();
     m_log->CloseFile();
