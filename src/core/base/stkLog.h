@@ -29,10 +29,10 @@ class stkLog : public wxObject {
     static void DeleteInstance();
 
     // Makes the chain the active log target, in front of the target active now (the window log
-    // target), with no file yet; does nothing the second time. The window application calls it on
-    // the window thread once its window log target is set: the active target must never be
-    // replaced from a run thread while the window thread logs, nor the window log target flushed
-    // there. Without it the first SetLogFile does it (the batch run, on its only thread).
+    // target, or the console's), with no file yet; does nothing the second time. A program whose
+    // run thread attaches the run logs calls it first, on the thread that delivers the messages:
+    // the active target must never be replaced from a run thread while that thread logs, nor the
+    // window log target flushed there. Without it the first SetLogFile does it.
     void Install();
 
     // Opens the file at the path in "w" mode (created, or emptied) and makes it the run log in
