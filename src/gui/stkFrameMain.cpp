@@ -320,7 +320,9 @@ void stkFrameMain::OnInstallUpdate(wxCommandEvent& event) {
         return m_runThread != nullptr;
     });
     if (offer.Run() != stkUpdateOffer::Outcome::InstallerStarted) return;
-    // The installer replaces the program, which ends through its normal clean-up.
+    // The installer replaces the program, which ends through its normal clean-up. The user agreed
+    // to cut a run under way short: it is cancelled, not waited for to its end.
+    EndRunThread(true);
     Close(true);
 }
 
