@@ -156,8 +156,12 @@ TEST_F(FrameMainLayout, EveryLabelledControlHasItsTextAndStartState) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(c.control, nullptr);
         EXPECT_EQ(c.control->GetLabel().utf8_string(), c.label);
-        if (c.checked >= 0) EXPECT_EQ(static_cast<wxCheckBox*>(c.control)->GetValue(), c.checked == 1);
-        if (c.width > 0) EXPECT_EQ(c.control->GetMinSize().GetWidth(), c.width);
+        if (c.checked >= 0) {
+            EXPECT_EQ(static_cast<wxCheckBox*>(c.control)->GetValue(), c.checked == 1);
+        }
+        if (c.width > 0) {
+            EXPECT_EQ(c.control->GetMinSize().GetWidth(), c.width);
+        }
     }
     EXPECT_FALSE(l.m_buttonUpdateAvailable->IsShown());
     EXPECT_EQ(l.m_titleProjectFiles->GetFont().GetPointSize(), 13);

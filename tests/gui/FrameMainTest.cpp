@@ -111,7 +111,9 @@ TEST_F(FrameMain, EachSelectionShowsItsPanelOrNone) {
         // The panel's fields are empty, follow the choice in keyboard navigation, and look like
         // the rest of the window.
         for (wxWindow* child : panel->GetChildren()) {
-            if (wxTextCtrl* field = wxDynamicCast(child, wxTextCtrl)) EXPECT_EQ(field->GetValue(), "");
+            if (wxTextCtrl* field = wxDynamicCast(child, wxTextCtrl)) {
+                EXPECT_EQ(field->GetValue(), "");
+            }
             EXPECT_EQ(child->GetForegroundColour(), wxColour(75, 75, 75));
         }
         EXPECT_EQ(c.choice->GetNextSibling(), panel);

@@ -249,19 +249,15 @@ TEST_P(ExceptionHookDeathTest, CleanUpWaitsForBackgroundThreadsBeforeDeletingWha
             });
             while (!registered.load()) std::this_thread::yield();
 
-            const char* expected = nullptr;
             switch (GetParam()) {
                 case 0:
                     CHILD_CHECK(!app.OnExceptionInMainLoop());
-                    expected = "An exception occured.";
                     break;
                 case 1:
                     app.OnFatalException();
-                    expected = "A fatal exception occured.";
                     break;
                 default:
                     app.OnUnhandledException();
-                    expected = "An unhandled exception occured.";
                     break;
             }
             background.join();
