@@ -47,6 +47,7 @@ class TestMain : public stkFrameMain {
   public:
     TestMain() : stkFrameMain(nullptr) {}
 
+    using stkFrameMain::m_buttonUpdateAvailable;
     using stkFrameMain::m_checkEnergy;
     using stkFrameMain::m_checkExtentMax;
     using stkFrameMain::m_checkExtentSum;

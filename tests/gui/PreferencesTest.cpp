@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include "MainWindowTestSupport.h"
 #include "TestHelpers.h"
 #include "WindowCapture.h"
 #include "base/stkConfig.h"
@@ -25,6 +26,8 @@
 #include "stkMainWindow.h"
 
 namespace {
+
+using stktest::TestMain;
 
 class Preferences : public stkFramePreferences {
   public:
@@ -43,22 +46,6 @@ class Preferences : public stkFramePreferences {
     using stkFramePreferences::m_textThreadsNb;
 };
 
-// The main window with its menus in reach.
-class Main : public stkFrameMain {
-  public:
-    Main() : stkFrameMain(nullptr) {}
-    // Sends the command of a menu item, found by its label, as a click on it would.
-    void Menu(const wxString& label) {
-        for (wxMenu* menu : {m_menuFile, m_menuHelp}) {
-            const int id = menu->FindItem(label);
-            if (id != wxNOT_FOUND) {
-                menu->SendEvent(id);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no menu item " << label.utf8_str();
-    }
-};
 
 void Click(wxButton* button) {
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());
@@ -306,7 +293,7 @@ TEST_F(PreferencesWindow, RunThreadReadsAWholeSaveOrNoneOfIt) {
 }
 
 TEST_F(PreferencesWindow, MenusOpenANewPreferencesOrAboutWindowEachTime) {
-    Main* main = new Main();  // destroyed below, with its child windows
+    TestMain* main = new TestMain();  // destroyed below, with its child windows
     main->Init();
     auto count = [main](const wxString& title) {
         int found = 0;
@@ -324,7 +311,7 @@ TEST_F(PreferencesWindow, MenusOpenANewPreferencesOrAboutWindowEachTime) {
 }
 
 TEST_F(PreferencesWindow, SavingAppliesTheSlotsThroughTheMainWindow) {
-    Main* main = new Main();  // destroyed below
+    TestMain* main = new TestMain();  // destroyed below
     main->Init();
     SetMainWindow(main);
     GetThreadsManager()->SetMaxThreadsNb(3);

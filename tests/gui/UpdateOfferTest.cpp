@@ -1,7 +1,6 @@
 // The update dialog and what the main window does with a newer release, against a stand-in
 // release service on 127.0.0.1 (https, with a certificate the test makes).
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,11 +8,12 @@
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
-#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
+#include "DialogAnswerer.h"
 #include "HttpsTestServer.h"
+#include "MainWindowTestSupport.h"
 #include "StandInRelease.h"
 #include "TestHelpers.h"
 #include "base/stkEvents.h"
@@ -27,7 +27,9 @@
 
 namespace {
 
+using stktest::DialogAnswerer;
 using stktest::HttpsTestServer;
+using stktest::TestMain;
 
 const char* const kInstaller = stktest::StandInRelease::kInstaller;
 
@@ -38,47 +40,6 @@ class DialogUpdate : public stkDialogUpdate {
     using stkDialogUpdate::m_buttonUpdateNow;
     using stkDialogUpdate::m_labelNewVersion;
     using stkDialogUpdate::m_labelYourVersion;
-};
-
-// The main window with its update button in reach.
-class UpdateMain : public stkFrameMain {
-  public:
-    UpdateMain() : stkFrameMain(nullptr) {}
-    using stkFrameMain::m_buttonUpdateAvailable;
-
-    // Sends the command of a Help menu item, as a click on it would.
-    void Menu(const wxString& label) {
-        const int id = m_menuHelp->FindItem(label);
-        ASSERT_NE(id, wxNOT_FOUND) << label.utf8_str();
-        m_menuHelp->SendEvent(id);
-    }
-};
-
-// Answers the modal dialogs in the order they open (the last answer for any later one) and
-// records what each said.
-class Answers : public wxModalDialogHook {
-  public:
-    struct Shown {
-        std::string caption;
-        std::string message;
-    };
-    explicit Answers(std::vector<int> answers) : m_answers(std::move(answers)) { Register(); }
-    ~Answers() override { Unregister(); }
-    const std::vector<Shown>& Dialogs() const { return m_shown; }
-
-  protected:
-    int Enter(wxDialog* dialog) override {
-        Shown shown;
-        shown.caption = dialog->GetTitle().utf8_string();
-        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) shown.message = box->GetMessage().utf8_string();
-        m_shown.push_back(shown);
-        return m_answers[std::min(m_shown.size(), m_answers.size()) - 1];
-    }
-    void Exit(wxDialog*) override {}
-
-  private:
-    std::vector<int> m_answers;
-    std::vector<Shown> m_shown;
 };
 
 void Click(wxButton* button) {
@@ -150,7 +111,7 @@ TEST_F(UpdateOffer, DialogEndsWithOkForUpdateNowAndCancelOtherwise) {
 
 TEST_F(UpdateOffer, AcceptedUpdateIsDownloadedVerifiedAndKeptWhereTheUserIsTold) {
     stkUpdateChecker* checker = Check();
-    Answers answerer({wxID_OK, wxID_OK});
+    DialogAnswerer answerer({wxID_OK, wxID_OK});
     stkUpdateOffer offer(nullptr, checker, []() { return false; });
     EXPECT_EQ(offer.Run(), stkUpdateOffer::Outcome::Kept);
     ASSERT_EQ(answerer.Dialogs().size(), 2u);
@@ -162,7 +123,7 @@ TEST_F(UpdateOffer, AcceptedUpdateIsDownloadedVerifiedAndKeptWhereTheUserIsTold)
 
 TEST_F(UpdateOffer, CancelInTheDialogDownloadsNothing) {
     stkUpdateChecker* checker = Check();
-    Answers answerer({wxID_CANCEL});
+    DialogAnswerer answerer({wxID_CANCEL});
     stkUpdateOffer offer(nullptr, checker, []() { return false; });
     EXPECT_EQ(offer.Run(), stkUpdateOffer::Outcome::Declined);
     EXPECT_EQ(server->Requests().size(), 1u);  // the check alone
@@ -172,7 +133,7 @@ TEST_F(UpdateOffer, CancelInTheDialogDownloadsNothing) {
 TEST_F(UpdateOffer, NoNewerReleaseOffersNothing) {
     Offer(GetVersion().utf8_string());
     stkUpdateChecker* checker = Check();
-    Answers answerer({wxID_OK});
+    DialogAnswerer answerer({wxID_OK});
     stkUpdateOffer offer(nullptr, checker, []() { return false; });
     EXPECT_EQ(offer.Run(), stkUpdateOffer::Outcome::NotOffered);
     EXPECT_TRUE(answerer.Dialogs().empty());
@@ -183,7 +144,7 @@ TEST_F(UpdateOffer, TamperedInstallerIsRefusedAndDeleted) {
     file.body = std::string(kInstaller) + " and a little extra";
     server->Set("/files/stavik-2.2.0.msi", file);
     stkUpdateChecker* checker = Check();
-    Answers answerer({wxID_OK});
+    DialogAnswerer answerer({wxID_OK});
     stkUpdateOffer offer(nullptr, checker, []() { return false; });
     EXPECT_EQ(offer.Run(), stkUpdateOffer::Outcome::Failed);
     EXPECT_TRUE(offer.GetPath().IsEmpty());
@@ -194,7 +155,7 @@ TEST_F(UpdateOffer, InstallingDuringARunAsksFirstWhereItWouldEndTheProgram) {
     stkUpdateChecker* checker = Check();
     {
         // "No": nothing is installed and the downloaded file goes.
-        Answers answerer({wxID_OK, wxID_NO});
+        DialogAnswerer answerer({wxID_OK, wxID_NO});
         stkUpdateOffer offer(nullptr, checker, []() { return true; }, true);
         EXPECT_EQ(offer.Run(), stkUpdateOffer::Outcome::Declined);
         ASSERT_EQ(answerer.Dialogs().size(), 2u);
@@ -203,7 +164,7 @@ TEST_F(UpdateOffer, InstallingDuringARunAsksFirstWhereItWouldEndTheProgram) {
     }
     {
         // No run: no question.
-        Answers answerer({wxID_OK, wxID_OK});
+        DialogAnswerer answerer({wxID_OK, wxID_OK});
         stkUpdateOffer offer(nullptr, checker, []() { return false; }, true);
         EXPECT_EQ(offer.Run(), stkUpdateOffer::Outcome::Kept);
         ASSERT_EQ(answerer.Dialogs().size(), 2u);
@@ -212,7 +173,7 @@ TEST_F(UpdateOffer, InstallingDuringARunAsksFirstWhereItWouldEndTheProgram) {
 }
 
 TEST_F(UpdateOffer, UpdateButtonShowsOnlyForANewerRelease) {
-    UpdateMain* main = new UpdateMain();  // destroyed below
+    TestMain* main = new TestMain();  // destroyed below
     main->Init();
     for (const bool newer : {false, true}) {
         SCOPED_TRACE(newer ? "newer release" : "same release");
@@ -226,12 +187,12 @@ TEST_F(UpdateOffer, UpdateButtonShowsOnlyForANewerRelease) {
 }
 
 TEST_F(UpdateOffer, CheckForUpdatesSaysWhatTheCheckCameTo) {
-    UpdateMain* main = new UpdateMain();  // destroyed below
+    TestMain* main = new TestMain();  // destroyed below
     main->Init();
     {
         Offer(GetVersion().utf8_string());
         Check();
-        Answers answerer({wxID_OK});
+        DialogAnswerer answerer({wxID_OK});
         main->Menu("Check for updates");
         ASSERT_EQ(answerer.Dialogs().size(), 1u);
         EXPECT_EQ(answerer.Dialogs()[0].caption, "Message");
@@ -239,7 +200,7 @@ TEST_F(UpdateOffer, CheckForUpdatesSaysWhatTheCheckCameTo) {
     }
     {
         delete SetUpdateChecker(nullptr);
-        Answers answerer({wxID_OK});
+        DialogAnswerer answerer({wxID_OK});
         main->Menu("Check for updates");
         ASSERT_EQ(answerer.Dialogs().size(), 1u);
         EXPECT_EQ(answerer.Dialogs()[0].message,
@@ -258,9 +219,9 @@ TEST_F(UpdateOffer, AnswerBeforeTheMainWindowIsStillOfferedByTheHelpMenu) {
     checker->WaitForCheck();
     EXPECT_FALSE(announced);
 
-    UpdateMain* main = new UpdateMain();  // destroyed below
+    TestMain* main = new TestMain();  // destroyed below
     main->Init();
-    Answers answerer({wxID_CANCEL});
+    DialogAnswerer answerer({wxID_CANCEL});
     main->Menu("Check for updates");
     ASSERT_EQ(answerer.Dialogs().size(), 1u);
     EXPECT_EQ(answerer.Dialogs()[0].caption, "Update available");
@@ -268,7 +229,7 @@ TEST_F(UpdateOffer, AnswerBeforeTheMainWindowIsStillOfferedByTheHelpMenu) {
 }
 
 TEST_F(UpdateOffer, AnswerAfterTheMainWindowIsGoneIsDropped) {
-    UpdateMain* main = new UpdateMain();
+    TestMain* main = new TestMain();
     main->Init();
     SetMainWindow(main);
     main->Destroy();  // the window forgets itself as it goes
@@ -285,12 +246,12 @@ TEST_F(UpdateOffer, AnswerAfterTheMainWindowIsGoneIsDropped) {
 
 TEST_F(UpdateOffer, UpdateButtonDownloadsVerifiesAndKeepsTheInstaller) {
     Check();
-    UpdateMain* main = new UpdateMain();  // destroyed below
+    TestMain* main = new TestMain();  // destroyed below
     main->Init();
     wxCommandEvent status(stkEVT_UPDATE_STATUS, 0);
     main->GetEventHandler()->ProcessEvent(status);
     ASSERT_TRUE(main->m_buttonUpdateAvailable->IsShown());
-    Answers answerer({wxID_OK, wxID_OK});
+    DialogAnswerer answerer({wxID_OK, wxID_OK});
     Click(main->m_buttonUpdateAvailable);
     ASSERT_EQ(answerer.Dialogs().size(), 2u);
     EXPECT_EQ(answerer.Dialogs()[0].caption, "Update available");
