@@ -1,7 +1,12 @@
-// Entry point of the stavik executable. One executable, two modes: a command line that describes
-// a run computes it without any window (and without a display); a command line without run
-// options opens the desktop program. Help and malformed command lines are answered on the
-// console before any window library is started.
+// Entry point of the stavik command and of its window program. One command, two modes: a command
+// line that describes a run computes it without any window (and without a display); a command
+// line without run options opens the desktop program. Help and malformed command lines are
+// answered on the console before any window library is started.
+//
+// The same entry point builds two executables. `stavik` links wx base only: it answers the
+// console and runs batches, and for the window it replaces itself with the window program beside
+// it, so that a batch never loads the window library. The window program (built with
+// STK_WITH_WINDOW) opens the window itself; given run options, it runs them as stavik does.
 
 #include <clocale>
 #include <cstdio>
@@ -23,6 +28,8 @@
 #include "stkConsoleLog.h"
 #ifdef STK_WITH_WINDOW
 #include "stavikApp.h"
+#elif defined(STK_WINDOW_PROGRAM)
+#include "stkWindowProgram.h"
 #endif
 
 namespace {
@@ -110,6 +117,8 @@ int main(int argc, char** argv) {
     RestoreDefaultSignalHandlers();
 #ifdef STK_WITH_WINDOW
     return RunDesktop(argc, argv);
+#elif defined(STK_WINDOW_PROGRAM)
+    return StartWindowProgram(STK_WINDOW_PROGRAM, argv);
 #else
     std::printf("Stavik %s was built without its window (STK_BUILD_GUI=OFF): describe a run on the command line "
                 "(see --help).\n",
