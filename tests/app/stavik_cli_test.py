@@ -15,15 +15,10 @@ import sys
 import termios
 import time
 
+from stavik_checks import check, finish, write_grid
+
 STAVIK = sys.argv[1]
 SCRATCH = sys.argv[2]
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAILED: " + message)
 
 
 def environment(**extra):
@@ -92,13 +87,6 @@ def run_on_terminal(args, env_extra=None):
         chunks.append(chunk)
     os.close(master)
     return process.wait(timeout=300), b"".join(chunks).decode("utf-8", "replace")
-
-
-def write_grid(path, rows, cols, value_of):
-    with open(path, "w") as out:
-        out.write(f"ncols {cols}\nnrows {rows}\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n")
-        for r in range(rows):
-            out.write(" ".join(f"{value_of(r, c):.3f}" for c in range(cols)) + "\n")
 
 
 def run_args(name, dem, sources, extra=()):
@@ -349,7 +337,4 @@ stray = [line for line in screen if not re.match(r"\d\d:\d\d:\d\d: ", line) and
 check(not stray, f"terminal run: lines that are no whole message: {stray}")
 check(any("Propagations: 210 of 210 in" in line for line in screen), f"terminal run: {screen}")
 
-if failures:
-    print(f"{len(failures)} check(s) failed")
-    sys.exit(1)
-print("All command-line checks passed.")
+finish("All command-line checks passed.")

@@ -13,19 +13,14 @@ import subprocess
 import sys
 import time
 
+from stavik_checks import check, finish, write_grid
+
 STAVIK = sys.argv[1]
 SCRATCH = sys.argv[2]
 WINDOW_PROGRAM = sys.argv[3] if len(sys.argv) > 3 else ""
-failures = []
 
 # Libraries of the window system and of the window toolkit over it; none may come into a batch.
 WINDOW_LIBRARY = re.compile(r"^lib(wx_gtk|wx_x11|wx_qt|gtk|gdk|X11|xcb|wayland|Qt)")
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAILED: " + message)
 
 
 def environment(**extra):
@@ -66,13 +61,6 @@ def mapped_libraries(pid):
         return None
     return {os.path.basename(line.split()[-1]) for line in text.splitlines()
             if len(line.split()) >= 6 and ".so" in line.split()[-1]}
-
-
-def write_grid(path, rows, cols, value_of):
-    with open(path, "w") as out:
-        out.write(f"ncols {cols}\nnrows {rows}\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n")
-        for r in range(rows):
-            out.write(" ".join(f"{value_of(r, c):.3f}" for c in range(cols)) + "\n")
 
 
 def place_beside(folder, program):
@@ -186,7 +174,4 @@ if WINDOW_PROGRAM:
           in result.stderr and "stand-in" not in result.stdout,
           f"window program not executable: exit code {result.returncode}\n{result.stdout}{result.stderr}")
 
-if failures:
-    print(f"{len(failures)} check(s) failed")
-    sys.exit(1)
-print("All window-program checks passed.")
+finish("All window-program checks passed.")
