@@ -9,12 +9,9 @@
 #include "engine/stkListCells.h"
 #include "engine/stkPropagation.h"
 #include "run/stkPropagationsManager.h"
-#include "run/stkThreadsManager.h"
 
 stkThreadPropagation::stkThreadPropagation(stkPropagationsManager* manager, const std::vector<stkPropagation*>& batch)
-    : wxThread(wxTHREAD_JOINABLE),
-      m_manager(manager),
-      m_threadsManager(nullptr),
+    : m_manager(manager),
       m_batch(batch),
       m_endRequested(false) {}
 
@@ -42,9 +39,9 @@ void stkThreadPropagation::DropBatch() {
     for (stkPropagation* propagation : dropped) delete propagation;
 }
 
-wxThread::ExitCode stkThreadPropagation::Entry() {
-    // Nothing may escape the thread function: the framework would only report it, and the batch
-    // would be lost while the run went on as if it were complete.
+void stkThreadPropagation::Entry() {
+    // Nothing may escape: the thread would end the program, or the batch would be lost while the
+    // run went on as if it were complete.
     std::vector<stkPropagation*> finished;
     try {
         Compute(finished);
@@ -55,9 +52,11 @@ wxThread::ExitCode stkThreadPropagation::Entry() {
         wxLogError("%s", e.what());
         wxLogError(_("Exception caught."));
         Fail(finished);
+    } catch (...) {
+        wxLogError(_("Exception caught."));
+        Fail(finished);
     }
     DropBatch();
-    return 0;
 }
 
 void stkThreadPropagation::Compute(std::vector<stkPropagation*>& finished) {
@@ -92,8 +91,4 @@ void stkThreadPropagation::Fail(std::vector<stkPropagation*>& finished) {
     for (stkPropagation* propagation : finished) delete propagation;
     finished.clear();
     m_manager->SetWorkerFailed();
-}
-
-void stkThreadPropagation::OnExit() {
-    if (m_threadsManager) m_threadsManager->MarkFinished(GetId());
 }

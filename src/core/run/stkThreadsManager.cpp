@@ -1,5 +1,8 @@
 #include "run/stkThreadsManager.h"
 
+#include <exception>
+#include <utility>
+
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -30,12 +33,16 @@ void DeleteThreadsManager() {
     g_threadsManager = nullptr;
 }
 
-stkThreadsManager::stkThreadsManager() : m_slots(4), m_maxWorkers(4), m_cancel(false) {}
+stkThreadsManager::stkThreadsManager() : m_slots(4), m_maxWorkers(4), m_cancel(false), m_generation(0) {}
 
 stkThreadsManager::~stkThreadsManager() {
     // Workers still running end after the propagation they are computing, which stops at its
-    // next cell; nothing is handed back.
+    // next cell; nothing is handed back. The threads end with them.
     CancelRunning();
+}
+
+std::thread stkThreadsManager::StartThread(std::function<void()> body) {
+    return std::thread(std::move(body));
 }
 
 void stkThreadsManager::Cancel() {
@@ -95,11 +102,8 @@ void stkThreadsManager::ReapFinished() {
         }
         TrimSlots();
     }
-    // The thread has passed its last use of the lock (MarkFinished): joining it is immediate.
-    for (stkThreadPropagation* worker : finished) {
-        worker->Wait();
-        delete worker;
-    }
+    // Its thread has passed its last use of it (MarkFinished): nothing else holds it.
+    for (stkThreadPropagation* worker : finished) delete worker;
 }
 
 int stkThreadsManager::GetFreeSlot() {
@@ -117,6 +121,11 @@ int stkThreadsManager::GetRunningNb() {
 int stkThreadsManager::GetMaxThreadsNb() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_maxWorkers;
+}
+
+int stkThreadsManager::GetPoolThreadsNb() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return static_cast<int>(m_threads.size());
 }
 
 void stkThreadsManager::SetMaxThreadsNb(int n) {
@@ -142,17 +151,60 @@ void stkThreadsManager::CancelRunning() {
         }
     }
     // Each cancelled worker ends after the propagation it is computing, which stops at its next
-    // cell: wait for all of them.
+    // cell (one that no thread has taken yet ends before its first): wait for all of them.
     for (;;) {
         ReapFinished();
         std::unique_lock<std::mutex> guard(m_lock);
-        if (!HasWorker()) return;
+        if (!HasWorker()) break;
         m_slotsChanged.wait(guard, [this]() { return HasFinishedWorker(); });
+    }
+    EndThreads();
+}
+
+void stkThreadsManager::EndThreads() {
+    std::vector<std::thread> ending;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        // A worker handed out meanwhile (by another thread) keeps the pool.
+        if (CountRunning() > 0) return;
+        ending.swap(m_threads);
+        ++m_generation;
+    }
+    m_workReady.notify_all();
+    for (std::thread& thread : ending) {
+        // A thread of the pool that ends the manager (clean-up from a hook) cannot wait for itself.
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
+        } else {
+            thread.join();
+        }
+    }
+}
+
+void stkThreadsManager::Serve(unsigned generation) {
+    const wxThreadIdType self = wxThread::GetCurrentId();
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (;;) {
+        m_workReady.wait(guard, [this, generation]() { return m_generation != generation || !m_waiting.empty(); });
+        if (m_generation != generation) return;
+        Slot& slot = m_slots[m_waiting.front()];
+        m_waiting.pop_front();
+        slot.threadId = self;
+        stkThreadPropagation* worker = slot.worker;
+        guard.unlock();
+        // Catches whatever its batch throws: nothing leaves it.
+        worker->Entry();
+        guard.lock();
+        if (!MarkSlotFinished(self)) {
+            guard.unlock();
+            wxLogError(_("Thread %d couldn't be removed."), static_cast<int>(self));
+            guard.lock();
+        }
+        m_slotsChanged.notify_all();
     }
 }
 
 bool stkThreadsManager::AddThread(stkThreadPropagation* worker, stkPauseGate* pauseGate) {
-    worker->SetThreadsManager(this);
     for (;;) {
         if (pauseGate) pauseGate->WaitWhilePaused();
         if (m_cancel.load()) {
@@ -164,17 +216,26 @@ bool stkThreadsManager::AddThread(stkThreadPropagation* worker, stkPauseGate* pa
         // Finding the free slot and filling it happen under one lock.
         const int free = FindFreeSlot();
         if (free >= 0) {
+            m_slots[free] = Slot();
             m_slots[free].worker = worker;
-            m_slots[free].finished = false;
-            // Started under the lock: the worker's MarkFinished waits for it, so the slot is never
-            // marked finished before it is filled.
-            if (worker->Run() != wxTHREAD_NO_ERROR) {
-                m_slots[free] = Slot();
-                guard.unlock();
-                wxLogError(_("Can't create the thread!"));
-                delete worker;
-                return false;
+            // One thread per running worker at most: a thread that finished its worker waits for
+            // the next one, and a new thread is made only when none is free.
+            if (static_cast<int>(m_threads.size()) < CountRunning()) {
+                try {
+                    const unsigned generation = m_generation;
+                    m_threads.push_back(StartThread([this, generation]() { Serve(generation); }));
+                } catch (const std::exception& e) {
+                    m_slots[free] = Slot();
+                    guard.unlock();
+                    wxLogError(_("Can't create the thread!"));
+                    wxLogVerbose("%s", e.what());
+                    delete worker;
+                    return false;
+                }
             }
+            m_waiting.push_back(free);
+            guard.unlock();
+            m_workReady.notify_all();
             return true;
         }
         // Woken by a worker that ends, a larger number of slots or a cancel.
@@ -196,19 +257,27 @@ bool stkThreadsManager::Wait() {
         if (!HasWorker()) break;
         m_slotsChanged.wait(guard, [this]() { return m_cancel.load() || HasFinishedWorker(); });
     }
+    EndThreads();
     wxLogVerbose(_("All threads have done."));
     return !cancelled;
+}
+
+bool stkThreadsManager::MarkSlotFinished(wxThreadIdType threadId) {
+    for (Slot& slot : m_slots) {
+        if (slot.worker && !slot.finished && slot.threadId == threadId) {
+            slot.finished = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 void stkThreadsManager::MarkFinished(wxThreadIdType threadId) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        for (Slot& slot : m_slots) {
-            if (slot.worker && !slot.finished && slot.worker->GetId() == threadId) {
-                slot.finished = true;
-                m_slotsChanged.notify_all();
-                return;
-            }
+        if (threadId != 0 && MarkSlotFinished(threadId)) {
+            m_slotsChanged.notify_all();
+            return;
         }
     }
     wxLogError(_("Thread %d couldn't be removed."), static_cast<int>(threadId));

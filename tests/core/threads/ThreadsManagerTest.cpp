@@ -1,13 +1,17 @@
 // The pool of worker slots and the worker threads, with workers whose propagations wait at a gate
 // that the test opens: a worker runs exactly as long as the test wants.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -33,6 +37,31 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// The threads of this process now, as the system counts them; -1 where it does not tell.
+int ProcessThreadsNb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return -1;
+}
+
+// A threads manager whose system refuses threads once it has given `allowed` of them.
+class RefusingThreadsManager : public stkThreadsManager {
+  public:
+    explicit RefusingThreadsManager(int allowed) : m_allowed(allowed) {}
+
+  protected:
+    std::thread StartThread(std::function<void()> body) override {
+        if (m_allowed-- <= 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return stkThreadsManager::StartThread(std::move(body));
+    }
+
+  private:
+    int m_allowed;  // run thread
+};
+
 // Workers over one flat in-memory tile. Each propagation has two queued cells; the first waits at
 // the propagation's gate until the test opens it or the propagation is stopped. A stopped
 // propagation therefore keeps its second cell queued, as a real one stopped half-way does.
@@ -41,6 +70,7 @@ class GatedWorkers : public testing::Test {
     struct Gate {
         std::atomic<bool> open{false};
         std::atomic<bool> entered{false};
+        std::thread::id computedOn;        // written by the worker before it sets entered
         std::function<void()> onLastCell;  // runs on the worker while the last cell is computed
     };
 
@@ -66,7 +96,7 @@ class GatedWorkers : public testing::Test {
         spreading.SetFriction(new StubFriction([this](stkCellFlow* cell) { return AtGate(cell); }));
         spreading.SetPersistence(new StubPersistence([](stkCellFlow*) { return Constant(1.0); }));
         // Every gate exists before any worker runs: workers only read the list.
-        for (int id = 0; id <= 20; ++id) gates.push_back(std::make_unique<Gate>());
+        for (int id = 0; id <= 40; ++id) gates.push_back(std::make_unique<Gate>());
         manager = MakeManager();
     }
 
@@ -83,6 +113,7 @@ class GatedWorkers : public testing::Test {
     Neighbourhood AtGate(stkCellFlow* cell) {
         stkPropagation* propagation = cell->GetPropagation();
         Gate& gate = *gates.at(propagation->GetId());
+        gate.computedOn = std::this_thread::get_id();
         gate.entered = true;
         while (!gate.open && !propagation->IsStopped()) std::this_thread::sleep_for(std::chrono::microseconds(100));
         if (!propagation->GetQueue()->HasCells() && gate.onLastCell) gate.onLastCell();
@@ -346,5 +377,143 @@ TEST_F(GatedWorkers, ExceptionInAWorkerFailsTheRun) {
         EXPECT_EQ(failing->GetFinishedNb(), 0u);
         EXPECT_EQ(log.Texts(wxLOG_Error), c.errors);
         id += 2;
+    }
+}
+
+// A new thread per batch cost milliseconds of hand-off each; the threads now serve batch after
+// batch. Twelve batches through four slots, one after the other and four at a time, are computed
+// on no more than four threads.
+TEST_F(GatedWorkers, BatchesShareTheThreadsOfTheRun) {
+    OpenAll();
+    for (long id = 1; id <= 12; ++id) {
+        ASSERT_TRUE(threads.AddThread(Worker({id})));
+        EXPECT_LE(threads.GetPoolThreadsNb(), 4);
+        if (id == 4) {
+            ASSERT_TRUE(WaitUntil([&]() { return manager->GetFinishedNb() == 4; }));
+        }
+    }
+    EXPECT_TRUE(threads.Wait());
+    EXPECT_EQ(manager->GetFinishedNb(), 12u);
+    std::set<std::thread::id> computedOn;
+    for (long id = 1; id <= 12; ++id) computedOn.insert(gates.at(id)->computedOn);
+    EXPECT_LE(computedOn.size(), 4u);
+    EXPECT_EQ(computedOn.count(std::this_thread::get_id()), 0u);
+}
+
+// However a run ends (its last Wait, a cancel of the running workers, the manager's deletion at
+// clean-up), no thread of it is left behind, and the same manager serves a second run after it.
+TEST_F(GatedWorkers, NoThreadOutlivesTheRunAndTheManagerServesTheNextRun) {
+    struct Case {
+        const char* name;
+        std::function<void(stkThreadsManager&, const std::vector<long>&)> end;
+        size_t handedBack;
+    };
+    const Case cases[] = {
+        {"wait",
+         [this](stkThreadsManager& pool, const std::vector<long>& ids) {
+             for (long id : ids) Open(id);
+             EXPECT_TRUE(pool.Wait());
+         },
+         4},
+        {"cancel", [](stkThreadsManager& pool, const std::vector<long>&) { pool.CancelRunning(); }, 0},
+        {"cancel acted on by wait",
+         [](stkThreadsManager& pool, const std::vector<long>&) {
+             pool.Cancel();
+             EXPECT_FALSE(pool.Wait());
+         },
+         0},
+    };
+    const int before = ProcessThreadsNb();
+    long id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            const size_t finishedBefore = manager->GetFinishedNb();
+            std::vector<long> ids;
+            for (int k = 0; k < 4; ++k, ++id) {
+                ASSERT_TRUE(threads.AddThread(Worker({id})));
+                ids.push_back(id);
+            }
+            ASSERT_TRUE(WaitUntil([&]() { return AllEntered(ids); }));
+            EXPECT_EQ(threads.GetPoolThreadsNb(), 4);
+            if (before >= 0) {
+                EXPECT_EQ(ProcessThreadsNb(), before + 4);
+            }
+            c.end(threads, ids);
+            EXPECT_EQ(threads.GetRunningNb(), 0);
+            EXPECT_EQ(threads.GetPoolThreadsNb(), 0);
+            if (before >= 0) {
+                EXPECT_EQ(ProcessThreadsNb(), before);
+            }
+            EXPECT_EQ(manager->GetFinishedNb() - finishedBefore, c.handedBack);
+        }
+    }
+
+    // A manager deleted while its workers compute (the application's clean-up) joins their threads.
+    {
+        stkThreadsManager pool;
+        for (long k = 0; k < 2; ++k) ASSERT_TRUE(pool.AddThread(Worker({id + k})));
+        ASSERT_TRUE(WaitUntil([&]() { return AllEntered({id, id + 1}); }));
+        if (before >= 0) {
+            EXPECT_EQ(ProcessThreadsNb(), before + 2);
+        }
+    }
+    if (before >= 0) {
+        EXPECT_EQ(ProcessThreadsNb(), before);
+    }
+}
+
+// The run thread waits for a slot while every worker is busy; a cancel comes. The cancelled
+// workers end on their threads, which then serve the new worker: it runs with its stop flags down
+// and the pool never holds more threads than slots.
+TEST_F(GatedWorkers, CancelWhileEveryWorkerIsBusyLeavesThePoolUsable) {
+    FillFourSlots();
+    std::vector<stkPropagation*> batch = Batch({5, 6});
+    stkThreadPropagation* fifth = new stkThreadPropagation(manager.get(), batch);
+    std::unique_ptr<Background> adding = InBackground([&]() { return threads.AddThread(fifth); });
+    std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_FALSE(adding->done);
+    threads.Cancel();
+    ASSERT_TRUE(WaitUntil([&]() { return adding->done.load(); }));
+    EXPECT_TRUE(adding->result);
+    EXPECT_LE(threads.GetPoolThreadsNb(), 4);
+    ASSERT_TRUE(WaitUntil([&]() { return AllEntered({5}); }));
+    for (stkPropagation* propagation : batch) EXPECT_FALSE(propagation->IsStopped());
+    Open(5);
+    Open(6);
+    EXPECT_TRUE(threads.Wait());
+    EXPECT_EQ(manager->GetFinishedNb(), 2u);
+    EXPECT_EQ(threads.GetPoolThreadsNb(), 0);
+}
+
+// The system refuses a thread: the worker that needed it goes with its propagations and its
+// slot, the refusal is logged, and the workers already running go on to their end.
+TEST_F(GatedWorkers, AThreadThatCannotBeMadeLosesOnlyItsBatch) {
+    struct Case {
+        int allowed;        // threads the system gives
+        size_t handedBack;  // of three batches handed out one after the other while busy
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 2}};
+    long id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.allowed);
+        RefusingThreadsManager pool(c.allowed);
+        std::unique_ptr<WatchedManager> owner =
+            std::make_unique<WatchedManager>(&pool, stkParameters(), new MemoryDem(10.0, 20, 20), nullptr, nullptr);
+        LogCapture log;
+        for (int k = 0; k < 3; ++k, ++id) {
+            const bool started = pool.AddThread(Worker({id}, owner.get()));
+            EXPECT_EQ(started, k < c.allowed);
+            EXPECT_EQ(pool.GetRunningNb(), std::min(k + 1, c.allowed));
+        }
+        EXPECT_EQ(log.Texts(wxLOG_Error).size(), 3u - c.allowed) << log.Dump();
+        if (c.allowed < 3) {
+            EXPECT_TRUE(log.Contains("Can't create the thread!")) << log.Dump();
+        }
+        EXPECT_EQ(pool.GetFreeSlot(), c.allowed);
+        for (long opened = id - 3; opened < id; ++opened) Open(opened);
+        EXPECT_TRUE(pool.Wait());
+        EXPECT_EQ(owner->GetFinishedNb(), c.handedBack);
     }
 }
