@@ -208,9 +208,10 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
     int last = -1;
     if (!GetChunkRange(tilesNb, m_parameters.chunksNb, m_parameters.chunk, first, last)) return false;
     if (m_parameters.chunksNb > 1) Progress().ChunkStarted(first, last, tilesNb);
+    int lastWithSources = LastTileOverSources(first, last);
     if (m_progress && m_progress->CountsPropagations()) {
         uint64_t total = 0;
-        const RunState state = CountPropagations(first, last, total);
+        const RunState state = CountPropagations(first, last, total, lastWithSources);
         if (state != RunState::Going) return StopRun(state, batch);
         m_progress->PropagationsCounted(total);
     }
@@ -220,14 +221,29 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
         for (int j = 0; j < tilesNbY; ++j) {
             const int k = m_tilesManager.GetTileIndex(i, j);
             if (k < first || k > last) continue;
-            const RunState state = VisitTile(i, j, k, tilesNb, batch);
+            const RunState state = VisitTile(i, j, k, tilesNb, k == lastWithSources, batch);
             if (state != RunState::Going) return StopRun(state, batch);
         }
     }
     return FinishRun(batch);
 }
 
-stkPropagationsManager::RunState stkPropagationsManager::CountPropagations(int first, int last, uint64_t& total) {
+int stkPropagationsManager::LastTileOverSources(int first, int last) {
+    const int tilesNbY = m_tilesManager.GetTilesNbY();
+    for (int k = last; k > first; --k) {
+        const int i = k / tilesNbY;
+        const int j = k % tilesNbY;
+        const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(i, j);
+        if (m_tilesManager.GetSourcesDataset()->Overlaps(origin.first, origin.second, m_tilesManager.GetTileNbCols(i),
+                                                         m_tilesManager.GetTileNbRows(j))) {
+            return k;
+        }
+    }
+    return first;
+}
+
+stkPropagationsManager::RunState stkPropagationsManager::CountPropagations(int first, int last, uint64_t& total,
+                                                                          int& lastWithSources) {
     Progress().StepStarted(_("Counting the source cells"));
     const int tilesNbY = m_tilesManager.GetTilesNbY();
     for (int k = first; k <= last; ++k) {
@@ -241,14 +257,16 @@ stkPropagationsManager::RunState stkPropagationsManager::CountPropagations(int f
         wxLogNull quiet;
         if (sources.LoadData(origin.first, origin.second, m_tilesManager.GetTileNbCols(i),
                              m_tilesManager.GetTileNbRows(j))) {
-            total += static_cast<uint64_t>(sources.CountSources());
+            const int count = sources.CountSources();
+            total += static_cast<uint64_t>(count);
+            if (count > 0) lastWithSources = k;
         }
         Progress().FileProgress((k - first + 1.0) / (last - first + 1.0));
     }
     return RunState::Going;
 }
 
-stkPropagationsManager::RunState stkPropagationsManager::VisitTile(int i, int j, int k, int tilesNb,
+stkPropagationsManager::RunState stkPropagationsManager::VisitTile(int i, int j, int k, int tilesNb, bool lastTile,
                                                                    std::vector<stkPropagation*>& batch) {
     // Held here, a paused run neither reads a tile nor moves its progress.
     WaitWhilePaused();
@@ -277,7 +295,9 @@ stkPropagationsManager::RunState stkPropagationsManager::VisitTile(int i, int j,
     Progress().TileSourcesFound(areasNb);
     if (areasNb == 0) return RunState::Going;
 
-    const int workersNb = m_threadsManager->GetMaxThreadsNb();
+    // Shrinking batches only pay at the end of the run. Before a later tile, full batches keep the
+    // workers busy while the run thread reads that tile; small ones would leave them idle.
+    const int workersNb = lastTile ? m_threadsManager->GetMaxThreadsNb() : 1;
     int batchSize = 0;
     stkTileDem* dem = nullptr;
     stkTileReachAngles* reachAngles = nullptr;

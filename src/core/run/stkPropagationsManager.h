@@ -162,12 +162,16 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // workers when it leaves by an exception.
     bool RunTiles(std::vector<stkPropagation*>& batch);
     // Visits tile (i, j), index k of the tilesNb of the DEM: reads its sources and hands one
-    // propagation per source area to the workers, in batches. Going, or why the run must stop
-    // (the cause of a failure is logged).
-    RunState VisitTile(int i, int j, int k, int tilesNb, std::vector<stkPropagation*>& batch);
+    // propagation per source area to the workers, in batches, shrinking towards the end of the
+    // run's last tile with sources. Going, or why the run must stop (the cause of a failure is logged).
+    RunState VisitTile(int i, int j, int k, int tilesNb, bool lastTile, std::vector<stkPropagation*>& batch);
     // The propagations that the tiles first to last will make (their source cells), told to the
-    // progress while the sources are read. Going, or Cancelled when a cancel comes meanwhile.
-    RunState CountPropagations(int first, int last, uint64_t& total);
+    // progress while the sources are read, and the last of those tiles that has a source cell
+    // (unchanged when none has). Going, or Cancelled when a cancel comes meanwhile.
+    RunState CountPropagations(int first, int last, uint64_t& total, int& lastWithSources);
+    // The last of the tiles first to last whose window overlaps the sources raster (first when
+    // none does): no later tile can hold a source.
+    int LastTileOverSources(int first, int last);
     // Cancelled once a cancel was raised, Failed (logged) once a worker failed, else Going.
     RunState CheckRun();
     // The one way out of a run that ends without its final files: the batch not yet handed to a

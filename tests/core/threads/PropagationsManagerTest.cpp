@@ -275,6 +275,25 @@ TEST(PropagationsManager, TilesAreVisitedColumnByColumnWithTheirProgress) {
     EXPECT_EQ(batches.SortedSizes(), (std::vector<int>{1, 1, 1, 1}));
 }
 
+// Batches that shrank at the end of every tile left the workers idle while the run thread read
+// the next tile. On 2 x 2 tiles with four workers, the first tile's 30 areas go out in full
+// batches; only the last tile's 9 areas shrink: 9 left, 3; 6 left, 2; then one by one.
+TEST(PropagationsManager, BatchesShrinkOnlyInTheLastTileWithSources) {
+    LogCapture log;
+    MemoryRun run(1030, 1030, true);
+    for (int a = 0; a < 30; ++a) run.SetSource(100, 100 + 3 * a);
+    for (int row : {1022, 1024, 1026}) {
+        for (int col : {1022, 1024, 1026}) run.SetSource(row, col);
+    }
+    WatchedManager& manager = run.Start();
+    BatchLog batches;
+    batches.Attach(manager);
+    ASSERT_TRUE(manager.Init()) << log.Dump();
+    EXPECT_TRUE(manager.TriggerSources()) << log.Dump();
+    EXPECT_EQ(batches.SortedSizes(), (std::vector<int>{1, 1, 1, 1, 2, 3, 10, 10, 10}));
+    EXPECT_EQ(manager.GetFinishedNb(), 39u);
+}
+
 // A progress that asks for the run's total before its loop, as the console of a batch run does.
 class CountingProgress : public ProgressTranscript {
   public:
@@ -374,8 +393,9 @@ TEST(PropagationsManager, ProgressEvents) {
     }
 }
 
-// A batch holds 10, 20, 100 or 200 propagations by the tile's number of source areas, but no
-// more than a worker's equal share of the areas left in the tile: the batches shrink at the end.
+// A batch holds 10, 20, 100 or 200 propagations by the tile's number of source areas, but in the
+// run's last tile no more than a worker's equal share of the areas left: the batches shrink at
+// the end.
 TEST(PropagationsManager, BatchSizesFollowTheNumberOfSourceAreasOfTheTile) {
     struct Case {
         int areas;

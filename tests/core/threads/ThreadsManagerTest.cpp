@@ -423,6 +423,8 @@ TEST_F(GatedWorkers, NoThreadOutlivesTheRunAndTheManagerServesTheNextRun) {
          },
          0},
     };
+    // A sanitizer's own thread starts with the first thread the process makes.
+    std::thread([]() {}).join();
     const int before = ProcessThreadsNb();
     long id = 1;
     for (const Case& c : cases) {
