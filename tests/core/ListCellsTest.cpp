@@ -268,3 +268,65 @@ TEST(ListCells, CollectNeighboursTakesTheWindowOfTheSameTileInQueueOrder) {
     queue.CollectNeighbours(0, 5, 5, neighbours);
     EXPECT_EQ(neighbours, (std::vector<stkCellFlow*>{corner, same, up}));
 }
+
+// The lookup cuts each row into blocks of columns: a window or a merge target on either side of a
+// block edge is found like any other, and a column just outside the window is not taken.
+TEST(ListCells, LookupsAcrossABlockEdgeOfTheRow) {
+    QueueFixture fixture(RasterMatrix::Zero(10, 10));
+    stkListCells queue;
+    for (int edge : {64, 128, 1023}) {
+        SCOPED_TRACE(edge);
+        std::vector<stkCellFlow*> cells;
+        for (int col : {edge - 2, edge - 1, edge, edge + 1}) {
+            if (col >= kTileSize) continue;
+            cells.push_back(fixture.Cell(5, col));
+            cells.back()->lastMove = stkMove{0, 1};
+            queue.Push(cells.back());
+        }
+        std::vector<stkCellFlow*> neighbours;
+        queue.CollectNeighbours(0, 4, edge, neighbours);
+        // The cell two columns to the left lies outside the window.
+        EXPECT_EQ(neighbours, std::vector<stkCellFlow*>(cells.begin() + 1, cells.end()));
+        EXPECT_EQ(queue.FindMergeTarget(0, 5, edge - 1, 0, 1), cells[1]);
+        EXPECT_EQ(queue.FindMergeTarget(0, 5, edge, 0, 1), cells[2]);
+        while (queue.HasCells()) {
+            stkCellFlow* front = queue.Front();
+            queue.Pop();
+            delete front;
+        }
+        neighbours.clear();
+        queue.CollectNeighbours(0, 4, edge, neighbours);
+        EXPECT_TRUE(neighbours.empty());
+    }
+}
+
+// The numbers a propagation keeps per position belong to one position of one tile record, and a
+// new queue starts with none of them, also where it reuses the memory of an earlier one on the
+// same thread: a number left over would hand a position the weights of another.
+TEST(ListCells, PositionNumbersBelongToOnePositionOfOneQueue) {
+    for (bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released" : "destroyed");
+        {
+            stkListCells queue;
+            queue.WeightsNumber(0, 3, 63) = 7;
+            queue.StoredCellNumber(0, 3, 63) = 9;
+            EXPECT_EQ(queue.WeightsNumber(0, 3, 63), 7);
+            EXPECT_EQ(queue.StoredCellNumber(0, 3, 63), 9);
+            EXPECT_EQ(queue.WeightsNumber(0, 3, 64), 0);
+            EXPECT_EQ(queue.WeightsNumber(0, 3, 62), 0);
+            EXPECT_EQ(queue.WeightsNumber(0, 4, 63), 0);
+            EXPECT_EQ(queue.WeightsNumber(1, 3, 63), 0);
+            EXPECT_EQ(queue.StoredCellNumber(1, 3, 63), 0);
+            if (released) {
+                queue.ReleaseIndex();
+                EXPECT_EQ(queue.WeightsNumber(0, 3, 63), 0);
+                EXPECT_EQ(queue.StoredCellNumber(0, 3, 63), 0);
+                queue.WeightsNumber(0, 3, 63) = 5;
+            }
+        }
+        stkListCells next;
+        EXPECT_EQ(next.WeightsNumber(0, 3, 63), 0);
+        EXPECT_EQ(next.StoredCellNumber(0, 3, 63), 0);
+        EXPECT_EQ(next.WeightsNumber(1, 3, 63), 0);
+    }
+}

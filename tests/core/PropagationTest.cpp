@@ -243,6 +243,28 @@ TEST(Propagation, StoreCellMergesCellsAtTheSamePosition) {
     }
 }
 
+// Once the queue is empty the propagation drops its position lookup; a cell stored after that
+// still merges into the cell stored at its position rather than being stored a second time.
+TEST(Propagation, CellStoredAfterThePropagationEndedMergesIntoTheStoredCell) {
+    SingleTile fixture;
+    fixture.propagation.StoreCell(fixture.Cell(3, 4, 0.25, 2.0));
+    fixture.propagation.StoreCell(fixture.Cell(5, 6, 0.5, 1.0));
+    // Made while the propagation still holds its tiles, which it gives back when it ends.
+    std::unique_ptr<stkCellFlow> later[] = {std::unique_ptr<stkCellFlow>(fixture.Cell(5, 6, 0.125, 3.0)),
+                                            std::unique_ptr<stkCellFlow>(fixture.Cell(3, 4, 0.25, 1.0)),
+                                            std::unique_ptr<stkCellFlow>(fixture.Cell(2, 2, 0.0625, 0.0))};
+    fixture.propagation.Propagate();
+    for (std::unique_ptr<stkCellFlow>& cell : later) fixture.propagation.StoreCell(cell.release());
+    const stkPropagationTile& tile = fixture.propagation.GetTile(0);
+    ASSERT_EQ(tile.cells.size(), 3u);
+    EXPECT_EQ(tile.cells[0].proportion, 0.5);
+    EXPECT_EQ(tile.cells[0].energy, 2.0);
+    EXPECT_EQ(tile.cells[1].proportion, 0.625);
+    EXPECT_EQ(tile.cells[1].energy, 3.0);
+    EXPECT_EQ(tile.cells[2].proportion, 0.0625);
+    EXPECT_EQ(tile.positions[2], PackCellPosition(2, 2));
+}
+
 TEST(Propagation, ExcessAboveItsThresholdGoesToTheQueuedCells) {
     SingleTile fixture;
     fixture.propagation.AddExcess(0.0001);

@@ -83,6 +83,11 @@ class stkCellFlow : public wxObject {
     double proportionCap;
     double energy;
     stkMove lastMove;
+    // Bookkeeping of the cell queue while the cell is queued: its place in the queue's order and
+    // the next queued cell at the same position. Beside the proportion and the last move, which
+    // the queue's lookups read with them: a queued cell met in a lookup costs one cache line.
+    uint64_t queueRank = 0;
+    stkCellFlow* nextAtPosition = nullptr;
     stkMove previousMove;
     // Last column step, previous column step, last row step, previous row step.
     int moveHistory[4];
@@ -92,11 +97,6 @@ class stkCellFlow : public wxObject {
     double zigzagCorrection32;  // cell size x 0.222875849282201 (1 + 2 sqrt 2 - sqrt 13)
     double cellSize;
     double cellDiagonal;
-
-    // Bookkeeping of the cell queue while the cell is queued: its place in the queue's order and
-    // the next queued cell at the same position.
-    uint64_t queueRank = 0;
-    stkCellFlow* nextAtPosition = nullptr;
 };
 
 // The cell of the direction-memory persistence model: also remembers the local terrain slope

@@ -8,35 +8,37 @@
 
 namespace {
 
-// Rows of the position lookup that are all null, kept by each thread for its next propagations:
-// a propagation of a hundred cells would otherwise spend more time clearing rows than moving mass.
-class RowPool {
+// Blocks of the position lookup that are all zero, kept by each thread for its next propagations:
+// a propagation of a hundred cells would otherwise spend more time clearing blocks than moving
+// mass. Raw storage of the size of stkListCells' block, which is private to it.
+class BlockPool {
   public:
-    static const size_t kKept = 4096;  // 32 MiB of rows at most per thread
+    static const size_t kKeptBytes = size_t(32) << 20;  // at most per thread
 
-    ~RowPool() {
-        for (stkCellFlow** row : m_rows) delete[] row;
+    ~BlockPool() {
+        for (void* block : m_blocks) ::operator delete(block);
     }
-    stkCellFlow** Take(size_t length) {
-        if (m_rows.empty()) return new stkCellFlow* [length]();
-        stkCellFlow** row = m_rows.back();
-        m_rows.pop_back();
-        return row;
+    // A zeroed block of size bytes; every block of a thread has the same size.
+    void* Take(size_t size) {
+        if (m_blocks.empty()) return std::memset(::operator new(size), 0, size);
+        void* block = m_blocks.back();
+        m_blocks.pop_back();
+        return block;
     }
-    // The row must be all null.
-    void Give(stkCellFlow** row) {
-        if (m_rows.size() < kKept) {
-            m_rows.push_back(row);
+    // The block must be all zero.
+    void Give(void* block, size_t size) {
+        if ((m_blocks.size() + 1) * size <= kKeptBytes) {
+            m_blocks.push_back(block);
         } else {
-            delete[] row;
+            ::operator delete(block);
         }
     }
 
   private:
-    std::vector<stkCellFlow**> m_rows;  // owned
+    std::vector<void*> m_blocks;  // owned
 };
 
-thread_local RowPool t_rowPool;
+thread_local BlockPool t_blockPool;
 
 }  // namespace
 
@@ -44,35 +46,30 @@ stkListCells::stkListCells() : m_head(0), m_nextRank(0) {}
 
 stkListCells::~stkListCells() {
     for (size_t i = m_head; i < m_cells.size(); ++i) delete m_cells[i];
-    for (std::vector<Row*>& rows : m_grid) {
-        for (Row* row : rows) {
-            if (!row) continue;
-            // Cells still queued (a stopped propagation) leave entries behind: cleared before reuse.
-            std::memset(*row, 0, sizeof(Row));
-            t_rowPool.Give(*row);
+    for (std::vector<Block*>& blocks : m_grid) {
+        for (Block* block : blocks) {
+            if (!block) continue;
+            // Cells still queued (a stopped propagation) and the numbers leave entries behind:
+            // cleared before reuse.
+            std::memset(block, 0, sizeof(Block));
+            t_blockPool.Give(block, sizeof(Block));
         }
     }
 }
 
-stkCellFlow*& stkListCells::Head(int tileIndex, int row, int col) {
-    // Tiles are at most kRowLength columns wide (the tile grid's size); a wider record would be a
-    // broken caller, and writing past a row would corrupt the heap.
-    if (col < 0 || col >= kRowLength || row < 0 || tileIndex < 0) {
+stkListCells::Block& stkListCells::Allocate(int tileIndex, int row, int col) {
+    // Tiles are at most kTileSize columns wide (the tile grid's size); a wider record would be a
+    // broken caller, and writing past a block would corrupt the heap.
+    if (col < 0 || col >= kTileSize || row < 0 || tileIndex < 0) {
         throw std::out_of_range("cell position outside the queue's tiles");
     }
     if (static_cast<size_t>(tileIndex) >= m_grid.size()) m_grid.resize(tileIndex + 1);
-    std::vector<Row*>& rows = m_grid[tileIndex];
-    if (static_cast<size_t>(row) >= rows.size()) rows.resize(row + 1, nullptr);
-    if (!rows[row]) rows[row] = reinterpret_cast<Row*>(t_rowPool.Take(kRowLength));
-    return (*rows[row])[col];
-}
-
-const stkCellFlow* stkListCells::HeadIfAny(int tileIndex, int row, int col) const {
-    if (tileIndex < 0 || static_cast<size_t>(tileIndex) >= m_grid.size()) return nullptr;
-    const std::vector<Row*>& rows = m_grid[tileIndex];
-    if (row < 0 || static_cast<size_t>(row) >= rows.size() || !rows[row]) return nullptr;
-    if (col < 0 || col >= kRowLength) return nullptr;
-    return (*rows[row])[col];
+    std::vector<Block*>& blocks = m_grid[tileIndex];
+    const size_t index = BlockIndex(row, col);
+    if (index >= blocks.size()) blocks.resize((static_cast<size_t>(row) + 1) * kBlocksPerRow, nullptr);
+    Block*& block = blocks[index];
+    if (!block) block = static_cast<Block*>(t_blockPool.Take(sizeof(Block)));
+    return *block;
 }
 
 void stkListCells::IndexAdd(stkCellFlow* cell) {
@@ -114,13 +111,16 @@ void stkListCells::Compact() {
 
 void stkListCells::ReleaseIndex() {
     if (HasCells()) return;
-    // Every row is all null once the queue is empty.
-    for (std::vector<Row*>& rows : m_grid) {
-        for (Row* row : rows) {
-            if (row) t_rowPool.Give(*row);
+    // No cell is queued: only the numbers are left to clear.
+    for (std::vector<Block*>& blocks : m_grid) {
+        for (Block* block : blocks) {
+            if (!block) continue;
+            std::memset(block->weights, 0, sizeof(block->weights));
+            std::memset(block->stored, 0, sizeof(block->stored));
+            t_blockPool.Give(block, sizeof(Block));
         }
     }
-    std::vector<std::vector<Row*>>().swap(m_grid);
+    std::vector<std::vector<Block*>>().swap(m_grid);
     std::vector<stkCellFlow*>().swap(m_cells);
     std::vector<double>().swap(m_heights);
     m_head = 0;

@@ -54,8 +54,17 @@ class stkListCells : public wxObject {
     // The queued cell at (row, col) of tile record tileIndex whose last move is (dRow, dCol), the
     // first in queue order, or null: the cell a share moving that way merges into.
     stkCellFlow* FindMergeTarget(int tileIndex, int row, int col, int dRow, int dCol) const;
-    // Gives back the memory of the position lookup of an empty queue.
+    // Gives back the memory of the position lookup of an empty queue, the numbers below included.
     void ReleaseIndex();
+
+    // Two numbers the propagation keeps for each position while it moves, stored beside the
+    // position's queued cells so that they cost no lookup of their own: the number of the
+    // position's spreading weights and that of the cell stored there. 0 until set; the reference
+    // stays valid until ReleaseIndex.
+    int& WeightsNumber(int tileIndex, int row, int col) { return At(tileIndex, row, col).weights[Column(col)]; }
+    int& StoredCellNumber(int tileIndex, int row, int col) {
+        return At(tileIndex, row, col).stored[Column(col)];
+    }
 
     // Re-orders the queued cells by the absolute height of their position, highest first. The
     // order of cells of equal height is the one QuickSortByHeight leaves.
@@ -73,13 +82,49 @@ class stkListCells : public wxObject {
     static void QuickSortBy(HeightAt height, Swap swap, int first, int last);
 
   private:
-    // Cells of one row of a tile record by column: the first cell of a chain through
-    // stkCellFlow::nextAtPosition, null where no cell is queued.
-    static const int kRowLength = kTileSize;  // columns of a record
-    typedef stkCellFlow* Row[kRowLength];
+    // The position lookup: per tile record, each row cut into blocks of kBlockLength columns,
+    // allocated when a position of the block is first used. A block holds, per column, the first
+    // queued cell of a chain through stkCellFlow::nextAtPosition (null where none is queued) and
+    // the propagation's two numbers. Blocks rather than whole rows: a propagation a few cells wide
+    // pays for its own columns only.
+    static const int kBlockLength = 64;
+    static const int kBlocksPerRow = kTileSize / kBlockLength;  // columns of a record / kBlockLength
+    struct Block {
+        stkCellFlow* heads[kBlockLength];
+        int weights[kBlockLength];
+        int stored[kBlockLength];
+    };
 
-    stkCellFlow*& Head(int tileIndex, int row, int col);
-    const stkCellFlow* HeadIfAny(int tileIndex, int row, int col) const;
+    // The block of the position, allocated on first use.
+    Block& At(int tileIndex, int row, int col) {
+        if (tileIndex >= 0 && static_cast<size_t>(tileIndex) < m_grid.size() && row >= 0 && col >= 0 &&
+            col < kTileSize) {
+            const std::vector<Block*>& blocks = m_grid[tileIndex];
+            const size_t index = BlockIndex(row, col);
+            if (index < blocks.size() && blocks[index]) return *blocks[index];
+        }
+        return Allocate(tileIndex, row, col);
+    }
+    static_assert((kBlockLength & (kBlockLength - 1)) == 0, "a block's column is taken with a mask");
+    // The column within its block, for a column of the record.
+    static int Column(int col) { return col & (kBlockLength - 1); }
+    static size_t BlockIndex(int row, int col) {
+        return static_cast<size_t>(row) * kBlocksPerRow + static_cast<size_t>(col) / kBlockLength;
+    }
+    Block& Allocate(int tileIndex, int row, int col);
+    // The block of the position, or null where none was allocated.
+    const Block* BlockIfAny(int tileIndex, int row, int col) const {
+        if (tileIndex < 0 || static_cast<size_t>(tileIndex) >= m_grid.size()) return nullptr;
+        if (row < 0 || col < 0 || col >= kTileSize) return nullptr;
+        const std::vector<Block*>& blocks = m_grid[tileIndex];
+        const size_t index = BlockIndex(row, col);
+        return index < blocks.size() ? blocks[index] : nullptr;
+    }
+    stkCellFlow*& Head(int tileIndex, int row, int col) { return At(tileIndex, row, col).heads[Column(col)]; }
+    const stkCellFlow* HeadIfAny(int tileIndex, int row, int col) const {
+        const Block* block = BlockIfAny(tileIndex, row, col);
+        return block ? block->heads[Column(col)] : nullptr;
+    }
     void IndexAdd(stkCellFlow* cell);
     void IndexRemove(stkCellFlow* cell);
     // Drops the popped cells at the front of the storage.
@@ -89,8 +134,8 @@ class stkListCells : public wxObject {
     std::vector<stkCellFlow*> m_cells;  // owned from m_head on
     std::vector<double> m_heights;      // the height of each cell of m_cells, for the re-sort
     size_t m_head;
-    // Queued cells by position: per tile record, per row, allocated on first use.
-    std::vector<std::vector<Row*>> m_grid;  // owned rows
+    // Blocks by tile record, then by row * kBlocksPerRow + column / kBlockLength.
+    std::vector<std::vector<Block*>> m_grid;  // owned blocks
     // Rank of the next cell pushed; ranks grow from the front of the queue to its back.
     uint64_t m_nextRank;
 };

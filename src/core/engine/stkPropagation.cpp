@@ -18,7 +18,9 @@ stkPropagation::stkPropagation(stkNeighbourTileLoader* tileLoader)
       m_stop(false),
       m_id(0),
       m_stepsNb(0),
-      m_tilesReleased(false) {}
+      m_tilesReleased(false),
+      m_weightsNb(0),
+      m_storedCellsIndexed(true) {}
 
 stkPropagation::~stkPropagation() {
     delete m_queue;
@@ -138,11 +140,8 @@ void stkPropagation::Propagate() {
         cell->Process();
     }
     if (!m_queue->HasCells()) {
-        m_queue->ReleaseIndex();
+        ReleasePositions();
         for (stkPropagationTile& tile : m_tiles) {
-            tile.cellIndex.Release();
-            tile.weightsIndex.Release();
-            std::vector<Neighbourhood>().swap(tile.weights);
             // Held until the export: no spare room.
             tile.cells.shrink_to_fit();
             tile.positions.shrink_to_fit();
@@ -151,24 +150,50 @@ void stkPropagation::Propagate() {
     }
 }
 
-void stkPropagation::StoreCell(stkCellFlow* cell) {
-    const int index = cell->tileIndex;
-    stkPropagationTile& tile = m_tiles[index];
-    const PackedCellPosition position = PackCellPosition(cell->row, cell->col);
-    if (tile.cellIndex.Size() != tile.cells.size()) {
-        // The lookup was released when the propagation ended: cells stored later find their
-        // position again.
-        tile.cellIndex.Release();
-        for (size_t k = 0; k < tile.positions.size(); ++k) tile.cellIndex.FindOrInsert(tile.positions[k], static_cast<int>(k));
+int& stkPropagation::WeightsNumber(int tileIndex, int row, int col) {
+    return m_queue->WeightsNumber(tileIndex, row, col);
+}
+
+int stkPropagation::KeepWeights(const Neighbourhood& weights) {
+    if (m_weightsNb % kWeightChunkLength == 0) {
+        m_weightChunks.emplace_back(new Neighbourhood[kWeightChunkLength]);
     }
-    int& stored = tile.cellIndex.FindOrInsert(position, static_cast<int>(tile.cells.size()));
-    if (stored < static_cast<int>(tile.cells.size())) {
-        stkStoredCell& existing = tile.cells[stored];
+    m_weightChunks.back()[m_weightsNb % kWeightChunkLength] = weights;
+    return ++m_weightsNb;
+}
+
+void stkPropagation::ReleasePositions() {
+    m_queue->ReleaseIndex();
+    std::vector<std::unique_ptr<Neighbourhood[]>>().swap(m_weightChunks);
+    m_weightsNb = 0;
+    m_storedCellsIndexed = false;
+}
+
+void stkPropagation::IndexStoredCells() {
+    for (size_t index = 0; index < m_tiles.size(); ++index) {
+        const std::vector<PackedCellPosition>& positions = m_tiles[index].positions;
+        for (size_t k = 0; k < positions.size(); ++k) {
+            m_queue->StoredCellNumber(static_cast<int>(index), UnpackRow(positions[k]), UnpackCol(positions[k])) =
+                static_cast<int>(k) + 1;
+        }
+    }
+    m_storedCellsIndexed = true;
+}
+
+void stkPropagation::StoreCell(stkCellFlow* cell) {
+    // The lookup was released when the propagation stopped: cells stored later find their
+    // position again.
+    if (!m_storedCellsIndexed) IndexStoredCells();
+    stkPropagationTile& tile = m_tiles[cell->tileIndex];
+    int& stored = m_queue->StoredCellNumber(cell->tileIndex, cell->row, cell->col);
+    if (stored > 0) {
+        stkStoredCell& existing = tile.cells[stored - 1];
         existing.energy = std::max(existing.energy, cell->energy);
         existing.proportion = std::min(existing.proportion + cell->proportion, existing.proportionCap);
     } else {
         tile.cells.push_back(stkStoredCell{cell->proportion, cell->energy, cell->proportionCap});
-        tile.positions.push_back(position);
+        tile.positions.push_back(PackCellPosition(cell->row, cell->col));
+        stored = static_cast<int>(tile.cells.size());
     }
     delete cell;
 }

@@ -2,12 +2,12 @@
 #define STK_PROPAGATION_H
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include <wx/object.h>
 
 #include "base/stkTypes.h"
-#include "engine/stkPositionMap.h"
 #include "tiles/stkTileGrid.h"
 
 class stkCellFlow;
@@ -37,11 +37,6 @@ struct stkPropagationTile {
     stkTileReachAngles* reachAngles = nullptr;    // borrowed from the tile cache; may be null
     std::vector<stkStoredCell> cells;             // in storing order
     std::vector<PackedCellPosition> positions;    // parallel to cells
-    stkPositionMap<int> cellIndex;                // position -> index in cells, while the propagation runs
-    // The spreading weights without raise of each position visited, while the propagation runs:
-    // a position is visited many times, and they depend on it alone.
-    stkPositionMap<int> weightsIndex;             // position -> index in weights
-    std::vector<Neighbourhood> weights;
     // The record of the neighbour tile on each side, indexed by stkTileSide.
     int links[kTileSidesNb] = {kLinkUnknown, kLinkUnknown, kLinkUnknown, kLinkUnknown};
 
@@ -98,14 +93,13 @@ class stkPropagation : public wxObject {
     void StoreCell(stkCellFlow* cell);
 
     // The spreading weights without raise at (row, col) of record tileIndex: computed by weigh()
-    // at the first visit of the position, kept until the propagation ends.
+    // at the first visit of the position, kept until the propagation ends (a position is visited
+    // many times, and they depend on it alone).
     template <typename Weigh>
-    Neighbourhood PositionWeights(int tileIndex, int row, int col, Weigh weigh) {
-        stkPropagationTile& tile = m_tiles[tileIndex];
-        const int next = static_cast<int>(tile.weights.size());
-        const int index = tile.weightsIndex.FindOrInsert(PackCellPosition(row, col), next);
-        if (index == next) tile.weights.push_back(weigh());
-        return tile.weights[index];
+    const Neighbourhood& PositionWeights(int tileIndex, int row, int col, Weigh weigh) {
+        int& number = WeightsNumber(tileIndex, row, col);
+        if (number == 0) number = KeepWeights(weigh());
+        return m_weightChunks[(number - 1) / kWeightChunkLength][(number - 1) % kWeightChunkLength];
     }
 
     void AddExcess(double amount) { m_excess += amount; }
@@ -186,6 +180,17 @@ class stkPropagation : public wxObject {
     template <typename Apply>
     void ForEachStoredCell(int tileX, int tileY, Apply apply) const;
 
+    // The number of the weights of the position, in the queue's position lookup; 0 before
+    // KeepWeights.
+    int& WeightsNumber(int tileIndex, int row, int col);
+    // Keeps the weights of a position; returns their number, from 1.
+    int KeepWeights(const Neighbourhood& weights);
+    // Drops what only a moving propagation needs: the position lookup with its numbers, the
+    // weights kept per position.
+    void ReleasePositions();
+    // Numbers the stored cells again in the position lookup, released when the propagation stopped.
+    void IndexStoredCells();
+
     stkNeighbourTileLoader* m_tileLoader;  // borrowed; null: no neighbour tiles
     std::vector<stkPropagationTile> m_tiles;
     stkListCells* m_queue;  // owned
@@ -198,6 +203,13 @@ class stkPropagation : public wxObject {
     long long m_stepsNb;
     bool m_tilesReleased;
     std::vector<stkCellFlow*> m_neighbours;  // borrowed cells of the queue; scratch of the per-cell step
+    // The weights kept per position, numbered from 1 in the order they were kept, in chunks that
+    // never move: no copy when they grow, and at most one chunk unused.
+    static const int kWeightChunkLength = 512;
+    std::vector<std::unique_ptr<Neighbourhood[]>> m_weightChunks;
+    int m_weightsNb;
+    // False once the position lookup is released, until a cell is stored again.
+    bool m_storedCellsIndexed;
 };
 
 #endif
