@@ -440,6 +440,34 @@ TEST(RunEndToEnd, ThreadCountsAndChunksGiveTheSameRasters) {
     EXPECT_FALSE(wxFileName::FileExists(chunksDir + "Stavik parameters.ini"));
 }
 
+// Each output of a run must hold the cells it holds when it is the run's only output. A tiny
+// memory budget leaves GDAL no block cache and makes the workers export after every batch while
+// the others go on, so every block of the result rasters goes through GDAL's flushes: a cell
+// lost or changed there, or one output written into another, shows here.
+TEST(RunEndToEnd, EachOutputOfARunHoldsTheCellsItHoldsWhenWrittenAlone) {
+    LogCapture log;
+    TempDir dir;
+    ValleyScene scene(199);
+    SetMemoryBudget(1);
+    stkParameters all = ValleyRun(dir, scene, "all");
+    all.outputParameters.polygonsEachPropagation = true;
+    stkRunExecutor::Result result = Execute(all, 3);
+    std::vector<RasterMatrix> alone;
+    for (int type = 0; type < 6 && result == stkRunExecutor::Completed; ++type) {
+        stkParameters p = ValleyRun(dir, scene, wxString::Format("alone-%d", type));
+        p.outputParameters = OutputParameters();
+        p.outputParameters.Select(type, true);
+        result = Execute(p, 3);
+        alone.push_back(ReadRaster(FinalPath(p, type).ToStdString()));
+    }
+    SetMemoryBudget(0);
+    ASSERT_EQ(result, stkRunExecutor::Completed) << log.Dump();
+    ASSERT_GT(alone[ExtentSum].maxCoeff(), 1.0) << "propagations must overlap";
+    ExpectSameOutputs(alone, ReadOutputs(all));
+    EXPECT_TRUE(wxFileName::FileExists(stkPropagationsManager::GetBasePath(all) + "_all_extents.shp"));
+    for (const wxString& f : FilesOf(all.GetRunOutputDir())) EXPECT_FALSE(f.Contains("-tmp")) << f;
+}
+
 // More than 10000 finished propagations: a worker exports them while the run goes on.
 TEST(RunEndToEnd, ManyPropagationsAreExportedWhileTheRunGoesOn) {
     LogCapture log;
