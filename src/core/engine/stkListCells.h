@@ -97,13 +97,8 @@ class stkListCells : public wxObject {
 
     // The block of the position, allocated on first use.
     Block& At(int tileIndex, int row, int col) {
-        if (tileIndex >= 0 && static_cast<size_t>(tileIndex) < m_grid.size() && row >= 0 && col >= 0 &&
-            col < kTileSize) {
-            const std::vector<Block*>& blocks = m_grid[tileIndex];
-            const size_t index = BlockIndex(row, col);
-            if (index < blocks.size() && blocks[index]) return *blocks[index];
-        }
-        return Allocate(tileIndex, row, col);
+        Block* block = BlockIfAny(tileIndex, row, col);
+        return block ? *block : Allocate(tileIndex, row, col);
     }
     static_assert((kBlockLength & (kBlockLength - 1)) == 0, "a block's column is taken with a mask");
     // The column within its block, for a column of the record.
@@ -113,7 +108,7 @@ class stkListCells : public wxObject {
     }
     Block& Allocate(int tileIndex, int row, int col);
     // The block of the position, or null where none was allocated.
-    const Block* BlockIfAny(int tileIndex, int row, int col) const {
+    Block* BlockIfAny(int tileIndex, int row, int col) const {
         if (tileIndex < 0 || static_cast<size_t>(tileIndex) >= m_grid.size()) return nullptr;
         if (row < 0 || col < 0 || col >= kTileSize) return nullptr;
         const std::vector<Block*>& blocks = m_grid[tileIndex];

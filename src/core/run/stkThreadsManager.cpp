@@ -194,13 +194,8 @@ void stkThreadsManager::Serve(unsigned generation) {
         guard.unlock();
         // Catches whatever its batch throws: nothing leaves it.
         worker->Entry();
+        MarkFinished(self);
         guard.lock();
-        if (!MarkSlotFinished(self)) {
-            guard.unlock();
-            wxLogError(_("Thread %d couldn't be removed."), static_cast<int>(self));
-            guard.lock();
-        }
-        m_slotsChanged.notify_all();
     }
 }
 
@@ -262,22 +257,15 @@ bool stkThreadsManager::Wait() {
     return !cancelled;
 }
 
-bool stkThreadsManager::MarkSlotFinished(wxThreadIdType threadId) {
-    for (Slot& slot : m_slots) {
-        if (slot.worker && !slot.finished && slot.threadId == threadId) {
-            slot.finished = true;
-            return true;
-        }
-    }
-    return false;
-}
-
 void stkThreadsManager::MarkFinished(wxThreadIdType threadId) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (threadId != 0 && MarkSlotFinished(threadId)) {
-            m_slotsChanged.notify_all();
-            return;
+        for (Slot& slot : m_slots) {
+            if (threadId != 0 && slot.worker && !slot.finished && slot.threadId == threadId) {
+                slot.finished = true;
+                m_slotsChanged.notify_all();
+                return;
+            }
         }
     }
     wxLogError(_("Thread %d couldn't be removed."), static_cast<int>(threadId));

@@ -105,8 +105,6 @@ class stkThreadsManager : public wxEvtHandler {
     bool HasFinishedWorker() const;
     // The first free slot below the maximum, or -1. Lock held.
     int FindFreeSlot() const;
-    // Marks the slot computed by that thread finished; false when none is. Lock held.
-    bool MarkSlotFinished(wxThreadIdType threadId);
 
     std::mutex m_lock;  // guards every member below but m_cancel, which is raised under it
     // Signalled on m_lock when a worker ends, the number of slots changes or a cancel is raised:
