@@ -362,6 +362,8 @@ TEST_F(GatedWorkers, ExceptionInAWorkerFailsTheRun) {
     const Case cases[] = {
         {"allocation failure", []() { throw std::bad_alloc(); }, {"Bad allocation caught: std::bad_alloc"}},
         {"other exception", []() { throw std::runtime_error("disk on fire"); }, {"disk on fire", "Exception caught."}},
+        // Would have ended the program on a thread of its own.
+        {"exception of no standard type", []() { throw 42; }, {"Exception caught."}},
     };
     long id = 1;
     for (const Case& c : cases) {
