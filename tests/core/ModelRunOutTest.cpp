@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
@@ -81,4 +84,120 @@ TEST(ModelRunOut, D8StopsWhereTheEnergyLineMeetsTheTerrain) {
         EXPECT_NEAR(found[n], energies[n], 1e-9 * std::max(1.0, energies[n]));
     }
     EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+}
+
+namespace {
+
+// A 48 x 48 slope falling south, cut by gullies, within a 2-cell frame without heights.
+RasterMatrix GulliedScene() {
+    const int size = 48;
+    RasterMatrix heights = RasterMatrix::Constant(size, size, std::nan(""));
+    for (int r = 2; r < size - 2; ++r) {
+        for (int c = 2; c < size - 2; ++c) {
+            heights(r, c) = 1000.0 - 7.0 * r + 0.04 * r * r + 4.0 * std::cos(c / 3.0) + 0.01 * r * c;
+        }
+    }
+    return heights;
+}
+
+// What a propagation stored, by DEM cell: row, column, proportion and energy.
+typedef std::tuple<int, int, double, double> StoredAt;
+
+// The cells stored by a propagation from the DEM cell (row, col), on tiles of tileSize cells.
+std::vector<StoredAt> StoredCells(const RasterMatrix& heights, int tileSize, int row, int col,
+                                  const stkParameters& parameters, stkSpreading* spreading) {
+    MemoryTileGrid grid(heights, 10.0, tileSize);
+    const int step = tileSize - kTileOverlap;
+    const int i = std::min((col - kTileMargin) / step, grid.nbX - 1);
+    const int j = std::min((row - kTileMargin) / step, grid.nbY - 1);
+    stkPropagation propagation(&grid);
+    propagation.AddTile(i, j, grid.Tile(i, j), nullptr);
+    stkCellFlow* source = nullptr;
+    if (parameters.persistenceParameters.algorithm == "memory") {
+        stkCellFlowDirMemory* memory = new stkCellFlowDirMemory(&propagation, spreading);
+        memory->SetMemoryLength(parameters.persistenceParameters.memoryLength);
+        memory->ResetMemory();
+        source = memory;
+    } else {
+        source = new stkCellFlow(&propagation, spreading);
+    }
+    source->SetPosition(0, row - j * step, col - i * step);
+    propagation.GetQueue()->Push(source);
+    propagation.Propagate();
+
+    std::vector<StoredAt> stored;
+    for (int t = 0; t < propagation.GetTilesNb(); ++t) {
+        const stkPropagationTile& tile = propagation.GetTile(t);
+        for (size_t k = 0; k < tile.cells.size(); ++k) {
+            stored.emplace_back(tile.tileY * step + UnpackRow(tile.positions[k]),
+                                tile.tileX * step + UnpackCol(tile.positions[k]), tile.cells[k].proportion,
+                                tile.cells[k].energy);
+        }
+    }
+    std::sort(stored.begin(), stored.end());
+    return stored;
+}
+
+}  // namespace
+
+// A propagation behaves as on one tile as large as the DEM, whatever the tile grid: the same scene
+// placed at several places of a larger DEM without heights, cut into tiles of 32 cells, gives the
+// same cells with the same values, bit for bit, as alone on one tile, wherever it crosses tile
+// borders and corners, up to the grid's last, narrow tiles.
+TEST(ModelRunOut, PropagationCrossingTileBordersStoresWhatItStoresOnOneTile) {
+    struct Model {
+        const char* name;
+        const char* spreading;
+        const char* friction;
+        const char* persistence;
+    };
+    const Model models[] = {
+        {"holmgren, weights", "holmgren", "reach-angle", "weights"},
+        {"dinf, perla, memory", "dinf", "perla", "memory"},
+    };
+    const RasterMatrix scene = GulliedScene();
+    const int sources[][2] = {{4, 9}, {4, 24}, {6, 37}};
+    const int placements[][2] = {{5, 5}, {20, 30}, {44, 41}, {72, 72}};
+    for (const Model& model : models) {
+        SCOPED_TRACE(model.name);
+        stktest::LogCapture log;
+        stkParameters parameters;
+        parameters.spreadingParameters.algorithm = model.spreading;
+        parameters.spreadingParameters.holmgrenExponent = 4;
+        parameters.spreadingParameters.holmgrenDh = 2;
+        parameters.frictionParameters.algorithm = model.friction;
+        parameters.frictionParameters.reachAngle = 22.0;
+        parameters.frictionParameters.maxVelocity = 40.0;
+        parameters.frictionParameters.perlaMu = 0.25;
+        parameters.frictionParameters.perlaMd = 150.0;
+        parameters.persistenceParameters.algorithm = model.persistence;
+        parameters.persistenceParameters.weightsOption = "default";
+        parameters.persistenceParameters.memoryLength = 6;
+        parameters.persistenceParameters.memoryOpening = 120.0;
+        bool ok = false;
+        std::unique_ptr<stkSpreading> spreading(stkFactory::MakeSpreadingAlgorithm(parameters, ok));
+        ASSERT_TRUE(ok) << log.Dump();
+
+        for (const auto& source : sources) {
+            const std::vector<StoredAt> alone =
+                StoredCells(scene, kTileSize, source[0], source[1], parameters, spreading.get());
+            // Down the scene, across several tile rows of the placed runs.
+            ASSERT_FALSE(alone.empty());
+            ASSERT_GE(std::get<0>(alone.back()) - source[0], 30) << "the mass must run out";
+            for (const auto& at : placements) {
+                SCOPED_TRACE(testing::Message() << "source " << source[0] << ", " << source[1] << " at " << at[0]
+                                                << ", " << at[1]);
+                RasterMatrix heights = RasterMatrix::Constant(120, 120, std::nan(""));
+                heights.block(at[0], at[1], scene.rows(), scene.cols()) = scene;
+                std::vector<StoredAt> placed =
+                    StoredCells(heights, 32, at[0] + source[0], at[1] + source[1], parameters, spreading.get());
+                for (StoredAt& cell : placed) {
+                    std::get<0>(cell) -= at[0];
+                    std::get<1>(cell) -= at[1];
+                }
+                EXPECT_EQ(placed, alone);
+            }
+        }
+        EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+    }
 }

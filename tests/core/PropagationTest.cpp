@@ -55,49 +55,69 @@ std::string Loads(const MemoryTileGrid& grid) {
     return text;
 }
 
+// A cell on the margin of its tile, moved into the neighbour tile(s) that hold its DEM cell.
+struct CrossingCase {
+    const char* name;
+    int i, j, row, col;  // start: source tile and local position
+    int toI, toJ, toRow, toCol;
+    const char* loads;
+};
+
+// Moves the cell of the case, and then a second one from the same place, which loads nothing: the
+// links are kept. staysOnMargin: a side of the cell is the grid's edge.
+void ExpectCrossing(const CrossingCase& c, bool staysOnMargin) {
+    SCOPED_TRACE(c.name);
+    GridFixture fixture;
+    std::unique_ptr<stkPropagation> propagation = fixture.Start(c.i, c.j);
+    std::unique_ptr<stkCellFlow> cell(GridFixture::Cell(propagation.get(), 0, c.row, c.col));
+    ASSERT_TRUE(cell->onTileMargin);
+    const double before = GridFixture::Height(propagation.get(), *cell);
+
+    EXPECT_EQ(propagation->MoveToNeighbourTile(cell.get()), !staysOnMargin);
+    EXPECT_EQ(propagation->GetTilesNb(), 2);
+    EXPECT_EQ(cell->tileIndex, 1);
+    EXPECT_EQ(propagation->GetTileX(1), c.toI);
+    EXPECT_EQ(propagation->GetTileY(1), c.toJ);
+    EXPECT_EQ(cell->row, c.toRow);
+    EXPECT_EQ(cell->col, c.toCol);
+    EXPECT_EQ(cell->onTileMargin, staysOnMargin);
+    // The same DEM cell, seen from the other tile.
+    EXPECT_EQ(GridFixture::Height(propagation.get(), *cell), before);
+    EXPECT_EQ(Loads(fixture.grid), c.loads);
+
+    const size_t loads = fixture.grid.loads.size();
+    std::unique_ptr<stkCellFlow> next(GridFixture::Cell(propagation.get(), 0, c.row, c.col));
+    EXPECT_EQ(propagation->MoveToNeighbourTile(next.get()), !staysOnMargin);
+    EXPECT_EQ(next->tileIndex, 1);
+    EXPECT_EQ(fixture.grid.loads.size(), loads);
+    EXPECT_EQ(propagation->GetTilesNb(), 2);
+}
+
 }  // namespace
 
 TEST(Propagation, CellCrossesATileEdge) {
-    struct Case {
-        const char* name;
-        int i, j, row, col;      // start: source tile and local position
-        int toI, toJ, toRow, toCol;
-        const char* loads;
-    };
-    const Case cases[] = {
+    const CrossingCase cases[] = {
         {"up", 0, 1, 1, 500, 0, 0, 1021, 500, "U0 "},
         {"down", 0, 0, 1022, 500, 0, 1, 2, 500, "D0 "},
         {"left", 1, 0, 300, 1, 0, 0, 300, 1021, "L0 "},
         {"right", 0, 0, 300, 1022, 1, 0, 300, 2, "R0 "},
         {"down into the narrow corner tile", 1, 0, 1022, 4, 1, 1, 2, 4, "D0 "},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GridFixture fixture;
-        std::unique_ptr<stkPropagation> propagation = fixture.Start(c.i, c.j);
-        std::unique_ptr<stkCellFlow> cell(GridFixture::Cell(propagation.get(), 0, c.row, c.col));
-        ASSERT_TRUE(cell->onTileMargin);
-        const double before = GridFixture::Height(propagation.get(), *cell);
+    for (const CrossingCase& c : cases) ExpectCrossing(c, false);
+}
 
-        ASSERT_TRUE(propagation->MoveToNeighbourTile(cell.get()));
-        EXPECT_EQ(propagation->GetTilesNb(), 2);
-        EXPECT_EQ(cell->tileIndex, 1);
-        EXPECT_EQ(propagation->GetTileX(1), c.toI);
-        EXPECT_EQ(propagation->GetTileY(1), c.toJ);
-        EXPECT_EQ(cell->row, c.toRow);
-        EXPECT_EQ(cell->col, c.toCol);
-        EXPECT_FALSE(cell->onTileMargin);
-        // The same DEM cell, seen from the other tile.
-        EXPECT_EQ(GridFixture::Height(propagation.get(), *cell), before);
-        EXPECT_EQ(Loads(fixture.grid), c.loads);
-
-        // The link is kept: the next cell crossing that edge loads nothing.
-        std::unique_ptr<stkCellFlow> next(GridFixture::Cell(propagation.get(), 0, c.row, c.col));
-        ASSERT_TRUE(propagation->MoveToNeighbourTile(next.get()));
-        EXPECT_EQ(next->tileIndex, 1);
-        EXPECT_EQ(fixture.grid.loads.size(), 1u);
-        EXPECT_EQ(propagation->GetTilesNb(), 2);
-    }
+// A cell on the DEM's top rows just right of a tile column border stands in the inner area of the
+// tile to its left. Stopped by the grid's top edge, it used to stay in its own tile's margin, so
+// that the same DEM cell could be stored in two tiles and counted twice. Each axis is crossed on
+// its own: the grid's edge stops the cell on one axis only.
+TEST(Propagation, CellStoppedByTheGridsEdgeStillCrossesTheOtherBorder) {
+    const CrossingCase cases[] = {
+        {"top edge, border to the left", 1, 0, 1, 1, 0, 0, 1, 1021, "U0 L0 "},
+        {"bottom edge, border to the left", 1, 1, 8, 1, 0, 1, 8, 1021, "D0 L0 "},
+        {"left edge, border above", 0, 1, 1, 1, 0, 0, 1021, 1, "U0 L1 "},
+        {"right edge, border below", 1, 0, 1022, 8, 1, 1, 2, 8, "D0 R1 "},
+    };
+    for (const CrossingCase& c : cases) ExpectCrossing(c, true);
 }
 
 TEST(Propagation, LinksAreMadeOnBothSides) {
@@ -163,6 +183,95 @@ TEST(Propagation, CellCrossesATileCorner) {
     EXPECT_EQ(propagation->GetTile(3).Link(stkTileSide::Up), 2);
     EXPECT_EQ(propagation->GetTile(2).Link(stkTileSide::Down), 3);
     EXPECT_EQ(GridFixture::Height(propagation.get(), *up), 10000.0 * 1021 + 600);
+}
+
+namespace {
+
+// A propagation from tile (1, 1) holding the records of the three tiles above and to its left:
+// 0 is tile (1, 1), 1 tile (1, 0), 2 tile (0, 1) and 3 tile (0, 0), across the corner.
+struct CornerFixture : GridFixture {
+    CornerFixture() : propagation(Start(1, 1)) {
+        propagation->LinkTile(0, stkTileSide::Up, 1, 0, grid.Tile(1, 0), nullptr);
+        propagation->LinkTile(0, stkTileSide::Left, 0, 1, grid.Tile(0, 1), nullptr);
+        propagation->LinkTile(1, stkTileSide::Left, 0, 0, grid.Tile(0, 0), nullptr);
+    }
+    // A cell queued at (row, col) of a record, arrived there by the move (dRow, dCol).
+    stkCellFlow* Queued(int tileIndex, int row, int col, int dRow, int dCol) {
+        stkCellFlow* cell = Cell(propagation.get(), tileIndex, row, col);
+        cell->RecordMove(dRow, dCol);
+        propagation->GetQueue()->Push(cell);
+        return cell;
+    }
+    std::unique_ptr<stkPropagation> propagation;
+};
+
+}  // namespace
+
+// A position on a record's margin is the same DEM cell as a position of the inner area of a
+// neighbour: the lookups of queued cells go there, through the records the propagation holds,
+// without loading any tile.
+TEST(Propagation, PositionOnTheMarginIsLookedUpInTheRecordWhoseInnerAreaHoldsIt) {
+    struct Case {
+        const char* name;
+        int tileIndex, row, col;
+        int toI, toJ, toRow, toCol;
+    };
+    const Case cases[] = {
+        {"above", 0, 1, 5, 1, 0, 1021, 5},
+        {"to the left", 0, 5, 1, 0, 1, 5, 1021},
+        {"across the corner", 0, 1, 1, 0, 0, 1021, 1021},
+        {"across the corner, downwards", 3, 1022, 1023, 1, 1, 2, 3},
+        {"below", 1, 1022, 5, 1, 1, 2, 5},
+        {"inner area", 0, 5, 5, 1, 1, 5, 5},
+        {"bottom edge of the grid", 0, 8, 5, 1, 1, 8, 5},
+        {"top edge of the grid", 3, 1, 500, 0, 0, 1, 500},
+        {"above, the right edge of the grid", 0, 1, 8, 1, 0, 1021, 8},
+    };
+    CornerFixture fixture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int tileIndex = c.tileIndex, row = c.row, col = c.col;
+        fixture.propagation->LocatePosition(tileIndex, row, col);
+        EXPECT_EQ(fixture.propagation->GetTileX(tileIndex), c.toI);
+        EXPECT_EQ(fixture.propagation->GetTileY(tileIndex), c.toJ);
+        EXPECT_EQ(row, c.toRow);
+        EXPECT_EQ(col, c.toCol);
+    }
+    EXPECT_EQ(fixture.propagation->GetTilesNb(), 4);
+    EXPECT_TRUE(fixture.grid.loads.empty());
+
+    // A neighbour tile the propagation never reached holds none of its cells: nothing to look up there.
+    std::unique_ptr<stkPropagation> alone = fixture.Start(0, 0);
+    int tileIndex = 0, row = 1022, col = 500;
+    alone->LocatePosition(tileIndex, row, col);
+    EXPECT_EQ(tileIndex, 0);
+    EXPECT_EQ(row, 1022);
+    EXPECT_EQ(col, 500);
+    EXPECT_EQ(alone->GetTilesNb(), 1);
+}
+
+// A cell at the corner of its tile's inner area, DEM cell (1022, 1022): its window covers four
+// tiles. The queued cells on it are found in all four, in queue order, and a share merges into
+// the cell queued across the border.
+TEST(Propagation, WindowAtTheEdgeOfTheInnerAreaFindsTheQueuedCellsOfTheNeighbourRecords) {
+    CornerFixture fixture;
+    fixture.Queued(3, 1020, 1021, 1, 0);  // DEM (1020, 1021): out of the window
+    stkCellFlow* upLeft = fixture.Queued(3, 1021, 1021, -1, -1);
+    stkCellFlow* below = fixture.Queued(0, 3, 2, 1, 0);
+    stkCellFlow* up = fixture.Queued(1, 1021, 2, 1, 0);
+    stkCellFlow* left = fixture.Queued(2, 2, 1021, 0, -1);
+    fixture.Queued(0, 4, 4, 1, 1);
+    std::unique_ptr<stkCellFlow> cell(GridFixture::Cell(fixture.propagation.get(), 0, 2, 2));
+
+    std::vector<stkCellFlow*> neighbours;
+    fixture.propagation->CollectQueuedNeighbours(cell.get(), neighbours);
+    EXPECT_EQ(neighbours, (std::vector<stkCellFlow*>{upLeft, below, up, left}));
+
+    EXPECT_EQ(fixture.propagation->FindMergeTarget(cell.get(), -1, -1), upLeft);
+    EXPECT_EQ(fixture.propagation->FindMergeTarget(cell.get(), 0, -1), left);
+    EXPECT_EQ(fixture.propagation->FindMergeTarget(cell.get(), 1, 0), below);
+    // Arrived by another move: no merge.
+    EXPECT_EQ(fixture.propagation->FindMergeTarget(cell.get(), -1, 0), nullptr);
 }
 
 TEST(Propagation, EdgeOfTheGridStoresTheCellOnTheMargin) {

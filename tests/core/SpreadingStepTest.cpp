@@ -575,3 +575,77 @@ TEST(SpreadingStep, DirectionMemoryChildMovesIntoTheNextTileAsItIsMade) {
     EXPECT_EQ(child->slopesY[0], 0.0);
     EXPECT_EQ(propagation.GetTile(0).cells.size(), 1u);
 }
+
+namespace {
+
+// A propagation on a flat DEM of 16 x 16 cells cut into 2 x 2 tiles of 10 cells, from tile (0, 0)
+// (record 0), with tile (0, 1) below it as record 1: DEM row 8 is row 8 of record 0, on its
+// margin, and row 2 of record 1, in its inner area.
+struct BorderFixture {
+    explicit BorderFixture(const Neighbourhood& weights)
+        : grid(RasterMatrix::Constant(16, 16, 100.0), 10.0, 10),
+          propagation(&grid),
+          spreading(FixedWeights(weights)) {
+        propagation.AddTile(0, 0, grid.Tile(0, 0), nullptr);
+        spreading.SetFriction(new StubFriction(Fixed(Constant(1))));
+        spreading.SetPersistence(new StubPersistence(Fixed(EightNeighbours())));
+        EXPECT_TRUE(spreading.SetSusceptibilityThreshold(0.01));
+    }
+    stkCellFlow* Cell(int tileIndex, int row, int col, double proportion) {
+        stkCellFlow* cell = new stkCellFlow(&propagation, &spreading);
+        cell->SetPosition(tileIndex, row, col);
+        cell->proportion = proportion;
+        return cell;
+    }
+    stkCellFlow* Queued(int tileIndex, int row, int col, int dRow, int dCol, double proportion) {
+        stkCellFlow* cell = Cell(tileIndex, row, col, proportion);
+        cell->RecordMove(dRow, dCol);
+        propagation.GetQueue()->Push(cell);
+        return cell;
+    }
+    std::vector<stkCellFlow*> QueuedCells() const {
+        return std::vector<stkCellFlow*>(propagation.GetQueue()->GetCells().begin(),
+                                         propagation.GetQueue()->GetCells().end());
+    }
+
+    stktest::MemoryTileGrid grid;
+    stkPropagation propagation;
+    StubSpreading spreading;
+};
+
+}  // namespace
+
+// A share moving onto the margin of its tile is queued at once in the tile below, whose inner
+// area holds its DEM cell: the cells moving from either side of the border then meet there.
+TEST(SpreadingStep, ChildOnTheTileMarginIsQueuedInTheTileThatHoldsItsDemCell) {
+    BorderFixture fixture(Window(0, 0, 0, 0, 0, 0, 0, 1, 0));
+    fixture.spreading.ProcessCell(fixture.Cell(0, 7, 4, 1.0));
+
+    const std::vector<stkCellFlow*> queued = fixture.QueuedCells();
+    ASSERT_EQ(queued.size(), 1u);
+    ASSERT_EQ(fixture.propagation.GetTilesNb(), 2);
+    EXPECT_EQ(fixture.propagation.GetTileY(1), 1);
+    EXPECT_EQ(queued[0]->tileIndex, 1);
+    EXPECT_EQ(queued[0]->row, 2);
+    EXPECT_EQ(queued[0]->col, 4);
+    EXPECT_FALSE(queued[0]->onTileMargin);
+}
+
+// Cells queued beyond a tile border were out of reach of a cell in the last inner row: a share
+// moving across did not join the cell that arrived there the same way, and a pruned share went to
+// the propagation's excess instead of to the queued cells around. Mass that one tile merges stayed
+// split, and the excess, given to every queued cell, changed the whole propagation.
+TEST(SpreadingStep, ShareCrossingATileBorderMeetsTheCellsQueuedBeyondIt) {
+    // Down 0.995; down-right 0.005, pruned below the threshold of 0.01.
+    BorderFixture fixture(Window(0, 0, 0, 0, 0, 0, 0, 0.995, 0.005));
+    ASSERT_TRUE(fixture.grid.LoadNeighbourTile(&fixture.propagation, 0, stkTileSide::Down));
+    stkCellFlow* target = fixture.Queued(1, 2, 4, 1, 0, 0.001);      // DEM (8, 4), arrived downwards
+    stkCellFlow* neighbour = fixture.Queued(1, 2, 5, 0, 1, 0.2);     // DEM (8, 5), arrived rightwards
+    fixture.spreading.ProcessCell(fixture.Cell(0, 7, 4, 1.0));        // DEM (7, 4)
+
+    EXPECT_EQ(fixture.QueuedCells(), (std::vector<stkCellFlow*>{target, neighbour}));
+    // Half the pruned share each, then the share moving down.
+    EXPECT_DOUBLE_EQ(target->proportion, 0.001 + 0.0025 + 0.995);
+    EXPECT_DOUBLE_EQ(neighbour->proportion, 0.2025);
+    EXPECT_EQ(fixture.propagation.GetExcess(), 0.0);
+}

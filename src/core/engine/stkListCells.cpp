@@ -126,19 +126,25 @@ void stkListCells::ReleaseIndex() {
     m_head = 0;
 }
 
+void stkListCells::CollectAt(int tileIndex, int row, int col, std::vector<stkCellFlow*>& cells) const {
+    for (const stkCellFlow* cell = HeadIfAny(tileIndex, row, col); cell; cell = cell->nextAtPosition) {
+        cells.push_back(const_cast<stkCellFlow*>(cell));
+    }
+}
+
 void stkListCells::CollectNeighbours(int tileIndex, int row, int col, std::vector<stkCellFlow*>& neighbours,
                                      bool inQueueOrder) const {
     const size_t first = neighbours.size();
     for (int r = row - 1; r <= row + 1; ++r) {
-        for (int c = col - 1; c <= col + 1; ++c) {
-            for (const stkCellFlow* cell = HeadIfAny(tileIndex, r, c); cell; cell = cell->nextAtPosition) {
-                neighbours.push_back(const_cast<stkCellFlow*>(cell));
-            }
-        }
+        for (int c = col - 1; c <= col + 1; ++c) CollectAt(tileIndex, r, c, neighbours);
     }
-    // In queue order, as a walk over the queue from its front would meet them.
-    if (inQueueOrder && neighbours.size() - first > 1) {
-        std::sort(neighbours.begin() + static_cast<std::ptrdiff_t>(first), neighbours.end(),
+    if (inQueueOrder) SortInQueueOrder(neighbours, first);
+}
+
+void stkListCells::SortInQueueOrder(std::vector<stkCellFlow*>& cells, size_t first) {
+    // As a walk over the queue from its front would meet them.
+    if (cells.size() - first > 1) {
+        std::sort(cells.begin() + static_cast<std::ptrdiff_t>(first), cells.end(),
                   [](const stkCellFlow* a, const stkCellFlow* b) { return a->queueRank < b->queueRank; });
     }
 }

@@ -51,6 +51,10 @@ class stkListCells : public wxObject {
     // inQueueOrder false leaves them in no particular order, for a caller that treats each alike.
     void CollectNeighbours(int tileIndex, int row, int col, std::vector<stkCellFlow*>& neighbours,
                            bool inQueueOrder = true) const;
+    // Appends the queued cells at (row, col) of tile record tileIndex, in no particular order.
+    void CollectAt(int tileIndex, int row, int col, std::vector<stkCellFlow*>& cells) const;
+    // Puts the queued cells from index first on in queue order.
+    static void SortInQueueOrder(std::vector<stkCellFlow*>& cells, size_t first);
     // The queued cell at (row, col) of tile record tileIndex whose last move is (dRow, dCol), the
     // first in queue order, or null: the cell a share moving that way merges into.
     stkCellFlow* FindMergeTarget(int tileIndex, int row, int col, int dRow, int dCol) const;

@@ -47,6 +47,8 @@ int stkPropagation::AppendTile(int tileX, int tileY, stkTileDem* dem, stkTileRea
     stkPropagationTile tile;
     tile.tileX = tileX;
     tile.tileY = tileY;
+    tile.rows = dem ? dem->GetNbRows() : 0;
+    tile.cols = dem ? dem->GetNbCols() : 0;
     tile.dem = dem;
     tile.reachAngles = reachAngles;
     m_tiles.push_back(std::move(tile));
@@ -99,31 +101,101 @@ int stkPropagation::GetNeighbourTile(int index, stkTileSide side) {
 }
 
 bool stkPropagation::MoveToNeighbourTile(stkCellFlow* cell) {
-    // Each test works on the record and position left by the tests before it, so a cell in a
-    // corner moves twice. A cell comes onto the margin by one step from the inner area, so onto
-    // its innermost row or column, which is the neighbour's outermost inner row or column (the
-    // tiles above and to the left are full tiles).
-    if (cell->row < kTileMargin) {
-        const int up = GetNeighbourTile(cell->tileIndex, stkTileSide::Up);
-        if (up < 0) return false;
-        cell->SetPosition(up, m_tiles[up].dem->GetNbRows() - kTileMargin - 1, cell->col);
+    // The rows, then the columns of the record reached: a cell in a corner moves twice. The tiles
+    // above and to the left are full tiles, and a tile with one below or to its right is full:
+    // consecutive tiles start (size - overlap) cells apart.
+    int index = cell->tileIndex;
+    int row = cell->row;
+    int col = cell->col;
+    if (row < kTileMargin) {
+        const int up = GetNeighbourTile(index, stkTileSide::Up);
+        if (up >= 0) {
+            row += m_tiles[up].rows - kTileOverlap;
+            index = up;
+        }
+    } else if (row >= m_tiles[index].rows - kTileMargin) {
+        const int down = GetNeighbourTile(index, stkTileSide::Down);
+        if (down >= 0) {
+            row -= m_tiles[index].rows - kTileOverlap;
+            index = down;
+        }
     }
-    if (cell->row > m_tiles[cell->tileIndex].dem->GetNbRows() - kTileMargin - 1) {
-        const int down = GetNeighbourTile(cell->tileIndex, stkTileSide::Down);
-        if (down < 0) return false;
-        cell->SetPosition(down, kTileMargin, cell->col);
+    if (col < kTileMargin) {
+        const int left = GetNeighbourTile(index, stkTileSide::Left);
+        if (left >= 0) {
+            col += m_tiles[left].cols - kTileOverlap;
+            index = left;
+        }
+    } else if (col >= m_tiles[index].cols - kTileMargin) {
+        const int right = GetNeighbourTile(index, stkTileSide::Right);
+        if (right >= 0) {
+            col -= m_tiles[index].cols - kTileOverlap;
+            index = right;
+        }
     }
-    if (cell->col < kTileMargin) {
-        const int left = GetNeighbourTile(cell->tileIndex, stkTileSide::Left);
-        if (left < 0) return false;
-        cell->SetPosition(left, cell->row, m_tiles[left].dem->GetNbCols() - kTileMargin - 1);
+    if (index != cell->tileIndex) cell->SetPosition(index, row, col);
+    return !cell->onTileMargin;
+}
+
+int stkPropagation::FindNeighbourRecord(int index, int stepX, int stepY) const {
+    const stkPropagationTile& tile = m_tiles[index];
+    if (stepX == 0 || stepY == 0) {
+        const stkTileSide side = stepY < 0   ? stkTileSide::Up
+                                 : stepY > 0 ? stkTileSide::Down
+                                 : stepX < 0 ? stkTileSide::Left
+                                             : stkTileSide::Right;
+        if (tile.Link(side) >= 0) return tile.Link(side);
     }
-    if (cell->col > m_tiles[cell->tileIndex].dem->GetNbCols() - kTileMargin - 1) {
-        const int right = GetNeighbourTile(cell->tileIndex, stkTileSide::Right);
-        if (right < 0) return false;
-        cell->SetPosition(right, cell->row, kTileMargin);
+    // Not linked to this record: reached through another one, or not at all.
+    return FindTile(tile.tileX + stepX, tile.tileY + stepY);
+}
+
+void stkPropagation::LocatePosition(int& tileIndex, int& row, int& col) const {
+    const stkPropagationTile& tile = m_tiles[tileIndex];
+    const int stepY = row < kTileMargin ? -1 : row >= tile.rows - kTileMargin ? 1 : 0;
+    const int stepX = col < kTileMargin ? -1 : col >= tile.cols - kTileMargin ? 1 : 0;
+    if (stepX == 0 && stepY == 0) return;
+    // The tile across the corner first; where the grid ends on one axis, the tile along the other.
+    const int steps[3][2] = {{stepX, stepY}, {stepX, 0}, {0, stepY}};
+    for (const auto& step : steps) {
+        if (step[0] == 0 && step[1] == 0) continue;
+        const int found = FindNeighbourRecord(tileIndex, step[0], step[1]);
+        if (found < 0) continue;
+        if (step[1] < 0) row += m_tiles[found].rows - kTileOverlap;
+        if (step[1] > 0) row -= tile.rows - kTileOverlap;
+        if (step[0] < 0) col += m_tiles[found].cols - kTileOverlap;
+        if (step[0] > 0) col -= tile.cols - kTileOverlap;
+        tileIndex = found;
+        return;
     }
-    return true;
+}
+
+void stkPropagation::CollectQueuedNeighbours(const stkCellFlow* cell, std::vector<stkCellFlow*>& neighbours,
+                                             bool inQueueOrder) const {
+    if (IsWindowInInnerArea(cell->tileIndex, cell->row, cell->col)) {
+        m_queue->CollectNeighbours(cell->tileIndex, cell->row, cell->col, neighbours, inQueueOrder);
+        return;
+    }
+    // The window reaches the margin: its DEM cells are queued in up to four records.
+    const size_t first = neighbours.size();
+    for (int dRow = -1; dRow <= 1; ++dRow) {
+        for (int dCol = -1; dCol <= 1; ++dCol) {
+            int tileIndex = cell->tileIndex;
+            int row = cell->row + dRow;
+            int col = cell->col + dCol;
+            LocatePosition(tileIndex, row, col);
+            m_queue->CollectAt(tileIndex, row, col, neighbours);
+        }
+    }
+    if (inQueueOrder) stkListCells::SortInQueueOrder(neighbours, first);
+}
+
+stkCellFlow* stkPropagation::FindMergeTarget(const stkCellFlow* cell, int dRow, int dCol) const {
+    int tileIndex = cell->tileIndex;
+    int row = cell->row + dRow;
+    int col = cell->col + dCol;
+    LocatePosition(tileIndex, row, col);
+    return m_queue->FindMergeTarget(tileIndex, row, col, dRow, dCol);
 }
 
 void stkPropagation::Propagate() {
@@ -239,11 +311,11 @@ void stkPropagation::GetSpan(const std::vector<stkPropagation*>& propagations, i
 }
 
 bool stkPropagation::IsRowInTileMargin(int index, int row) const {
-    return !(kTileMargin <= row && row < m_tiles[index].dem->GetNbRows() - kTileMargin);
+    return !(kTileMargin <= row && row < m_tiles[index].rows - kTileMargin);
 }
 
 bool stkPropagation::IsColInTileMargin(int index, int col) const {
-    return !(kTileMargin <= col && col < m_tiles[index].dem->GetNbCols() - kTileMargin);
+    return !(kTileMargin <= col && col < m_tiles[index].cols - kTileMargin);
 }
 
 template <typename Apply>

@@ -33,6 +33,8 @@ struct stkPropagationTile {
 
     int tileX = 0;                                // tile column of the grid
     int tileY = 0;                                // tile row of the grid
+    int rows = 0;                                 // of the DEM tile, kept when the tile is given back
+    int cols = 0;
     stkTileDem* dem = nullptr;                    // borrowed from the tile cache
     stkTileReachAngles* reachAngles = nullptr;    // borrowed from the tile cache; may be null
     std::vector<stkStoredCell> cells;             // in storing order
@@ -46,8 +48,11 @@ struct stkPropagationTile {
 
 // The travel of the mass released by one source area: the queue of cells still moving, the tiles
 // reached (a cell's tileIndex indexes them; record 0 is the source tile) and, per tile, the cells
-// that stopped there. A cell reaching the 2-cell margin of its tile is moved into the overlapping
-// neighbour tile, fetched through the tile loader on first use.
+// that stopped there. A cell placed on the 2-cell margin of its tile is moved at once into the
+// overlapping neighbour tile, fetched through the tile loader on first use: every DEM cell is
+// queued and stored in one record only, the one whose inner area holds it (on a margin only where
+// the grid has no tile: the DEM's own border). The propagation thus moves as it would on one tile
+// as large as the DEM, whatever the tile grid.
 //
 // One thread handles a propagation at a time; only the stop flag is set from another thread.
 // The tile records grow while cells move across tiles: hold no reference to a record across a
@@ -73,8 +78,23 @@ class stkPropagation : public wxObject {
     void LinkTile(int index, stkTileSide side, int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
 
     // Moves a cell standing on its tile margin into the neighbour tile(s); a corner cell moves
-    // twice. False when a side has no usable tile: the cell then stays where it is.
+    // twice. Each axis on its own: a side without a usable tile (the grid's edge) leaves the cell on
+    // that margin and does not keep it from moving along the other axis. False when the cell is
+    // left on a margin.
     bool MoveToNeighbourTile(stkCellFlow* cell);
+
+    // The queued cells on the DEM cells within one cell of the cell's, its own included: in queue
+    // order, or in no particular order for a caller that treats each alike. At the edge of the inner
+    // area the window reaches into the neighbour records.
+    void CollectQueuedNeighbours(const stkCellFlow* cell, std::vector<stkCellFlow*>& neighbours,
+                                 bool inQueueOrder = true) const;
+    // The queued cell that a share moving from the cell by (dRow, dCol) merges into: on the DEM cell
+    // it moves to, arrived there by the same move, the first in queue order; or null.
+    stkCellFlow* FindMergeTarget(const stkCellFlow* cell, int dRow, int dCol) const;
+    // A position of record tileIndex that lies on its margin, given as the same DEM cell in the
+    // record whose inner area holds it, when the propagation has that record (loading nothing);
+    // otherwise, and for a position of the inner area, unchanged.
+    void LocatePosition(int& tileIndex, int& row, int& col) const;
 
     // Processes queued cells until the queue is empty or the stop flag is raised. Once the queue is
     // empty the propagation has stopped for good: the lookups that only a moving propagation
@@ -176,6 +196,15 @@ class stkPropagation : public wxObject {
     // The record on that side of record index: loads and links it on first use; -1 when there
     // is none (the link then records it).
     int GetNeighbourTile(int index, stkTileSide side);
+    // The record of the tile stepX tile columns and stepY tile rows away from record index's, -1
+    // when the propagation has none. Loads nothing.
+    int FindNeighbourRecord(int index, int stepX, int stepY) const;
+    // True when (row, col) and its eight neighbours lie in the inner area of record index.
+    bool IsWindowInInnerArea(int index, int row, int col) const {
+        const stkPropagationTile& tile = m_tiles[index];
+        return kTileMargin < row && row < tile.rows - kTileMargin - 1 && kTileMargin < col &&
+               col < tile.cols - kTileMargin - 1;
+    }
 
     template <typename Apply>
     void ForEachStoredCell(int tileX, int tileY, Apply apply) const;

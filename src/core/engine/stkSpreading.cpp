@@ -128,8 +128,7 @@ bool PruneSmallShares(const stkSpreading& spreading, stkCellFlow* cell, Neighbou
         // compares, which then asks for them in queue order.
         std::vector<stkCellFlow*>& neighbours = propagation->GetNeighboursBuffer();
         neighbours.clear();
-        propagation->GetQueue()->CollectNeighbours(cell->tileIndex, cell->row, cell->col, neighbours,
-                                                   avoidStraightPatterns);
+        propagation->CollectQueuedNeighbours(cell, neighbours, avoidStraightPatterns);
         bool giveToNeighbours = !neighbours.empty();
         if (giveToNeighbours && avoidStraightPatterns) {
             double neighboursProportion = 0.0;
@@ -181,9 +180,11 @@ void Spawn(const stkCellFlow* cell, int dRow, int dCol, double share, double ene
         child = new stkCellFlow(*cell);
     }
     child->SetPosition(cell->tileIndex, cell->row + dRow, cell->col + dCol);
+    // On the margin of its tile the child stands in the inner area of the neighbour tile: it is
+    // queued there at once, where the lookups of its DEM cell find it (from any record).
+    if (child->onTileMargin) cell->GetPropagation()->MoveToNeighbourTile(child);
     child->proportion = std::min(share, child->proportionCap);
     child->energy = energy;
-    // A direction-memory child on the margin moves into the neighbour tile here.
     child->RecordMove(dRow, dCol);
     if (cell->zigzagCorrected[NeighbourIndex(dRow, dCol)] == 1) {
         child->ResetHistory();
@@ -194,7 +195,7 @@ void Spawn(const stkCellFlow* cell, int dRow, int dCol, double share, double ene
 // Each share merges into a queued cell or spawns a new one.
 void MergeOrSpawn(const stkSpreading& spreading, const stkCellFlow* cell, const Neighbourhood& shares,
                   const Neighbourhood& energies) {
-    stkListCells* queue = cell->GetPropagation()->GetQueue();
+    const stkPropagation* propagation = cell->GetPropagation();
 
     // The queued cell each share merges into: at the target position, arrived there by the same
     // move, the first in queue order. Found before any child is pushed: new cells never receive a
@@ -204,7 +205,7 @@ void MergeOrSpawn(const stkSpreading& spreading, const stkCellFlow* cell, const 
         if (k == 4 || shares(k) == 0) continue;
         const int dRow = k / 3 - 1;
         const int dCol = k % 3 - 1;
-        targets[k] = queue->FindMergeTarget(cell->tileIndex, cell->row + dRow, cell->col + dCol, dRow, dCol);
+        targets[k] = propagation->FindMergeTarget(cell, dRow, dCol);
     }
 
     const bool dirMemory = spreading.GetPersistence()->UsesDirMemory();
