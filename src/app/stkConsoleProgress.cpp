@@ -62,9 +62,9 @@ void stkConsoleProgress::ChunkStarted(int first, int last, int tilesNb) {
     wxLogMessage(_("Processing tiles %d - %d (included)"), first + 1, last + 1);
 }
 
-void stkConsoleProgress::TileStarted(int index, int tilesNb) {
+void stkConsoleProgress::TileStarted(int number, int tilesNb) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_tile = index + 1;
+    m_tile = number + 1;
     m_tilesNb = tilesNb;
 }
 

@@ -36,7 +36,7 @@ class stkConsoleProgress : public stkRunProgress {
     // Told by the run (stkRunProgress).
     bool CountsPropagations() const override { return true; }
     void ChunkStarted(int first, int last, int tilesNb) override;
-    void TileStarted(int index, int tilesNb) override;
+    void TileStarted(int number, int tilesNb) override;
     void TileEmpty() override;
     void TileSourcesFound(int areasNb) override;
     void StepStarted(const wxString& description) override;

@@ -35,8 +35,11 @@ class stkRunProgress {
     // The run covers only the tiles first to last (0-based indices) of the tilesNb of the DEM:
     // it is one chunk of a job split into several runs.
     virtual void ChunkStarted(int first, int last, int tilesNb) {}
-    // The run loop starts tile index (0-based) of the tilesNb tiles of the DEM.
-    virtual void TileStarted(int index, int tilesNb) {}
+    // The run loop starts a tile of the tilesNb tiles of the DEM: the number-th (0-based) in the
+    // order it visits them (row of tiles by row of tiles), counted from the first tile index of the
+    // run's chunk. The number grows by one with each tile; it is the tile's index on a single row
+    // of tiles only.
+    virtual void TileStarted(int number, int tilesNb) {}
     // The started tile lies beyond the sources raster: it holds no source.
     virtual void TileEmpty() {}
     // The sources of the started tile could not be read; the failure is logged next.

@@ -7,8 +7,8 @@
 stkRunProgressPoster::stkRunProgressPoster(wxEvtHandler* target, int runId)
     : m_target(target), m_runId(runId), m_lastPosted(0) {}
 
-void stkRunProgressPoster::TileStarted(int index, int tilesNb) {
-    const int percent = static_cast<int>((index + 1.0) * 100.0 / tilesNb);
+void stkRunProgressPoster::TileStarted(int number, int tilesNb) {
+    const int percent = static_cast<int>((number + 1.0) * 100.0 / tilesNb);
     if (!m_target || percent <= m_lastPosted) return;
     m_lastPosted = percent;
     wxThreadEvent event(stkEVT_RUN_PROGRESS, wxID_ANY);

@@ -14,7 +14,7 @@ class stkRunProgressPoster : public stkRunProgress {
     // The target is borrowed; it must accept queued events until the run ends.
     explicit stkRunProgressPoster(wxEvtHandler* target, int runId = -1);
 
-    void TileStarted(int index, int tilesNb) override;
+    void TileStarted(int number, int tilesNb) override;
 
   private:
     wxEvtHandler* m_target;  // borrowed

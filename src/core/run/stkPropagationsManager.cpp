@@ -208,44 +208,55 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
     int last = -1;
     if (!GetChunkRange(tilesNb, m_parameters.chunksNb, m_parameters.chunk, first, last)) return false;
     if (m_parameters.chunksNb > 1) Progress().ChunkStarted(first, last, tilesNb);
-    int lastWithSources = LastTileOverSources(first, last);
+    int lastBandWithSources = LastBandOverSources(first, last);
     if (m_progress && m_progress->CountsPropagations()) {
         uint64_t total = 0;
-        const RunState state = CountPropagations(first, last, total, lastWithSources);
+        const RunState state = CountPropagations(first, last, total, lastBandWithSources);
         if (state != RunState::Going) return StopRun(state, batch);
         m_progress->PropagationsCounted(total);
     }
 
-    // Column of tiles by column of tiles, each column from its top tile down.
-    for (int i = 0; i < tilesNbX; ++i) {
-        for (int j = 0; j < tilesNbY; ++j) {
+    // Row of tiles by row of tiles, each from its west tile to its east one: the propagations are
+    // made in the order of their source cells on the DEM, rows from the top, each from the left,
+    // as on one tile as large as the DEM, and the outputs add them up in that order. A map then
+    // does not depend on where the tile grid falls. A chunk keeps to its own tiles (by index).
+    int number = first;
+    for (int j = 0; j < tilesNbY; ++j) {
+        std::vector<BandTile> band;
+        for (int i = 0; i < tilesNbX; ++i) {
             const int k = m_tilesManager.GetTileIndex(i, j);
             if (k < first || k > last) continue;
-            const RunState state = VisitTile(i, j, k, tilesNb, k == lastWithSources, batch);
+            const RunState state = ReadTileSources(i, j, number++, tilesNb, band);
             if (state != RunState::Going) return StopRun(state, batch);
         }
+        const RunState state = MakeBandPropagations(band, j == lastBandWithSources, batch);
+        if (state != RunState::Going) return StopRun(state, batch);
     }
     return FinishRun(batch);
 }
 
-int stkPropagationsManager::LastTileOverSources(int first, int last) {
+int stkPropagationsManager::LastBandOverSources(int first, int last) {
     const int tilesNbY = m_tilesManager.GetTilesNbY();
-    for (int k = last; k > first; --k) {
+    if (tilesNbY == 0) return 0;
+    int lastBand = first % tilesNbY;
+    for (int k = first; k <= last; ++k) {
         const int i = k / tilesNbY;
         const int j = k % tilesNbY;
+        if (j <= lastBand) continue;
         const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(i, j);
         if (m_tilesManager.GetSourcesDataset()->Overlaps(origin.first, origin.second, m_tilesManager.GetTileNbCols(i),
                                                          m_tilesManager.GetTileNbRows(j))) {
-            return k;
+            lastBand = j;
         }
     }
-    return first;
+    return lastBand;
 }
 
 stkPropagationsManager::RunState stkPropagationsManager::CountPropagations(int first, int last, uint64_t& total,
-                                                                          int& lastWithSources) {
+                                                                          int& lastBandWithSources) {
     Progress().StepStarted(_("Counting the source cells"));
     const int tilesNbY = m_tilesManager.GetTilesNbY();
+    bool found = false;
     for (int k = first; k <= last; ++k) {
         if (m_cancel.load()) return RunState::Cancelled;
         const int i = k / tilesNbY;
@@ -259,18 +270,21 @@ stkPropagationsManager::RunState stkPropagationsManager::CountPropagations(int f
                              m_tilesManager.GetTileNbRows(j))) {
             const int count = sources.CountSources();
             total += static_cast<uint64_t>(count);
-            if (count > 0) lastWithSources = k;
+            if (count > 0 && (!found || j > lastBandWithSources)) lastBandWithSources = j;
+            found = found || count > 0;
         }
         Progress().FileProgress((k - first + 1.0) / (last - first + 1.0));
     }
     return RunState::Going;
 }
 
-stkPropagationsManager::RunState stkPropagationsManager::VisitTile(int i, int j, int k, int tilesNb, bool lastTile,
-                                                                   std::vector<stkPropagation*>& batch) {
+stkPropagationsManager::RunState stkPropagationsManager::ReadTileSources(int i, int j, int number, int tilesNb,
+                                                                        std::vector<BandTile>& band) {
     // Held here, a paused run neither reads a tile nor moves its progress.
     WaitWhilePaused();
-    Progress().TileStarted(k, tilesNb);
+    const RunState state = CheckRun();
+    if (state != RunState::Going) return state;
+    Progress().TileStarted(number, tilesNb);
 
     const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(i, j);
     const int width = m_tilesManager.GetTileNbCols(i);
@@ -282,7 +296,8 @@ stkPropagationsManager::RunState stkPropagationsManager::VisitTile(int i, int j,
         // would lose its sources silently: the run stops.
         if (m_tilesManager.GetSourcesDataset()->Overlaps(origin.first, origin.second, width, height)) {
             Progress().TileFailed();
-            wxLogError(_("The sources of tile %d could not be read: the final files are not made."), k + 1);
+            wxLogError(_("The sources of tile %d could not be read: the final files are not made."),
+                       m_tilesManager.GetTileIndex(i, j) + 1);
             return RunState::Failed;
         }
         Progress().TileEmpty();
@@ -295,41 +310,89 @@ stkPropagationsManager::RunState stkPropagationsManager::VisitTile(int i, int j,
     Progress().TileSourcesFound(areasNb);
     if (areasNb == 0) return RunState::Going;
 
-    // Shrinking batches only pay at the end of the run. Before a later tile, full batches keep the
-    // workers busy while the run thread reads that tile; small ones would leave them idle.
-    const int workersNb = lastTile ? m_threadsManager->GetMaxThreadsNb() : 1;
-    int batchSize = 0;
-    stkTileDem* dem = nullptr;
-    stkTileReachAngles* reachAngles = nullptr;
-    if (!m_tilesManager.GetDemTile(i, j, origin.first, origin.second, width, height, dem, reachAngles)) {
-        return RunState::Failed;
+    // Kept as a list of cells, without the tile's raster: a row of tiles holds many tiles. Every
+    // source cell is an area of its own.
+    BandTile tile;
+    tile.i = i;
+    tile.j = j;
+    for (const std::vector<PackedCellPosition>& area : sources.GetAreas()) {
+        for (PackedCellPosition position : area) {
+            tile.cells.push_back(position);
+            if (m_parameters.useSourceValue) {
+                tile.values.push_back(sources.GetValue(UnpackRow(position), UnpackCol(position)));
+            }
+        }
     }
+    band.push_back(std::move(tile));
+    return RunState::Going;
+}
 
-    // The visit's own reference keeps the tile while its propagations are made; each propagation
-    // takes one of its own.
-    struct TileReference {
+stkPropagationsManager::RunState stkPropagationsManager::MakeBandPropagations(std::vector<BandTile>& band,
+                                                                             bool lastBand,
+                                                                             std::vector<stkPropagation*>& batch) {
+    // The band's references to its DEM tiles are given back however the band ends; each
+    // propagation holds one of its own.
+    struct BandReferences {
         stkTilesManager& tiles;
-        int i, j;
-        ~TileReference() { tiles.ReleaseDemTile(i, j); }
-    } visitReference{m_tilesManager, i, j};
+        std::vector<BandTile>& band;
+        ~BandReferences() {
+            for (const BandTile& tile : band) {
+                if (tile.dem) tiles.ReleaseDemTile(tile.i, tile.j);
+            }
+        }
+    } references{m_tilesManager, band};
 
-    for (int a = 0; a < areasNb; ++a) {
-        const RunState state = CheckRun();
-        if (state != RunState::Going) return state;
-        if (batch.empty()) batchSize = GetBatchSize(areasNb, areasNb - a, workersNb);
-        std::unique_ptr<stkPropagation> propagation(new stkPropagation(this));
-        propagation->SetId(++m_propagationsNb);
-        m_tilesManager.AddDemTileReference(i, j);
-        propagation->AddTile(i, j, dem, reachAngles);
-        AddSourceCells(propagation.get(), &sources, a);
-        batch.push_back(propagation.get());
-        propagation.release();
-        // A tile's last area closes its batch: a batch never spans two tiles.
-        if (static_cast<int>(batch.size()) == batchSize || a == areasNb - 1) {
-            if (!LaunchBatch(batch)) return RunState::Failed;
+    // Batches are sized by the source areas of a tile, as for a run on one tile: the largest of
+    // the band's tiles.
+    int areasNb = 0;
+    int tileAreasNb = 0;
+    for (const BandTile& tile : band) {
+        areasNb += static_cast<int>(tile.cells.size());
+        tileAreasNb = std::max(tileAreasNb, static_cast<int>(tile.cells.size()));
+    }
+    // Shrinking batches only pay at the end of the run. Before a later band, full batches keep the
+    // workers busy while the run thread reads its tiles; small ones would leave them idle.
+    const int workersNb = lastBand ? m_threadsManager->GetMaxThreadsNb() : 1;
+    int batchSize = 0;
+    int made = 0;
+    // The tiles of a band have the same rows: a row of one is that row of all.
+    for (int row = kTileMargin; made < areasNb; ++row) {
+        for (BandTile& tile : band) {
+            for (; tile.next < tile.cells.size() && UnpackRow(tile.cells[tile.next]) == row; ++tile.next) {
+                const RunState state = CheckRun();
+                if (state != RunState::Going) return state;
+                if (batch.empty()) batchSize = GetBatchSize(tileAreasNb, areasNb - made, workersNb);
+                if (!MakePropagation(tile, batch)) return RunState::Failed;
+                ++made;
+                // The band's last area closes its batch: a batch never spans two bands.
+                if (static_cast<int>(batch.size()) == batchSize || made == areasNb) {
+                    if (!LaunchBatch(batch)) return RunState::Failed;
+                }
+            }
         }
     }
     return RunState::Going;
+}
+
+bool stkPropagationsManager::MakePropagation(BandTile& tile, std::vector<stkPropagation*>& batch) {
+    if (!tile.dem) {
+        const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(tile.i, tile.j);
+        if (!m_tilesManager.GetDemTile(tile.i, tile.j, origin.first, origin.second,
+                                       m_tilesManager.GetTileNbCols(tile.i), m_tilesManager.GetTileNbRows(tile.j),
+                                       tile.dem, tile.reachAngles)) {
+            return false;
+        }
+    }
+    std::unique_ptr<stkPropagation> propagation(new stkPropagation(this));
+    propagation->SetId(++m_propagationsNb);
+    m_tilesManager.AddDemTileReference(tile.i, tile.j);
+    propagation->AddTile(tile.i, tile.j, tile.dem, tile.reachAngles);
+    const PackedCellPosition cell = tile.cells[tile.next];
+    AddSourceCell(propagation.get(), UnpackRow(cell), UnpackCol(cell),
+                  tile.values.empty() ? 0.0 : tile.values[tile.next]);
+    batch.push_back(propagation.get());
+    propagation.release();
+    return true;
 }
 
 stkPropagationsManager::RunState stkPropagationsManager::CheckRun() {
@@ -383,43 +446,47 @@ bool stkPropagationsManager::FinishRun(std::vector<stkPropagation*>& batch) {
 }
 
 void stkPropagationsManager::AddSourceCells(stkPropagation* propagation, const stkTileSources* sources, int area) {
+    for (PackedCellPosition position : sources->GetArea(area)) {
+        const int row = UnpackRow(position);
+        const int col = UnpackCol(position);
+        AddSourceCell(propagation, row, col, sources->GetValue(row, col));
+    }
+}
+
+void stkPropagationsManager::AddSourceCell(stkPropagation* propagation, int row, int col, double value) {
     stkPersistenceModel persistence = stkPersistenceModel::Weights;
     const bool memory = FindModel(m_parameters.persistenceParameters.algorithm, persistence) &&
                         persistence == stkPersistenceModel::Memory;
     const stkTileDem* dem = propagation->GetTilesNb() > 0 ? propagation->GetDemTile(0) : nullptr;
-    for (PackedCellPosition position : sources->GetArea(area)) {
-        const int row = UnpackRow(position);
-        const int col = UnpackCol(position);
-        if (dem) {
-            const double height = dem->GetValue(row, col);
-            if (std::isnan(height)) {
-                ++m_doubtful.withoutHeight;
-            } else if (height < kLowestTerrain || height > kHighestTerrain) {
-                if (m_doubtful.beyondTerrain++ == 0) m_doubtful.beyondTerrainExample = height;
-            }
+    if (dem) {
+        const double height = dem->GetValue(row, col);
+        if (std::isnan(height)) {
+            ++m_doubtful.withoutHeight;
+        } else if (height < kLowestTerrain || height > kHighestTerrain) {
+            if (m_doubtful.beyondTerrain++ == 0) m_doubtful.beyondTerrainExample = height;
         }
-        // It would be written as NaN or infinity wherever the mass went.
-        if (m_parameters.useSourceValue && !std::isfinite(sources->GetValue(row, col))) {
-            ++m_doubtful.valueNotFinite;
-            continue;
-        }
-        stkCellFlow* cell = nullptr;
-        if (memory) {
-            stkCellFlowDirMemory* memoryCell = new stkCellFlowDirMemory(propagation, m_spreading);
-            memoryCell->SetPosition(0, row, col);
-            memoryCell->SetMemoryLength(m_parameters.persistenceParameters.memoryLength);
-            memoryCell->ResetMemory();
-            cell = memoryCell;
-        } else {
-            cell = new stkCellFlow(propagation, m_spreading);
-            cell->SetPosition(0, row, col);
-        }
-        if (m_parameters.useSourceValue) {
-            cell->proportion = sources->GetValue(row, col);
-            cell->proportionCap = cell->proportion;
-        }
-        propagation->GetQueue()->Push(cell);
     }
+    // It would be written as NaN or infinity wherever the mass went.
+    if (m_parameters.useSourceValue && !std::isfinite(value)) {
+        ++m_doubtful.valueNotFinite;
+        return;
+    }
+    stkCellFlow* cell = nullptr;
+    if (memory) {
+        stkCellFlowDirMemory* memoryCell = new stkCellFlowDirMemory(propagation, m_spreading);
+        memoryCell->SetPosition(0, row, col);
+        memoryCell->SetMemoryLength(m_parameters.persistenceParameters.memoryLength);
+        memoryCell->ResetMemory();
+        cell = memoryCell;
+    } else {
+        cell = new stkCellFlow(propagation, m_spreading);
+        cell->SetPosition(0, row, col);
+    }
+    if (m_parameters.useSourceValue) {
+        cell->proportion = value;
+        cell->proportionCap = cell->proportion;
+    }
+    propagation->GetQueue()->Push(cell);
 }
 
 void stkPropagationsManager::ReportDoubtfulSources() const {

@@ -73,6 +73,9 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // counts the doubtful ones (GetDoubtfulSources). A cell whose source value would be its
     // susceptibility and is not finite is skipped.
     void AddSourceCells(stkPropagation* propagation, const stkTileSources* sources, int area);
+    // One starting cell at (row, col) of the propagation's first tile, whose source raster holds
+    // value there; as AddSourceCells.
+    void AddSourceCell(stkPropagation* propagation, int row, int col, double value);
 
     // Neighbour tiles for the propagations, from the tile cache (worker threads). A tile inside
     // the grid that cannot be read makes the run fail.
@@ -112,10 +115,10 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     static bool GetChunkRange(int tilesNb, int chunksNb, int chunk, int& first, int& last);
     // Propagations handed to one worker, by the number of source areas of the tile.
     static int GetBatchSize(int areasNb);
-    // The next batch of a tile with areasNb source areas of which areasLeft are not handed out
-    // yet, for workersNb workers: GetBatchSize(areasNb), but no more than an equal share of what
-    // is left for each worker, so that the last batches are small and no worker idles at the end
-    // while another finishes a large batch.
+    // The next batch for tiles of areasNb source areas when areasLeft areas of the row of tiles
+    // are not handed out yet, for workersNb workers: GetBatchSize(areasNb), but no more than an
+    // equal share of what is left for each worker, so that the last batches are small and no
+    // worker idles at the end while another finishes a large batch.
     static int GetBatchSize(int areasNb, int areasLeft, int workersNb);
 
     uint64_t GetSourceCellsNb() const { return m_sourceCellsNb; }
@@ -157,21 +160,41 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // How a run goes on after a step of its loop.
     enum class RunState { Going, Cancelled, Failed };
 
+    // A tile of the row of tiles that the run loop works on: its source cells in scan order, with
+    // their source values where those are the starting proportions, and its DEM tile, with one
+    // reference held for the row from its first propagation on.
+    struct BandTile {
+        int i = 0;
+        int j = 0;
+        std::vector<PackedCellPosition> cells;
+        std::vector<double> values;  // parallel to cells; empty unless the run uses the source values
+        size_t next = 0;             // the first cell whose propagation is not made yet
+        stkTileDem* dem = nullptr;
+        stkTileReachAngles* reachAngles = nullptr;
+    };
+
     // The body of TriggerSources: visits the tiles of the chunk, then finishes the run. batch
     // holds the propagations not yet handed to a worker; the caller deletes them and stops the
     // workers when it leaves by an exception.
     bool RunTiles(std::vector<stkPropagation*>& batch);
-    // Visits tile (i, j), index k of the tilesNb of the DEM: reads its sources and hands one
-    // propagation per source area to the workers, in batches, shrinking towards the end of the
-    // run's last tile with sources. Going, or why the run must stop (the cause of a failure is logged).
-    RunState VisitTile(int i, int j, int k, int tilesNb, bool lastTile, std::vector<stkPropagation*>& batch);
+    // Starts tile (i, j), the number-th that the loop visits of the tilesNb of the DEM: reads its
+    // sources and, when it holds some, appends it to the band. Going, or why the run must stop
+    // (the cause of a failure is logged).
+    RunState ReadTileSources(int i, int j, int number, int tilesNb, std::vector<BandTile>& band);
+    // Makes one propagation per source cell of the band's tiles, in the order of the cells on the
+    // DEM (rows from the top, each from the left), and hands them to the workers in batches,
+    // shrinking towards the end of the run's last band with sources. Gives back the band's tiles.
+    RunState MakeBandPropagations(std::vector<BandTile>& band, bool lastBand, std::vector<stkPropagation*>& batch);
+    // Appends the propagation of the band tile's next source cell to the batch; false when the DEM
+    // tile cannot be loaded (logged).
+    bool MakePropagation(BandTile& tile, std::vector<stkPropagation*>& batch);
     // The propagations that the tiles first to last will make (their source cells), told to the
-    // progress while the sources are read, and the last of those tiles that has a source cell
-    // (unchanged when none has). Going, or Cancelled when a cancel comes meanwhile.
-    RunState CountPropagations(int first, int last, uint64_t& total, int& lastWithSources);
-    // The last of the tiles first to last whose window overlaps the sources raster (first when
-    // none does): no later tile can hold a source.
-    int LastTileOverSources(int first, int last);
+    // progress while the sources are read, and the last row of tiles of those that has a source
+    // cell (unchanged when none has). Going, or Cancelled when a cancel comes meanwhile.
+    RunState CountPropagations(int first, int last, uint64_t& total, int& lastBandWithSources);
+    // The last row of tiles of the tiles first to last with a window over the sources raster (that
+    // of first when none has): no later row can hold a source.
+    int LastBandOverSources(int first, int last);
     // Cancelled once a cancel was raised, Failed (logged) once a worker failed, else Going.
     RunState CheckRun();
     // The one way out of a run that ends without its final files: the batch not yet handed to a

@@ -81,19 +81,20 @@ class TileLog : public stkRunProgress {
 
 typedef stktest::MemoryDataset<stkDatasetSources> MemorySources;
 
-// Three tiles in a row over a flat in-memory DEM, with twelve source cells in each tile (two
-// batches per tile: ten and two).
+// Three tiles in a column over a flat in-memory DEM, each a row of tiles of its own (the run loop
+// goes through them one after the other), with twelve source cells in each tile (two batches per
+// tile: ten and two).
 struct ThreeTileRun {
     ThreeTileRun()
         : parameters(stktest::D8Run(dir.Path(), "paused")),
-          dem(new MemoryDem(1.0, kCols, 10, 0.0, 10, true)),
-          sources(new MemorySources(1.0, kCols, 10, 0.0, 10, true, static_cast<stkDatasetRaster*>(nullptr),
+          dem(new MemoryDem(1.0, 20, kRows, 0.0, kRows, true)),
+          sources(new MemorySources(1.0, 20, kRows, 0.0, kRows, true, static_cast<stkDatasetRaster*>(nullptr),
                                     wxString())) {
         EXPECT_TRUE(wxFileName::Mkdir(parameters.GetRunOutputDir(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
         for (int tile = 0; tile < 3; ++tile) {
             for (int k = 0; k < 12; ++k) {
                 sources->GetDataInterface()->CombineDataMax(RasterMatrix::Constant(1, 1, 1.0),
-                                                            tile * 1020 + 4 + k % 6, 4 + k / 6);
+                                                            4 + k % 6, tile * 1020 + 4 + k / 6);
             }
         }
         threads.SetMaxThreadsNb(2);
@@ -102,7 +103,7 @@ struct ThreeTileRun {
         manager->SetPauseGate(&gate);
         manager->onBatch = [this](std::vector<stkPropagation*>& batch) {
             std::lock_guard<std::mutex> guard(batchLock);
-            for (stkPropagation* propagation : batch) batchTiles.push_back(propagation->GetTileX(0));
+            for (stkPropagation* propagation : batch) batchTiles.push_back(propagation->GetTileY(0));
         };
     }
     std::vector<int> BatchTiles() {
@@ -122,7 +123,7 @@ struct ThreeTileRun {
     }
     bool Held() const { return gate.IsHolding(); }
 
-    static const int kCols = 2 * 1020 + 30;
+    static const int kRows = 2 * 1020 + 30;
     TempDir dir;
     stkParameters parameters;
     stkThreadsManager threads;
@@ -132,7 +133,7 @@ struct ThreeTileRun {
     TileLog progress;
     std::unique_ptr<WatchedManager> manager;
     std::mutex batchLock;
-    std::vector<int> batchTiles;  // the tile column of every propagation handed back
+    std::vector<int> batchTiles;  // the tile row of every propagation handed back
     std::atomic<bool> result{false};
 };
 

@@ -122,7 +122,13 @@ struct BatchLog {
         manager.onBatch = [this](std::vector<stkPropagation*>& batch) {
             std::lock_guard<std::mutex> guard(lock);
             sizes.push_back(static_cast<int>(batch.size()));
-            for (stkPropagation* p : batch) tiles[p->GetId()] = std::make_pair(p->GetTileX(0), p->GetTileY(0));
+            for (stkPropagation* p : batch) {
+                tiles[p->GetId()] = std::make_pair(p->GetTileX(0), p->GetTileY(0));
+                const stkPropagationTile& source = p->GetTile(0);
+                if (source.positions.empty()) continue;
+                stops[p->GetId()] = std::make_pair(kTileStep * source.tileY + UnpackRow(source.positions[0]),
+                                                   kTileStep * source.tileX + UnpackCol(source.positions[0]));
+            }
         };
     }
     std::vector<int> SortedSizes() {
@@ -134,6 +140,9 @@ struct BatchLog {
     std::mutex lock;
     std::vector<int> sizes;
     std::map<long, std::pair<int, int>> tiles;  // source tile of each propagation id
+    // The DEM cell (row, column) where each propagation's first cell stopped: its source cell on a
+    // flat DEM, where nothing moves.
+    std::map<long, std::pair<int, int>> stops;
 };
 
 }  // namespace
@@ -242,8 +251,9 @@ TEST(PropagationsManager, ChunksVisitTheirTilesOnly) {
 }
 
 // Two tile columns by three tile rows; the sources raster ends before the second tile column.
-// Tile (0, 0) holds one source area, (0, 1) none, (0, 2) three.
-TEST(PropagationsManager, TilesAreVisitedColumnByColumnWithTheirProgress) {
+// Tile (0, 0) holds one source area, (0, 1) none, (0, 2) three. The tiles are visited row of tiles
+// by row of tiles, and numbered in that order.
+TEST(PropagationsManager, TilesAreVisitedRowOfTilesByRowOfTilesWithTheirProgress) {
     LogCapture log;
     MemoryRun run(1030, 2050, true, 1010);
     run.SetSource(500, 500);
@@ -261,18 +271,41 @@ TEST(PropagationsManager, TilesAreVisitedColumnByColumnWithTheirProgress) {
     const bool ok = manager.TriggerSources();
     EXPECT_EQ(transcript.text,
               "tile 1/6: 1 areas\n"
-              "tile 2/6: 0 areas\n"
-              "tile 3/6: 3 areas\n"
+              "tile 2/6: empty\n"
+              "tile 3/6: 0 areas\n"
               "tile 4/6: empty\n"
-              "tile 5/6: empty\n"
+              "tile 5/6: 3 areas\n"
               "tile 6/6: empty\n");
     EXPECT_TRUE(ok) << log.Dump();
     EXPECT_EQ(manager.GetSourceCellsNb(), 4u);
-    // Propagations are numbered in visiting order; a batch never spans two tiles.
+    // Propagations are numbered in visiting order; a batch never spans two rows of tiles.
     const std::map<long, std::pair<int, int>> tiles = {{1, {0, 0}}, {2, {0, 2}}, {3, {0, 2}}, {4, {0, 2}}};
     EXPECT_EQ(batches.tiles, tiles);
     // Four workers: the three areas of tile (0, 2) go out one by one.
     EXPECT_EQ(batches.SortedSizes(), (std::vector<int>{1, 1, 1, 1}));
+}
+
+// The sum of three susceptibilities or more depends on the order in which they are added, and the
+// polygons carry the propagation's number: propagations made tile by tile, column of tiles by
+// column of tiles, gave another order where the sources lay on both sides of a tile border than on
+// one tile. They are made in the order of their source cells on the DEM, rows from the top, each
+// from the left, whatever the tiles.
+TEST(PropagationsManager, PropagationsAreMadeInTheOrderOfTheirSourceCellsOnTheDem) {
+    LogCapture log;
+    MemoryRun run(1600, 1100, true);  // 2 x 2 tiles
+    const std::vector<std::pair<int, int>> cells = {{100, 50},    {100, 1500},  {200, 100},   {1021, 1021},
+                                                    {1021, 1022}, {1022, 5},    {1022, 1022}, {1050, 7}};
+    // Set in another order: the order of the DEM is what counts.
+    for (size_t k = cells.size(); k-- > 0;) run.SetSource(cells[k].first, cells[k].second);
+    WatchedManager& manager = run.Start();
+    BatchLog batches;
+    batches.Attach(manager);
+    ASSERT_TRUE(manager.Init()) << log.Dump();
+    EXPECT_TRUE(manager.TriggerSources()) << log.Dump();
+
+    std::map<long, std::pair<int, int>> expected;
+    for (size_t k = 0; k < cells.size(); ++k) expected[static_cast<long>(k) + 1] = cells[k];
+    EXPECT_EQ(batches.stops, expected);
 }
 
 // Batches that shrank at the end of every tile left the workers idle while the run thread read
@@ -311,7 +344,7 @@ class CountingProgress : public ProgressTranscript {
     std::atomic<uint64_t> finished{0};
 };
 
-// The fixture of the column-by-column visit: one source cell in tile 1 and three in tile 3 of six
+// The fixture of the visit by rows of tiles: one source cell in tile 1 and three in tile 3 of six
 // tiles, the last three beyond the sources raster. The total covers the tiles of the chunk alone,
 // comes before the first tile, and the finished propagations add up to it.
 TEST(PropagationsManager, ProgressThatAsksIsToldThePropagationsOfTheRunBeforeItsLoop) {
