@@ -161,7 +161,7 @@ const GoldenCase kCases[] = {
     {"rho8-values-straight", "slope", "rho8", 0, 0, "reach-angle", 22, 0, 0, "weights", "default", 0, 0, true,
      "/Processing/AvoidStraightPatterns=1;/Processing/Precision=0.001", {0x1d06ed620ac39c5bULL, 0xd09d8be683f62b05ULL, 0xe167f02e15634a78ULL, 0x701619048592e72dULL, 0x398f81cb33c2492dULL, 0xc573b19e1257123cULL, 0xb7d6da851b46670dULL}},
     {"holmgren-east-tiles", "east", "holmgren", 3, 1, "reach-angle", 25, 0, 0, "memory", "", 6, 150, false, "",
-     {0x055d90ab2ef718f5ULL, 0xd2e7741203fa1a02ULL, 0xb9b15b097d4176d8ULL, 0x5aca205e665be8c2ULL, 0xbdce92d1b7d23823ULL, 0xae14d5689e19fcbeULL, 0x346bc550db671abeULL}},
+     {0x055d90ab2ef718f5ULL, 0xe607ea0e9feb56a8ULL, 0xb9b15b097d4176d8ULL, 0x5aca205e665be8c2ULL, 0xbdce92d1b7d23823ULL, 0xae14d5689e19fcbeULL, 0x9b58fd24c2b6cec0ULL}},
 };
 // clang-format on
 
