@@ -9,15 +9,11 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
-#include <wx/fileconf.h>
-#include <wx/sstream.h>
-
+#include "RunModelCases.h"
 #include "TestHelpers.h"
-#include "base/stkConfig.h"
 #include "base/stkParameters.h"
 #include "run/stkPropagationsManager.h"
 #include "run/stkRunExecutor.h"
@@ -123,44 +119,35 @@ void WriteEastScene(const TempDir& dir) {
 struct GoldenCase {
     const char* name;
     const char* scene;  // "slope" or "east"
-    const char* spreading;
-    double x, dhOrThreshold;
-    const char* friction;
-    double angleOrMu, md, maxVelocity;
-    const char* persistence;
-    const char* option;
-    int memoryLength;
-    double memoryOpening;
-    bool useSourceValue;
-    const char* preferences;  // extra preference lines, "key=value;..."
-    uint64_t expected[7];     // six rasters, then the polygons
+    stktest::RunModel model;
+    uint64_t expected[7];  // six rasters, then the polygons
 };
 
 // clang-format off
 const GoldenCase kCases[] = {
-    {"holmgren-reach", "slope", "holmgren", 4, 2, "reach-angle", 22, 0, 40, "weights", "default", 0, 0, false, "",
+    {"holmgren-reach", "slope", {"holmgren", 4, 2, "reach-angle", 22, 0, 40, "weights", "default", 0, 0, false, ""},
      {0x5cfe58c6013d44a9ULL, 0x3f031bcfa15192f9ULL, 0x69b8df7388b09c38ULL, 0x4cad31bae5e32745ULL, 0x34c125aae0d634e6ULL, 0xec4fa75095d83768ULL, 0x4920d3ec89887c03ULL}},
-    {"holmgren1-perla-gamma", "slope", "holmgren", 1, 0, "perla", 0.25, 150, 0, "weights", "gamma", 0, 0, false, "",
+    {"holmgren1-perla-gamma", "slope", {"holmgren", 1, 0, "perla", 0.25, 150, 0, "weights", "gamma", 0, 0, false, ""},
      {0xdff27b3644d96deaULL, 0x74c6e7e6cdb6dc75ULL, 0x115472cbfcd01738ULL, 0x5946dbda35fd14f8ULL, 0x2073ba13b1b27417ULL, 0xa05378e410f97d27ULL, 0x47913d6e93a4f3c0ULL}},
-    {"d8-reach-null", "slope", "d8", 0, 0, "reach-angle", 20, 0, 0, "weights", "null", 0, 0, false, "",
+    {"d8-reach-null", "slope", {"d8", 0, 0, "reach-angle", 20, 0, 0, "weights", "null", 0, 0, false, ""},
      {0xb8b91e2659da5978ULL, 0x9c717b909063d6fcULL, 0xb8b91e2659da5978ULL, 0x9c717b909063d6fcULL, 0x6732fb7fdff4f63fULL, 0x48576014d1dce970ULL, 0x59291dc107ee0de1ULL}},
-    {"dinf-reach-memory", "slope", "dinf", 0, 0, "reach-angle", 22, 0, 0, "memory", "", 10, 120, false, "",
+    {"dinf-reach-memory", "slope", {"dinf", 0, 0, "reach-angle", 22, 0, 0, "memory", "", 10, 120, false, ""},
      {0x3de77202d7c09dc8ULL, 0xa15ec6c2a54e9eacULL, 0xb0fa1cdac2e769e5ULL, 0xb8b0b69c3026ca18ULL, 0x4d3ac450c08ec542ULL, 0x00daed49cea5095bULL, 0x1c2a10e3628e4a33ULL}},
-    {"fairfield-variable-cosine", "slope", "fairfield", 0, 0, "variable-reach-angle", 0, 0, 0, "weights", "cosine", 0, 0,
-     false, "", {0xee54b16af52ceb5bULL, 0x60011968516e7e9fULL, 0x0669a68687316918ULL, 0x01f61ae9e4d032a0ULL, 0xbba06a7ef223fd5dULL, 0xce4eb223379370d1ULL, 0xe90a163c7013a2e3ULL}},
-    {"freeman-reach-memory", "slope", "freeman", 0, 0, "reach-angle", 21, 0, 30, "memory", "", 20, 200, false, "",
+    {"fairfield-variable-cosine", "slope", {"fairfield", 0, 0, "variable-reach-angle", 0, 0, 0, "weights", "cosine", 0, 0, false, ""},
+     {0xee54b16af52ceb5bULL, 0x60011968516e7e9fULL, 0x0669a68687316918ULL, 0x01f61ae9e4d032a0ULL, 0xbba06a7ef223fd5dULL, 0xce4eb223379370d1ULL, 0xe90a163c7013a2e3ULL}},
+    {"freeman-reach-memory", "slope", {"freeman", 0, 0, "reach-angle", 21, 0, 30, "memory", "", 20, 200, false, ""},
      {0x5a90c9c0c3a99141ULL, 0xfde0a4531a530d66ULL, 0x1e393715094c6a05ULL, 0x07fa60a8e4045cb0ULL, 0x4d456c2146e8759dULL, 0x15f10e03c91022d4ULL, 0xb42cfe58a4ae1fa3ULL}},
-    {"quinn-perla-default", "slope", "quinn", 0, 0, "perla", 0.3, 100, 25, "weights", "default", 0, 0, false, "",
+    {"quinn-perla-default", "slope", {"quinn", 0, 0, "perla", 0.3, 100, 25, "weights", "default", 0, 0, false, ""},
      {0x549cbf9fa47e100aULL, 0x22af9e579cca050eULL, 0x6976f33ee384c3d8ULL, 0x1a2b0c50674fdc9aULL, 0xc31d2af6b2db7d4dULL, 0x09fd68bd2b7b333eULL, 0x597213e199346b7eULL}},
-    {"gamma-reach-default", "slope", "gamma", 2, 20, "reach-angle", 22, 0, 0, "weights", "default", 0, 0, false, "",
+    {"gamma-reach-default", "slope", {"gamma", 2, 20, "reach-angle", 22, 0, 0, "weights", "default", 0, 0, false, ""},
      {0xd03003e1df5f0378ULL, 0x192955b1a8f9fb4cULL, 0x617dd780fb80c545ULL, 0xfed3e548eb433721ULL, 0x3ca4777880e72ccdULL, 0xb43cc8af9a4e007fULL, 0x0f49f9b1cc32c7faULL}},
-    {"gamma0-reach-null", "slope", "gamma", 1, 0, "reach-angle", 24, 0, 0, "weights", "null", 0, 0, false, "",
+    {"gamma0-reach-null", "slope", {"gamma", 1, 0, "reach-angle", 24, 0, 0, "weights", "null", 0, 0, false, ""},
      {0xbe35a3d7ef3a626dULL, 0x7128f27d163594dbULL, 0xfe41b34e65fe37c5ULL, 0xc0da999993266bf9ULL, 0xccb382b914af83adULL, 0x12c50db8c8dc03baULL, 0x8fcab273abd5f2f2ULL}},
-    {"conefall-reach-default", "slope", "conefall", 0, 0, "reach-angle", 30, 0, 0, "weights", "default", 0, 0, false, "",
+    {"conefall-reach-default", "slope", {"conefall", 0, 0, "reach-angle", 30, 0, 0, "weights", "default", 0, 0, false, ""},
      {0x1a2f092179d528d8ULL, 0x02035eb2aa9a3251ULL, 0xfb9c5045dabd9f78ULL, 0x78eed2f9222ce802ULL, 0x89657c9e0e29084eULL, 0x91c4e319c03190a0ULL, 0xf4642c634bc1e455ULL}},
-    {"rho8-values-straight", "slope", "rho8", 0, 0, "reach-angle", 22, 0, 0, "weights", "default", 0, 0, true,
-     "/Processing/AvoidStraightPatterns=1;/Processing/Precision=0.001", {0x1d06ed620ac39c5bULL, 0xd09d8be683f62b05ULL, 0xe167f02e15634a78ULL, 0x701619048592e72dULL, 0x398f81cb33c2492dULL, 0xc573b19e1257123cULL, 0xb7d6da851b46670dULL}},
-    {"holmgren-east-tiles", "east", "holmgren", 3, 1, "reach-angle", 25, 0, 0, "memory", "", 6, 150, false, "",
+    {"rho8-values-straight", "slope", {"rho8", 0, 0, "reach-angle", 22, 0, 0, "weights", "default", 0, 0, true, "/Processing/AvoidStraightPatterns=1;/Processing/Precision=0.001"},
+     {0x1d06ed620ac39c5bULL, 0xd09d8be683f62b05ULL, 0xe167f02e15634a78ULL, 0x701619048592e72dULL, 0x398f81cb33c2492dULL, 0xc573b19e1257123cULL, 0xb7d6da851b46670dULL}},
+    {"holmgren-east-tiles", "east", {"holmgren", 3, 1, "reach-angle", 25, 0, 0, "memory", "", 6, 150, false, ""},
      {0x055d90ab2ef718f5ULL, 0xe607ea0e9feb56a8ULL, 0xb9b15b097d4176d8ULL, 0x5aca205e665be8c2ULL, 0xbdce92d1b7d23823ULL, 0xae14d5689e19fcbeULL, 0x9b58fd24c2b6cec0ULL}},
 };
 // clang-format on
@@ -185,37 +172,13 @@ TEST_P(GoldenOutputs, RastersAndPolygonsAreUnchanged) {
     const GoldenCase& c = GetParam();
     LogCapture log;
 
-    // The preferences of the case, in a store of their own.
-    wxString ini;
-    for (const wxString& line : wxSplit(c.preferences, ';', '\0')) {
-        if (line.IsEmpty()) continue;
-        wxString key = line.BeforeFirst('='), value = line.AfterFirst('=');
-        ini += "[" + key.AfterFirst('/').BeforeFirst('/') + "]\n" + key.AfterLast('/') + "=" + value + "\n";
-    }
-    wxStringInputStream stream(ini);
-    wxConfigBase* previous = stkConfig::Set(new wxFileConfig(stream));
-
+    stktest::PreferencesScope preferences(c.model.preferences);
     stkParameters p;
     p.runName = c.name;
     p.demPath = s_dir->File(std::string(c.scene) + "-dem.tif");
     p.sourcesPath = s_dir->File(std::string(c.scene) + "-sources.tif");
     p.SetOutputDir(s_dir->File("out"));
-    p.useSourceValue = c.useSourceValue;
-    p.spreadingParameters.algorithm = c.spreading;
-    p.spreadingParameters.holmgrenExponent = c.x;
-    p.spreadingParameters.holmgrenDh = c.dhOrThreshold;
-    p.spreadingParameters.gammaExponent = c.x;
-    p.spreadingParameters.gammaThreshold = c.dhOrThreshold;
-    p.frictionParameters.algorithm = c.friction;
-    p.frictionParameters.reachAngle = c.angleOrMu;
-    p.frictionParameters.perlaMu = c.angleOrMu;
-    p.frictionParameters.perlaMd = c.md;
-    p.frictionParameters.maxVelocity = c.maxVelocity;
-    if (std::strcmp(c.friction, "variable-reach-angle") == 0) p.reachAnglesPath = s_dir->File("slope-angles.tif");
-    p.persistenceParameters.algorithm = c.persistence;
-    p.persistenceParameters.weightsOption = c.option;
-    p.persistenceParameters.memoryLength = c.memoryLength;
-    p.persistenceParameters.memoryOpening = c.memoryOpening;
+    stktest::ApplyModel(c.model, s_dir->File("slope-angles.tif"), p);
     OutputParameters& o = p.outputParameters;
     o.susceptibilityMax = o.susceptibilitySum = o.extentMax = o.extentSum = o.velocity = o.energy = true;
     o.polygonsEachPropagation = true;
@@ -225,7 +188,6 @@ TEST_P(GoldenOutputs, RastersAndPolygonsAreUnchanged) {
     ASSERT_TRUE(p.IsOk(false)) << log.Dump();
     stkRunExecutor executor(p, GetThreadsManager());
     const stkRunExecutor::Result result = executor.Execute();
-    delete stkConfig::Set(previous);
     ASSERT_EQ(result, stkRunExecutor::Completed) << log.Dump();
     EXPECT_GT(executor.GetCellStepsNb(), 1000u) << "the case must spread";
 
@@ -251,11 +213,7 @@ void PrintTo(const GoldenCase& c, std::ostream* os) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenOutputs, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name) {
-                                 if (ch == '-') ch = '_';
-                             }
-                             return name;
+                             return stktest::TestNameOf(info.param.name);
                          });
 
 }  // namespace
