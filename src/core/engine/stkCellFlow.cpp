@@ -70,6 +70,8 @@ void stkCellFlow::RecordMove(int dRow, int dCol) {
     ShiftMoveHistory(dRow, dCol);
     lastMove.dRow = dRow;
     lastMove.dCol = dCol;
+    // Where the lookups of its DEM cell find it, from any record.
+    if (onTileMargin) propagation->MoveToNeighbourTile(this);
 }
 
 void stkCellFlow::ShiftMoveHistory(int dRow, int dCol) {

@@ -38,7 +38,9 @@ class stkCellFlow : public wxObject {
     static void operator delete(void* block, size_t size) noexcept;
 
     virtual void ResetMemory() {}
-    // previousMove = lastMove; shifts the move history; lastMove = (dRow, dCol).
+    // previousMove = lastMove; shifts the move history; lastMove = (dRow, dCol). A cell that the
+    // move brought onto the margin of its tile goes on into the neighbour tile whose inner area
+    // holds its DEM cell (stkPropagation::MoveToNeighbourTile), as it is made.
     virtual void RecordMove(int dRow, int dCol);
     virtual bool HasDirMemory() const { return false; }
 

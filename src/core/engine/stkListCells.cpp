@@ -136,7 +136,11 @@ void stkListCells::CollectNeighbours(int tileIndex, int row, int col, std::vecto
                                      bool inQueueOrder) const {
     const size_t first = neighbours.size();
     for (int r = row - 1; r <= row + 1; ++r) {
-        for (int c = col - 1; c <= col + 1; ++c) CollectAt(tileIndex, r, c, neighbours);
+        for (int c = col - 1; c <= col + 1; ++c) {
+            for (const stkCellFlow* cell = HeadIfAny(tileIndex, r, c); cell; cell = cell->nextAtPosition) {
+                neighbours.push_back(const_cast<stkCellFlow*>(cell));
+            }
+        }
     }
     if (inQueueOrder) SortInQueueOrder(neighbours, first);
 }

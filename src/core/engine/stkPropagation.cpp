@@ -198,6 +198,13 @@ stkCellFlow* stkPropagation::FindMergeTarget(const stkCellFlow* cell, int dRow, 
     return m_queue->FindMergeTarget(tileIndex, row, col, dRow, dCol);
 }
 
+void stkPropagation::FindMergeTargets(const stkCellFlow* cell, const Neighbourhood& shares,
+                                      stkCellFlow* targets[9]) const {
+    for (int k = 0; k < 9; ++k) {
+        targets[k] = k == 4 || shares(k) == 0 ? nullptr : FindMergeTarget(cell, k / 3 - 1, k % 3 - 1);
+    }
+}
+
 void stkPropagation::Propagate() {
     while (m_queue->HasCells() && !m_stop) {
         stkCellFlow* cell = m_queue->Front();

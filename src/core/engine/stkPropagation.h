@@ -91,6 +91,15 @@ class stkPropagation : public wxObject {
     // The queued cell that a share moving from the cell by (dRow, dCol) merges into: on the DEM cell
     // it moves to, arrived there by the same move, the first in queue order; or null.
     stkCellFlow* FindMergeTarget(const stkCellFlow* cell, int dRow, int dCol) const;
+    // FindMergeTarget for each direction k (Neighbourhood order) with a share, null elsewhere.
+    void FindMergeTargets(const stkCellFlow* cell, const Neighbourhood& shares, stkCellFlow* targets[9]) const;
+    // True when (row, col) and its eight neighbours lie in the inner area of record index: the
+    // lookups around a cell there stay in its record, as the queue's own lookups do.
+    bool IsWindowInInnerArea(int index, int row, int col) const {
+        const stkPropagationTile& tile = m_tiles[index];
+        return kTileMargin < row && row < tile.rows - kTileMargin - 1 && kTileMargin < col &&
+               col < tile.cols - kTileMargin - 1;
+    }
     // A position of record tileIndex that lies on its margin, given as the same DEM cell in the
     // record whose inner area holds it, when the propagation has that record (loading nothing);
     // otherwise, and for a position of the inner area, unchanged.
@@ -199,12 +208,6 @@ class stkPropagation : public wxObject {
     // The record of the tile stepX tile columns and stepY tile rows away from record index's, -1
     // when the propagation has none. Loads nothing.
     int FindNeighbourRecord(int index, int stepX, int stepY) const;
-    // True when (row, col) and its eight neighbours lie in the inner area of record index.
-    bool IsWindowInInnerArea(int index, int row, int col) const {
-        const stkPropagationTile& tile = m_tiles[index];
-        return kTileMargin < row && row < tile.rows - kTileMargin - 1 && kTileMargin < col &&
-               col < tile.cols - kTileMargin - 1;
-    }
 
     template <typename Apply>
     void ForEachStoredCell(int tileX, int tileY, Apply apply) const;

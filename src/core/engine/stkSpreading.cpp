@@ -92,7 +92,7 @@ bool ShareOutProportion(Neighbourhood& shares, const bool admissible[9], const N
 // directions or more the pruned mass goes to them; a single kept direction keeps its share as it
 // is, and the pruned mass goes to the queued cells around, or to the propagation's excess. False
 // when no share is left.
-bool PruneSmallShares(const stkSpreading& spreading, stkCellFlow* cell, Neighbourhood& shares) {
+bool PruneSmallShares(const stkSpreading& spreading, stkCellFlow* cell, bool windowInside, Neighbourhood& shares) {
     const double threshold = spreading.GetSusceptibilityThreshold();
     int kept = 0;
     bool anyBelow = false;
@@ -128,7 +128,12 @@ bool PruneSmallShares(const stkSpreading& spreading, stkCellFlow* cell, Neighbou
         // compares, which then asks for them in queue order.
         std::vector<stkCellFlow*>& neighbours = propagation->GetNeighboursBuffer();
         neighbours.clear();
-        propagation->CollectQueuedNeighbours(cell, neighbours, avoidStraightPatterns);
+        if (windowInside) {
+            propagation->GetQueue()->CollectNeighbours(cell->tileIndex, cell->row, cell->col, neighbours,
+                                                       avoidStraightPatterns);
+        } else {
+            propagation->CollectQueuedNeighbours(cell, neighbours, avoidStraightPatterns);
+        }
         bool giveToNeighbours = !neighbours.empty();
         if (giveToNeighbours && avoidStraightPatterns) {
             double neighboursProportion = 0.0;
@@ -180,11 +185,10 @@ void Spawn(const stkCellFlow* cell, int dRow, int dCol, double share, double ene
         child = new stkCellFlow(*cell);
     }
     child->SetPosition(cell->tileIndex, cell->row + dRow, cell->col + dCol);
-    // On the margin of its tile the child stands in the inner area of the neighbour tile: it is
-    // queued there at once, where the lookups of its DEM cell find it (from any record).
-    if (child->onTileMargin) cell->GetPropagation()->MoveToNeighbourTile(child);
     child->proportion = std::min(share, child->proportionCap);
     child->energy = energy;
+    // A child on the margin of its tile moves on into the neighbour tile here: it is queued in the
+    // record whose inner area holds its DEM cell, where the lookups of that cell find it.
     child->RecordMove(dRow, dCol);
     if (cell->zigzagCorrected[NeighbourIndex(dRow, dCol)] == 1) {
         child->ResetHistory();
@@ -193,19 +197,24 @@ void Spawn(const stkCellFlow* cell, int dRow, int dCol, double share, double ene
 }
 
 // Each share merges into a queued cell or spawns a new one.
-void MergeOrSpawn(const stkSpreading& spreading, const stkCellFlow* cell, const Neighbourhood& shares,
-                  const Neighbourhood& energies) {
+void MergeOrSpawn(const stkSpreading& spreading, const stkCellFlow* cell, bool windowInside,
+                  const Neighbourhood& shares, const Neighbourhood& energies) {
     const stkPropagation* propagation = cell->GetPropagation();
+    const stkListCells* queue = propagation->GetQueue();
 
     // The queued cell each share merges into: at the target position, arrived there by the same
     // move, the first in queue order. Found before any child is pushed: new cells never receive a
     // merge of this step.
     stkCellFlow* targets[9] = {};
-    for (int k = 0; k < 9; ++k) {
-        if (k == 4 || shares(k) == 0) continue;
-        const int dRow = k / 3 - 1;
-        const int dCol = k % 3 - 1;
-        targets[k] = propagation->FindMergeTarget(cell, dRow, dCol);
+    if (windowInside) {
+        for (int k = 0; k < 9; ++k) {
+            if (k == 4 || shares(k) == 0) continue;
+            const int dRow = k / 3 - 1;
+            const int dCol = k % 3 - 1;
+            targets[k] = queue->FindMergeTarget(cell->tileIndex, cell->row + dRow, cell->col + dCol, dRow, dCol);
+        }
+    } else {
+        propagation->FindMergeTargets(cell, shares, targets);
     }
 
     const bool dirMemory = spreading.GetPersistence()->UsesDirMemory();
@@ -235,8 +244,10 @@ bool SpreadToNeighbours(const stkSpreading& spreading, stkCellFlow* cell) {
     if (!FindAdmissibleDirections(energies, persistence, admissible)) return false;
     Neighbourhood shares = WeighDirections(spreading, cell, admissible);
     if (!ShareOutProportion(shares, admissible, persistence, cell->proportion)) return false;
-    if (!PruneSmallShares(spreading, cell, shares)) return false;
-    MergeOrSpawn(spreading, cell, shares, energies);
+    // Around a cell in the inner area of its tile, every queued cell of the window is in its record.
+    const bool windowInside = cell->GetPropagation()->IsWindowInInnerArea(cell->tileIndex, cell->row, cell->col);
+    if (!PruneSmallShares(spreading, cell, windowInside, shares)) return false;
+    MergeOrSpawn(spreading, cell, windowInside, shares, energies);
     return true;
 }
 
