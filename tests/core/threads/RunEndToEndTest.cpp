@@ -647,13 +647,21 @@ TEST(RunEndToEnd, ExtentPolygonsCarryThePropagationId) {
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->GetFeatureCount(), 2);
     std::set<int> ids;
+    double area = 0.0;
     for (auto& feature : *layer) {
         ids.insert(feature->GetFieldAsInteger("id"));
-        // A D8 path of diagonal steps touches only by corners, which 8-connectedness joins.
-        EXPECT_GT(feature->GetGeometryRef()->toPolygon()->get_Area(), 100.0 * 10);
+        // A D8 path of diagonal steps touches only by corners, which 8-connectedness joins into
+        // one feature: a valid multipolygon of squares that meet at their corners.
+        OGRGeometry* geometry = feature->GetGeometryRef();
+        EXPECT_EQ(wkbFlatten(geometry->getGeometryType()), wkbMultiPolygon);
+        EXPECT_TRUE(geometry->IsValid());
+        EXPECT_GT(OGR_G_Area(OGRGeometry::ToHandle(geometry)), 100.0 * 10);
+        area += OGR_G_Area(OGRGeometry::ToHandle(geometry));
     }
     EXPECT_EQ(ids, (std::set<int>{1, 2}));
     GDALClose(shp);
+    // The features cover the cells that the propagations reached, each once.
+    EXPECT_EQ(area, ReadRaster(FinalPath(p, ExtentSum).ToStdString()).sum() * 100.0);
 }
 
 // A final file cannot be made (a folder stands where its copy or its final name goes): the run
