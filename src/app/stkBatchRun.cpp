@@ -140,7 +140,6 @@ int RunFromCommandLine(const stkCommandLineRun& run, stkConsole& console) {
     ReachStage(stkBatchStage::Starting);
     // Preferences of this run: the stored ones, overridden by the command line, never saved.
     delete stkConfig::Set(LoadPreferencesReadOnly());
-    if (run.enableNodata) stkConfig::WriteBool("/Output/nodata", true);
     if (run.disableSparse) stkConfig::WriteBool("/Output/sparse", false);
     if (run.disableCompress) stkConfig::WriteBool("/Output/compress", false);
 

@@ -40,13 +40,14 @@ wxString GetHelpText(wxCmdLineParser& parser);
 // mistyped name most likely meant, and where to find the options.
 wxString DescribeParseError(const wxString& report);
 
-// A run described on the command line: its parameter set and the preferences that apply to
-// that run only (unset ones keep the stored preference).
+// A run described on the command line: its parameter set (with the settings that change the
+// results that the command line or the parameter file fix: --precision, --avoid-straight-patterns,
+// --enable-nodata) and the preferences that apply to that run only (unset ones keep the stored
+// preference).
 struct stkCommandLineRun {
     stkParameters parameters;
     long threadsNb = 0;  // 0: the stored preference
     long logLevel = 0;   // 0: the stored preference
-    bool enableNodata = false;
     bool disableSparse = false;
     bool disableCompress = false;
     bool quiet = false;     // the console shows errors only

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ TEST(CommandLine, RunOptionsBecomeAParameterSet) {
     EXPECT_TRUE(p.useSourceValue);
     EXPECT_EQ(parsed.run.threadsNb, 8);
     EXPECT_EQ(parsed.run.logLevel, 3);
-    EXPECT_TRUE(parsed.run.enableNodata);
+    EXPECT_EQ(p.processingParameters.zeroIsNodata, std::optional<bool>(true));
     EXPECT_TRUE(parsed.run.disableSparse);
     EXPECT_TRUE(parsed.run.disableCompress);
 }
@@ -128,6 +129,33 @@ TEST(CommandLine, DefaultsOfARun) {
     EXPECT_EQ(Parse(CompleteRun({"--verbose", "--log-level", "1"})).run.logLevel, 1);
     EXPECT_TRUE(Parse(CompleteRun({"--quiet"})).run.quiet);
     EXPECT_TRUE(Parse(CompleteRun({"-q"})).run.quiet);
+}
+
+// The settings that change the results: unset unless the command line (or its parameter file)
+// fixes them; a negated switch fixes its setting off.
+TEST(CommandLine, SettingsThatChangeTheResultsAreFixedByTheirOptions) {
+    stktest::LogCapture log;
+    struct Case {
+        std::vector<std::string> words;
+        ProcessingParameters expected;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"--precision", "1e-4"}, {1e-4, std::nullopt, std::nullopt}},
+        {{"--precision", "0,001"}, {0.001, std::nullopt, std::nullopt}},
+        {{"--avoid-straight-patterns"}, {std::nullopt, true, std::nullopt}},
+        {{"--avoid-straight-patterns-", "--enable-nodata-"}, {std::nullopt, false, false}},
+        {{"--enable-nodata"}, {std::nullopt, std::nullopt, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.empty() ? std::string("none") : c.words[0]);
+        Parsed parsed = Parse(CompleteRun(c.words));
+        ASSERT_EQ(parsed.action, stkCommandLineAction::Run) << log.Dump();
+        EXPECT_TRUE(parsed.run.parameters.processingParameters == c.expected);
+    }
+    // Any of them alone asks for a run, as every run option does.
+    EXPECT_EQ(Parse({"--precision", "0.001"}).action, stkCommandLineAction::Error);
+    EXPECT_EQ(Parse({"--avoid-straight-patterns-"}).action, stkCommandLineAction::Error);
 }
 
 // A missing value is named by the option that gives it, not by what fails later without it

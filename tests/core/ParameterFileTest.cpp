@@ -106,6 +106,29 @@ TEST(ParameterFile, WritesEveryKeyInOrderInTheCForm) {
     EXPECT_EQ(stktest::ReadFileBytes(path), expected);
 }
 
+// The settings that change the results follow the models in a group of their own, which readers
+// that do not know it pass over; the groups before it keep their keys and their order.
+TEST(ParameterFile, ProcessingSettingsAreAGroupOfTheirOwnAfterTheModels) {
+    stktest::TempDir dir;
+    ASSERT_TRUE(HolmgrenRecord().SaveToFile(dir.File("without.ini")));
+    stkParameters p = HolmgrenRecord();
+    p.processingParameters.precision = 0.000312345678901;
+    p.processingParameters.avoidStraightPatterns = true;
+    p.processingParameters.zeroIsNodata = false;
+    ASSERT_TRUE(p.SaveToFile(dir.File("with.ini")));
+    EXPECT_EQ(stktest::ReadFileBytes(dir.File("with.ini")),
+              stktest::ReadFileBytes(dir.File("without.ini")) +
+                  "[Processing]\n"
+                  "precision=0.000312345678901\n"
+                  "avoidStraightPatterns=1\n"
+                  "nodata=0\n");
+
+    stkParameters loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(dir.File("with.ini")));
+    ExpectSameCommonFields(loaded, p);
+    EXPECT_TRUE(loaded.processingParameters == p.processingParameters);
+}
+
 TEST(ParameterFile, RoundTripKeepsWrittenFieldsAndTheOthers) {
     struct Case {
         const char* spreading;
@@ -478,4 +501,74 @@ TEST(ParameterFile, NumbersThatAreNotFiniteAreRefused) {
                   std::vector<std::string>{"The value of /Spreading/dh in the parameter file " + path +
                                            " is not a finite number: '" + text + "'."});
     }
+}
+
+// A file without the group (one saved before it existed) leaves every setting to the preferences;
+// one that holds some of them fixes those alone.
+TEST(ParameterFile, ProcessingSettingsMissingFromTheFileStayUnset) {
+    struct Case {
+        const char* name;
+        const char* group;
+        ProcessingParameters expected;
+    };
+    const Case cases[] = {
+        {"no group", "", {}},
+        {"precision only", "[Processing]\nprecision=0.01\n", {0.01, std::nullopt, std::nullopt}},
+        {"flags only", "[Processing]\navoidStraightPatterns=0\nnodata=1\n", {std::nullopt, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stktest::TempDir dir;
+        ASSERT_TRUE(stktest::WriteFileBytes(dir.File("p.ini"), kHolmgrenFile + std::string(c.group)));
+        stkParameters p;
+        p.processingParameters.precision = 0.001;  // loading replaces whatever the record held
+        ASSERT_TRUE(p.LoadFromFile(dir.File("p.ini")));
+        EXPECT_TRUE(p.processingParameters == c.expected);
+    }
+}
+
+// A setting that cannot be read is not quietly replaced by the preference: the results would
+// differ from the study's without a word.
+TEST(ParameterFile, UnreadableProcessingSettingsRefuseTheFile) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"precision=fine", "The value of /Processing/precision in the parameter file %P is not a finite number: 'fine'."},
+        {"precision=nan", "The value of /Processing/precision in the parameter file %P is not a finite number: 'nan'."},
+        {"avoidStraightPatterns=maybe",
+         "The value of /Processing/avoidStraightPatterns in the parameter file %P is not 0 or 1: 'maybe'."},
+        {"nodata=", "The value of /Processing/nodata in the parameter file %P is not 0 or 1: ''."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        stktest::TempDir dir;
+        const std::string path = dir.File("p.ini");
+        ASSERT_TRUE(stktest::WriteFileBytes(path, kHolmgrenFile + std::string("[Processing]\n") + c.line + "\n"));
+        stktest::LogCapture log;
+        stkParameters p;
+        EXPECT_FALSE(p.LoadFromFile(path));
+        wxString expected = c.message;
+        expected.Replace("%P", path);
+        EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{expected.ToStdString()});
+    }
+}
+
+// A set that leaves the settings to the preferences, saved over a file that fixed them, must not
+// keep them fixed.
+TEST(ParameterFile, SettingsLeftToThePreferencesLeaveTheFile) {
+    stktest::TempDir dir;
+    const std::string path = dir.File("p.ini");
+    stkParameters p = HolmgrenRecord();
+    p.processingParameters.precision = 0.01;
+    p.processingParameters.zeroIsNodata = true;
+    ASSERT_TRUE(p.SaveToFile(path));
+    p.processingParameters.zeroIsNodata.reset();
+    ASSERT_TRUE(p.SaveToFile(path));
+    EXPECT_NE(stktest::ReadFileBytes(path).find("[Processing]\nprecision=0.01\n"), std::string::npos);
+    EXPECT_EQ(stktest::ReadFileBytes(path).find("nodata"), std::string::npos);
+    p.processingParameters = ProcessingParameters();
+    ASSERT_TRUE(p.SaveToFile(path));
+    EXPECT_EQ(stktest::ReadFileBytes(path).find("Processing"), std::string::npos);
 }

@@ -31,6 +31,10 @@ bool ToDouble(const wxString& text, double& value) {
     return copy.ToCDouble(&value);
 }
 
+wxString YesNo(bool value) {
+    return value ? _("yes") : _("no");
+}
+
 bool PathExists(const wxString& path) {
     // With a trailing separator the test would fail for anything but a folder.
     wxString bare = path;

@@ -11,6 +11,9 @@ wxString GetVersion();
 // The text must otherwise be a number in the C form. False when it is not a number.
 bool ToDouble(const wxString& text, double& value);
 
+// "yes" or "no", translated.
+wxString YesNo(bool value);
+
 // True when anything of that name exists: a folder, a file, a link (even a dangling one) or any
 // other file-system object. A trailing path separator is ignored.
 bool PathExists(const wxString& path);

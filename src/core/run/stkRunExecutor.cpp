@@ -15,6 +15,7 @@
 #include "base/stkHelpers.h"
 #include "base/stkLog.h"
 #include "base/stkMemoryBudget.h"
+#include "base/stkNumberFormat.h"
 #include "base/stkOutputTypes.h"
 #include "base/stkRunFolder.h"
 #include "base/stkRunProgress.h"
@@ -111,6 +112,26 @@ stkRunExecutor::Result stkRunExecutor::Finish(Result result) {
     return result;
 }
 
+namespace {
+
+// Where a processing setting of the run came from: the run's parameters, or the preferences.
+wxString Origin(bool fixed) {
+    return fixed ? _("parameters") : _("preferences");
+}
+
+}  // namespace
+
+void stkRunExecutor::LogProcessing(const ProcessingParameters& fixed, const stkRasterOutputOptions& options) {
+    const ProcessingParameters& used = m_parameters.processingParameters;
+    wxLogMessage(_("Settings that change the results: precision %s (%s), avoid straight patterns %s (%s), 0 as "
+                   "nodata %s (%s)."),
+                 FormatDouble(*used.precision), Origin(fixed.precision.has_value()),
+                 YesNo(*used.avoidStraightPatterns), Origin(fixed.avoidStraightPatterns.has_value()),
+                 YesNo(*used.zeroIsNodata), Origin(fixed.zeroIsNodata.has_value()));
+    wxLogMessage(_("Raster files (their encoding, not their cells): sparse %s, compressed %s (preferences)."),
+                 YesNo(options.sparse), YesNo(options.compress));
+}
+
 void stkRunExecutor::LogRunDescription() {
     wxLogMessage(_("Run started on %s."), wxDateTime::Now().FormatISOCombined(' '));
     if (!m_commandLine.empty()) wxLogMessage(_("Command line: %s"), m_commandLine);
@@ -141,10 +162,16 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     if (GDALGetCacheMax64() > gdalCache) GDALSetCacheMax64(gdalCache);
     wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);
     LogRunDescription();
+    // The settings that change the results are fixed once, here: the parameter file, the rasters'
+    // metadata and the models all hold the values the results are made with.
+    const ProcessingParameters fixed = m_parameters.processingParameters;
+    m_parameters.FillProcessingFromPreferences();
+    stkRasterOutputOptions options = ReadOutputOptions();
+    options.zeroIsNodata = *m_parameters.processingParameters.zeroIsNodata;
+    options.progress = m_progress;
+    LogProcessing(fixed, options);
     if (IsCancelRequested()) return Cancelled;
 
-    stkRasterOutputOptions options = ReadOutputOptions();
-    options.progress = m_progress;
     const wxString runFolder = m_parameters.GetRunOutputDir();
 
     wxLogVerbose(_("Getting data source."));

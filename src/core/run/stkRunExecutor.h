@@ -18,10 +18,11 @@ class stkRunProgress;
 class stkThreadsManager;
 
 // Executes one run on the calling thread, from its run log to its final files: the run log and
-// its opening lines (version, date and time, command line, worker threads, outputs), the input
-// datasets, the propagations manager, the temporary outputs, the run loop and the closing lines
-// (processing time, source cells, wall time, and how the run ended: "Calculation over." only for
-// a completed run). The run thread of the window and the batch run of the command line share it.
+// its opening lines (version, date and time, command line, worker threads, outputs, the settings
+// that change the results and where they came from), the input datasets, the propagations
+// manager, the temporary outputs, the run loop and the closing lines (processing time, source
+// cells, wall time, and how the run ended: "Calculation over." only for a completed run). The run
+// thread of the window and the batch run of the command line share it.
 class stkRunExecutor {
   public:
     enum Result {
@@ -46,7 +47,8 @@ class stkRunExecutor {
     void SetCommandLine(const wxString& commandLine) { m_commandLine = commandLine; }
 
     // The output options of the preferences ("/Output/nodata", "/Output/sparse",
-    // "/Output/compress"), read once when a run starts.
+    // "/Output/compress"), read once when a run starts. A run whose parameters fix the nodata
+    // setting uses theirs.
     static stkRasterOutputOptions ReadOutputOptions();
 
     // Runs the whole sequence. Catches allocation failures and other standard exceptions
@@ -83,6 +85,9 @@ class stkRunExecutor {
     // The opening lines that say how the run was started: date and time, command line, worker
     // threads, outputs.
     void LogRunDescription();
+    // The settings that change the results, each with where it came from (fixed: those the run's
+    // parameters set before the preferences filled the others), and the raster file options.
+    void LogProcessing(const ProcessingParameters& fixed, const stkRasterOutputOptions& options);
 
     stkParameters m_parameters;
     stkThreadsManager* m_threadsManager;  // borrowed

@@ -664,6 +664,79 @@ TEST(RunEndToEnd, ExtentPolygonsCarryThePropagationId) {
     EXPECT_EQ(area, ReadRaster(FinalPath(p, ExtentSum).ToStdString()).sum() * 100.0);
 }
 
+namespace {
+
+void SetProcessingPreferences(const char* precision, bool avoidStraightPatterns, bool nodata) {
+    stkConfig::WriteString("/Processing/Precision", precision);
+    stkConfig::WriteBool("/Processing/AvoidStraightPatterns", avoidStraightPatterns);
+    stkConfig::WriteBool("/Output/nodata", nodata);
+}
+
+// Whether band 1 declares a nodata value, and which.
+std::pair<bool, double> NodataOf(const wxString& path) {
+    GDALDataset* raster = static_cast<GDALDataset*>(GDALOpen(path.utf8_str(), GA_ReadOnly));
+    if (!raster) return {false, -1.0};
+    int declared = 0;
+    const double nodata = raster->GetRasterBand(1)->GetNoDataValue(&declared);
+    GDALClose(raster);
+    return {declared != 0, nodata};
+}
+
+}  // namespace
+
+// A study repeated from the parameter file that its run wrote, under other preferences: the
+// settings that change the results come from the file, and every raster is the study's, bit for
+// bit, nodata included. Without them (a file of an earlier version) the preferences apply, and
+// the rasters differ: the settings do matter here.
+TEST(RunEndToEnd, StudyRepeatedFromItsFileUnderOtherPreferencesGivesTheSameRasters) {
+    LogCapture log;
+    TempDir dir;
+    stktest::ConfigStore config;
+    RasterMatrix sources = RasterMatrix::Zero(80, 80);
+    sources(4, 6) = sources(6, 30) = 1.0;
+    stkParameters study = MakeRun(dir, DiagonalPlane(80, 4.0, 1.0, 90), sources, 10.0, "study");
+    study.spreadingParameters.algorithm = "holmgren";
+    study.spreadingParameters.holmgrenExponent = 1.5;
+    SetProcessingPreferences("0.01", true, true);
+    ASSERT_EQ(Execute(study, 3), stkRunExecutor::Completed) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Message, "Settings that change the results: precision 0.01 (preferences), avoid straight "
+                                       "patterns yes (preferences), 0 as nodata yes (preferences)."))
+        << log.Dump();
+
+    SetProcessingPreferences("0.0003", false, false);
+    stkParameters repeat;
+    ASSERT_TRUE(repeat.LoadFromFile(study.GetRunOutputDir() + "Stavik parameters.ini")) << log.Dump();
+    repeat.runName = "repeat";
+    stkParameters earlier = repeat;
+    earlier.runName = "earlier";
+    earlier.processingParameters = ProcessingParameters();
+    log.Clear();
+    ASSERT_EQ(Execute(repeat, 1), stkRunExecutor::Completed) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Message, "Settings that change the results: precision 0.01 (parameters), avoid straight "
+                                       "patterns yes (parameters), 0 as nodata yes (parameters)."))
+        << log.Dump();
+    ASSERT_EQ(Execute(earlier, 1), stkRunExecutor::Completed) << log.Dump();
+
+    ExpectSameOutputs(ReadOutputs(study), ReadOutputs(repeat));
+    EXPECT_NE(ReadOutputs(study)[ExtentMax].sum(), ReadOutputs(earlier)[ExtentMax].sum());
+    for (int type = 0; type < 6; ++type) {
+        SCOPED_TRACE(kFinalSuffixes[type]);
+        EXPECT_EQ(NodataOf(FinalPath(repeat, type)), std::make_pair(true, 0.0));
+        EXPECT_EQ(NodataOf(FinalPath(earlier, type)).first, false);
+        // The rasters say which settings made them, with the run's other parameters.
+        GDALDataset* raster = static_cast<GDALDataset*>(GDALOpen(FinalPath(repeat, type).utf8_str(), GA_ReadOnly));
+        ASSERT_NE(raster, nullptr);
+        EXPECT_STREQ(raster->GetMetadataItem("Processing/precision"), "0.01");
+        EXPECT_STREQ(raster->GetMetadataItem("Processing/avoidStraightPatterns"), "1");
+        EXPECT_STREQ(raster->GetMetadataItem("Processing/nodata"), "1");
+        GDALClose(raster);
+    }
+    // The run of the file without the settings records those of the preferences it used.
+    stkParameters earlierSaved;
+    ASSERT_TRUE(earlierSaved.LoadFromFile(earlier.GetRunOutputDir() + "Stavik parameters.ini"));
+    EXPECT_TRUE(earlierSaved.processingParameters == (ProcessingParameters{0.0003, false, false}));
+}
+
 // A final file cannot be made (a folder stands where its copy or its final name goes): the run
 // fails. The files before it used to stay final and the later ones temporary, as if part of the
 // run were a result; now no file of the run's outputs remains.
