@@ -45,6 +45,12 @@ const RegionCase kCases[] = {
     {"hole touching the outside at a corner", {{5, 5, 5},
                                                {5, 0, 5},
                                                {5, 5, 0}}, {{5, 7}}, 1},
+    // An island in the hole, joined to the region at a corner: the hole's ring touches itself.
+    {"island in a hole touching the region at a corner", {{6, 6, 6, 6, 6},
+                                                          {6, 6, 0, 0, 6},
+                                                          {6, 0, 6, 0, 6},
+                                                          {6, 0, 0, 0, 6},
+                                                          {6, 6, 6, 6, 6}}, {{6, 18}}, 1},
     {"block of cells", {{0, 0, 0},
                         {0, 2, 2},
                         {0, 2, 2}}, {{2, 4}}, 1},

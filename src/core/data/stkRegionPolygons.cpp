@@ -10,6 +10,8 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "data/stkGdalErrors.h"
+
 namespace {
 
 struct DatasetCloser {
@@ -119,7 +121,17 @@ bool HasTouchingRings(const OGRGeometry& geometry) {
 }
 
 OGRGeometry* MakeValidPolygon(const OGRGeometry& polygon) {
-    OGRGeometry* valid = polygon.MakeValid();
+    // The rings of a region are its boundary and the boundaries of its holes, each simple but for
+    // the points where it touches itself or another: GEOS's "structure" method (shells joined,
+    // holes taken out) makes them valid several times faster than its default, which nodes every
+    // line against every other. It needs GEOS 3.10; with an older one, the default.
+    const char* const structure[] = {"METHOD=STRUCTURE", nullptr};
+    OGRGeometry* valid = nullptr;
+    {
+        stkGdalSilence quiet;
+        valid = polygon.MakeValid(structure);
+    }
+    if (!valid) valid = polygon.MakeValid();
     if (!valid) {
         wxLogError(_("An extent polygon could not be made valid (GDAL needs GEOS for it)."));
         return nullptr;
