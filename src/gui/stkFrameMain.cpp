@@ -18,7 +18,6 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -713,9 +712,8 @@ void stkFrameMain::OnSaveParameters(wxCommandEvent& event) {
 wxString stkFrameMain::FindHelpBook() {
     wxArrayString folders;
     for (const char* relative : {"help", "../help", "../../help"}) folders.Add(ResolveStartupPath(relative));
-    const wxString executableFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-    folders.Add(executableFolder + "/help");
-    folders.Add(executableFolder + "/../share/stavik/help");
+    folders.Add(GetExecutableFolder() + "help");
+    folders.Add(GetExecutableFolder() + "../share/stavik/help");
     for (const wxString& folder : folders) {
         wxFileName book(folder, kHelpBookName);
         book.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
