@@ -619,7 +619,7 @@ bool stkPropagationsManager::FinalizeOutputs() {
     // final file takes its name after it.
     const stkOutputFiles::FinalExport result =
         m_outputFiles.ExportFinalResults(GetBasePath(m_parameters), m_parameters.outputParameters, m_progress,
-                                         [this]() { return m_cancel.load(); });
+                                         [this]() { return m_cancel.load(); }, m_mayFinish);
     if (result == stkOutputFiles::Cancelled) {
         m_cancel.store(false);
         m_threadsManager->ClearCancel();

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -62,6 +63,9 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // True when the last TriggerSources ended because of a cancel (no final file was written).
     bool WasCancelled() const { return m_cancelled; }
 
+    // Asked once the final copies are made, right before they take their final names: false (the
+    // function logs why) fails the run and no final file is made. Null (the default) lets them go.
+    void SetFinalCheck(std::function<bool()> mayFinish) { m_mayFinish = std::move(mayFinish); }
     // Told of the tiles visited and of the final export; borrowed; null (the default) tells nothing.
     void SetProgress(stkRunProgress* progress) { m_progress = progress; }
     // Holds the run loop while the run is paused, at its safe points: before each tile, before
@@ -204,6 +208,7 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     stkThreadsManager* m_threadsManager;  // borrowed: the process-wide pool
     stkRunProgress* m_progress;           // borrowed; may be null
     stkPauseGate* m_pauseGate;            // borrowed; may be null
+    std::function<bool()> m_mayFinish;    // may be empty
     stkParameters m_parameters;
     bool m_outputsCreated;
     std::atomic<bool> m_cancel;

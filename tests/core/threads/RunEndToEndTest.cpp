@@ -626,6 +626,53 @@ TEST(RunEndToEnd, CancelAfterTheFinalFilesHaveTheirNamesIsReportedAsTooLate) {
     GetThreadsManager()->ClearCancel();
 }
 
+// A Ctrl-C that came once the run had logged how it ended was shown as "Cancelling the run..." and
+// then nothing: neither the console nor the log said it came too late. A cancel after the end of a
+// completed run says so once; one after a run that did not complete says nothing.
+TEST(RunEndToEnd, CancelAfterTheRunEndedIsReportedAsTooLateOnce) {
+    const char* const late = "The cancel came after the run had completed: its results are complete.";
+    for (bool completes : {true, false}) {
+        SCOPED_TRACE(completes);
+        TempDir dir;
+        stkParameters p = OneSourceRun(dir, "ended");
+        if (!completes) {
+            // Refused when the model is built, once the run has started.
+            p.spreadingParameters.algorithm = "holmgren";
+            p.spreadingParameters.holmgrenExponent = 0.5;
+        }
+        ASSERT_TRUE(p.IsOk(false));
+        LogCapture log;
+        stkRunExecutor executor(p, GetThreadsManager());
+        EXPECT_EQ(executor.Execute(), completes ? stkRunExecutor::Completed : stkRunExecutor::Failed) << log.Dump();
+        EXPECT_FALSE(log.Contains(late));
+        executor.Cancel();
+        executor.Cancel();
+        const std::vector<std::string> messages = log.Texts(wxLOG_Message);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), std::string(late)), completes ? 1 : 0);
+        EXPECT_EQ(executor.WasCancelTooLate(), completes);
+        GetThreadsManager()->ClearCancel();
+    }
+}
+
+// Before its final files take their names the run has what it logged delivered to the run log, on
+// the thread that delivers messages, so that a run log that could not be written stops it.
+TEST(RunEndToEnd, MessagesAreDeliveredBeforeTheFinalFilesTakeTheirNames) {
+    TempDir dir;
+    stkParameters p = OneSourceRun(dir, "delivered");
+    ASSERT_TRUE(p.IsOk(false));
+    LogCapture log;
+    int deliveries = 0;
+    bool finalFileBefore = false;
+    stkRunExecutor executor(p, GetThreadsManager());
+    executor.SetMessageDelivery([&]() {
+        ++deliveries;
+        for (int type = 0; type < 6; ++type) finalFileBefore = finalFileBefore || wxFileName::FileExists(FinalPath(p, type));
+    });
+    EXPECT_EQ(executor.Execute(), stkRunExecutor::Completed) << log.Dump();
+    EXPECT_EQ(deliveries, 1);
+    EXPECT_FALSE(finalFileBefore);
+}
+
 // The polygon file holds one feature per region that a propagation reached, with the
 // propagation's number in "id", and nothing for the background.
 TEST(RunEndToEnd, ExtentPolygonsCarryThePropagationId) {
