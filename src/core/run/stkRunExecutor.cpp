@@ -237,6 +237,7 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
 
     m_sourceCellsNb = manager->GetSourceCellsNb();
     manager->ReportDoubtfulSources();
+    manager->GetTilesManager().ReportDoubtfulCells();
     m_cellStepsNb = manager->GetCellStepsNb();
     DisplayProcessingTime(stopwatch);
     wxLogMessage(_("Number of source cells: %llu.\n"), static_cast<unsigned long long>(m_sourceCellsNb));
