@@ -376,6 +376,8 @@ TEST(RunFolder, FolderOfARunKilledBetweenItsFinalRenamesIsTakenOver) {
         {"10:15:00: Writing again_extent_tot.tif (Total extent)\n", true},
         {"", true},
         {"10:15:00: Calculation over.\n10:15:01: The cancel came after the run had completed.\n", false},
+        // Written under a locale that is not UTF-8: still the log of a completed run.
+        {"10:14:00: Run folder /data/Z\xfcrich/\n10:15:00: Calculation over.\n", false},
         {nullptr, false},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "base/stkRunFolder.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -72,7 +73,8 @@ bool LogSaysCompleted(const wxString& logPath) {
     if (GetPathKind(logPath) != stkPathKind::File) return false;
     wxTextFile log;
     wxLogNull quiet;
-    if (!log.Open(logPath, wxConvUTF8)) return false;
+    // Read as it was written, whatever the encoding of the locale.
+    if (!log.Open(logPath, wxConvWhateverWorks)) return false;
     const wxString marks[] = {wxString("Calculation over."), wxGetTranslation("Calculation over.")};
     for (wxString line = log.GetFirstLine(); !log.Eof(); line = log.GetNextLine()) {
         for (const wxString& mark : marks) {
@@ -151,8 +153,9 @@ bool IsSameStudy(const stkParameters& parameters, const wxString& otherFile) {
     }
     wxString differs;
     if (!read) differs = _("it cannot be read");
-    for (size_t i = 0; read && differs.empty() && i < ours.size(); ++i) {
-        if (i >= others.size() || others[i] != ours[i]) differs = ours[i].first;
+    for (size_t i = 0; read && differs.empty() && i < std::max(ours.size(), others.size()); ++i) {
+        if (i >= ours.size()) differs = others[i].first;
+        if (differs.empty() && (i >= others.size() || others[i] != ours[i])) differs = ours[i].first;
     }
     if (differs.empty()) return true;
     wxLogError(_("The path %s holds the chunks of another study: its parameter file %s differs from this run's "
