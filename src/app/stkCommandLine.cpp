@@ -231,20 +231,39 @@ void DescribeCommandLine(wxCmdLineParser& parser) {
     parser.SetSwitchChars("-");
 }
 
-std::vector<wxString> DecodeArguments(int argc, char** argv) {
-    std::vector<wxString> arguments;
+namespace {
+
+// The bytes as text that shows each of them: ASCII as it is, any other byte as \xHH.
+wxString ShowBytes(const char* bytes) {
+    wxString shown;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(bytes); *c; ++c) {
+        shown += (*c >= 0x20 && *c < 0x7F) ? wxString(static_cast<char>(*c)) : wxString::Format("\\x%02X", *c);
+    }
+    return shown;
+}
+
+}  // namespace
+
+bool DecodeArguments(int argc, char** argv, std::vector<wxString>& arguments) {
+    arguments.clear();
     for (int i = 0; i < argc; ++i) {
         const char* bytes = argv[i] ? argv[i] : "";
         if (wxConvUTF8.ToWChar(nullptr, 0, bytes) != wxCONV_FAILED) {
             arguments.push_back(wxString::FromUTF8(bytes));
-        } else if (wxConvLibc.ToWChar(nullptr, 0, bytes) != wxCONV_FAILED) {
+            if (FindInvalidCharacter(arguments.back()) == wxString::npos) continue;
+            wxLogError(_("The argument %d on the command line, '%s', is not valid UTF-8 text: it encodes no Unicode "
+                         "character."),
+                       i, ShowBytes(bytes));
+            return false;
+        }
+        if (wxConvLibc.ToWChar(nullptr, 0, bytes) != wxCONV_FAILED) {
             arguments.push_back(wxString(bytes, wxConvLibc));
         } else {
             // Every byte is a Latin-1 character: the argument is never lost.
             arguments.push_back(wxString(bytes, wxConvISO8859_1));
         }
     }
-    return arguments;
+    return true;
 }
 
 wxString QuoteCommandLine(const std::vector<wxString>& arguments) {

@@ -328,11 +328,36 @@ TEST(CommandLine, ArgumentsAreReadAsUtf8WhateverTheLocale) {
     char name[] = "Z\xC3\xBCrich S\xC3\xBC" "d";
     char latin1[] = "Z\xFCrich";  // not UTF-8: read in the locale's encoding, never dropped
     char* argv[] = {program, name, latin1};
-    const std::vector<wxString> arguments = DecodeArguments(3, argv);
+    std::vector<wxString> arguments;
+    ASSERT_TRUE(DecodeArguments(3, argv, arguments));
     ASSERT_EQ(arguments.size(), 3u);
     EXPECT_EQ(arguments[0], "stavik");
     EXPECT_EQ(arguments[1], wxString::FromUTF8("Z\xC3\xBCrich S\xC3\xBC" "d"));
     EXPECT_EQ(arguments[2], wxString::FromUTF8("Z\xC3\xBCrich"));
+}
+
+// Bytes written as UTF-8 that encode no character (F4 90 8F 9A, beyond U+10FFFF; ED A0 80, half of
+// a surrogate pair) were read as such, and the parameter file written from them tripped a
+// framework assertion with a call stack. The argument is refused, named by its place and bytes.
+TEST(CommandLine, ArgumentThatEncodesNoCharacterIsRefused) {
+    struct Case {
+        const char* bytes;
+        const char* shown;
+    };
+    const Case cases[] = {{"a\xF4\x90\x8F\x9A", "a\\xF4\\x90\\x8F\\x9A"}, {"/data/\xED\xA0\x80.tif", "/data/\\xED\\xA0\\x80.tif"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::string bytes = c.bytes;
+        char program[] = "stavik";
+        char option[] = "--run-name";
+        char* argv[] = {program, option, &bytes[0]};
+        stktest::LogCapture log;
+        std::vector<wxString> arguments;
+        EXPECT_FALSE(DecodeArguments(3, argv, arguments));
+        EXPECT_EQ(log.Texts(wxLOG_Error),
+                  std::vector<std::string>{std::string("The argument 2 on the command line, '") + c.shown +
+                                           "', is not valid UTF-8 text: it encodes no Unicode character."});
+    }
 }
 
 TEST(CommandLine, QuotedCommandReadsBackIntoTheSameWords) {

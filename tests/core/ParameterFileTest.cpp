@@ -10,6 +10,7 @@
 #include <wx/regex.h>
 
 #include "TestHelpers.h"
+#include "base/stkHelpers.h"
 #include "base/stkParameters.h"
 
 namespace {
@@ -451,6 +452,11 @@ TEST(ParameterFile, MalformedFilesAreRefusedWithoutAnAssertion) {
         {"undecodable text after a UTF-8 mark", std::string("\xef\xbb\xbf") + "DEM=d\xff\xfe.tif\n" + kHolmgrenFile,
          "its text cannot be decoded (it is not UTF-8)."},
         {"Latin-1 text", std::string("DEM=d\xe9m.tif\n") + kHolmgrenFile, ""},
+        // Bytes that look like UTF-8 and encode no character were read, then asserted on at the next save.
+        {"code point beyond U+10FFFF", std::string("DEM=d\xf4\x90\x8f\x9a.tif\n") + kHolmgrenFile,
+         "line 1 is not valid UTF-8 text."},
+        {"surrogate half", std::string(kHolmgrenFile) + "[Output]\ndir=/data/\xed\xa0\x80/\n",
+         "line 14 is not valid UTF-8 text."},
         {"subsection of a section", std::string("[Spreading/more]\na=1\n") + kHolmgrenFile, ""},
     };
     for (const Case& c : cases) {
@@ -483,6 +489,36 @@ TEST(ParameterFile, MalformedFilesAreRefusedWithoutAnAssertion) {
         EXPECT_TRUE(AssertRecorder::Asserts().empty());
         EXPECT_EQ(stktest::ReadFileBytes(path), c.content);
     }
+}
+
+// Text beyond the Basic Multilingual Plane and the noncharacters are text all the same: they come
+// back as written. A value that encodes no character at all is refused when the file is written,
+// without an assertion, and the file is left as it was.
+TEST(ParameterFile, UnicodeTextComesBackAndInvalidTextIsRefused) {
+    stktest::TempDir dir;
+    stkParameters saved = HolmgrenRecord();
+    saved.runName = wxString::FromUTF8("Z\xc3\xbcrich \xf0\x9f\x8f\x94 \xef\xbf\xbe \xf4\x8f\xbf\xbf");
+    saved.demPath = wxString::FromUTF8("/donn\xc3\xa9\x65s/\xe6\x96\x9c\xe9\x9d\xa2.tif");
+    ASSERT_TRUE(saved.SaveToFile(dir.File("p.ini")));
+    stkParameters loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(dir.File("p.ini")));
+    EXPECT_EQ(loaded.runName, saved.runName);
+    EXPECT_EQ(loaded.demPath, saved.demPath);
+
+    const std::string before = stktest::ReadFileBytes(dir.File("p.ini"));
+    saved.sourcesPath = wxString::FromUTF8("s\xf4\x90\x8f\x9a.tif");
+    ASSERT_NE(FindInvalidCharacter(saved.sourcesPath), wxString::npos);
+    AssertRecorder::Asserts().clear();
+    stktest::LogCapture log;
+    {
+        AssertRecorder recorder;
+        EXPECT_FALSE(saved.SaveToFile(dir.File("p.ini")));
+    }
+    EXPECT_TRUE(AssertRecorder::Asserts().empty()) << testing::PrintToString(AssertRecorder::Asserts());
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"The parameter file " + dir.File("p.ini") +
+                                                               " cannot be written: the value of /Sources/path is "
+                                                               "not valid text."});
+    EXPECT_EQ(stktest::ReadFileBytes(dir.File("p.ini")), before);
 }
 
 // "nan" and "inf" read as numbers and passed every range check after them.

@@ -43,3 +43,14 @@ bool PathExists(const wxString& path) {
     }
     return wxFileName::Exists(bare, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
 }
+
+size_t FindInvalidCharacter(const wxString& text) {
+    size_t position = 0;
+    for (wxString::const_iterator c = text.begin(); c != text.end(); ++c, ++position) {
+        const wxUint32 code = static_cast<wxUint32>((*c).GetValue());
+        // Where a character is two UTF-16 units, a surrogate is half of a valid one.
+        const bool surrogate = sizeof(wchar_t) == 4 && code >= 0xD800 && code <= 0xDFFF;
+        if (code > 0x10FFFF || surrogate) return position;
+    }
+    return wxString::npos;
+}

@@ -18,4 +18,10 @@ wxString YesNo(bool value);
 // other file-system object. A trailing path separator is ignored.
 bool PathExists(const wxString& path);
 
+// The position of the first character of the text that is no Unicode character (a code point
+// beyond U+10FFFF, or half of a surrogate pair where a character is one code point): what the
+// framework's lenient UTF-8 decoding makes of bytes that only look like UTF-8 (F4 90 8F 9A), and
+// what it cannot encode again. wxString::npos when every character is one.
+size_t FindInvalidCharacter(const wxString& text);
+
 #endif

@@ -62,6 +62,10 @@ wxString FindMalformedLine(const wxString& path) {
     // ".." resolved and empty parts dropped.
     std::set<wxString> sections;
     for (size_t i = 0; i < lines.size(); ++i) {
+        // Read as it stands, such a value could not be written again (the framework asserts).
+        if (FindInvalidCharacter(lines[i]) != wxString::npos) {
+            return wxString::Format(_("line %d is not valid UTF-8 text."), static_cast<int>(i + 1));
+        }
         const wxString line = wxString(lines[i]).Trim(false).Trim(true);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line[0] == '[') {
@@ -624,6 +628,13 @@ bool stkParameters::SaveToFile(const wxString& path) const {
     // A refusal leaves the file as it was: nothing has been written into the store yet.
     std::vector<std::pair<wxString, wxString>> entries;
     if (!GetFileEntries(entries)) return false;
+    for (const auto& entry : entries) {
+        if (FindInvalidCharacter(entry.second) != wxString::npos) {
+            wxLogError(_("The parameter file %s cannot be written: the value of %s is not valid text."), fullPath,
+                       entry.first);
+            return false;
+        }
+    }
     for (const auto& entry : entries) file.WriteText(entry.first, entry.second);
     // A setting that the set leaves to the preferences must not stay fixed by an earlier save.
     for (const char* key : {kPrecisionKey, kAvoidStraightPatternsKey, kNodataKey}) {

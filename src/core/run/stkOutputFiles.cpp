@@ -188,7 +188,8 @@ bool stkOutputFiles::ExportIndividualPolygons(const std::vector<stkPropagation*>
 stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& basePath,
                                                                const OutputParameters& outputs,
                                                                stkRunProgress* progress,
-                                                               const std::function<bool()>& isCancelled) {
+                                                               const std::function<bool()>& isCancelled,
+                                                               const std::function<bool()>& mayFinish) {
     if (progress) progress->FinalExportStarted();
     stkRasterOutputOptions options = m_options;
     options.progress = progress;
@@ -248,6 +249,7 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
     }
 
     if (cancelled()) return dropCopies(Cancelled);
+    if (mayFinish && !mayFinish()) return dropCopies(Failed);
     // From here on the run is complete: the renames take no time, and are not cancelled.
     for (size_t done = 0; done < renames.size(); ++done) {
         const wxString& from = renames[done].first;

@@ -28,6 +28,8 @@ stkRunExecutor::stkRunExecutor(const stkParameters& parameters, stkThreadsManage
       m_progress(nullptr),
       m_manager(nullptr),
       m_cancelRequested(false),
+      m_completed(false),
+      m_lateCancelLogged(false),
       m_sourceCellsNb(0),
       m_cellStepsNb(0) {}
 
@@ -41,13 +43,41 @@ stkRunExecutor::~stkRunExecutor() {
     stkRunFolder::Release(m_parameters);
 }
 
+namespace {
+
+void LogLateCancel() {
+    wxLogMessage(_("The cancel came after the run had completed: its results are complete."));
+}
+
+}  // namespace
+
 void stkRunExecutor::Cancel() {
+    bool tooLate = false;
     {
         std::lock_guard<std::mutex> guard(m_managerLock);
         m_cancelRequested = true;
         if (m_manager) m_manager->Cancel();
+        // The run has said how it ended: a cancel now changes nothing, and says so.
+        tooLate = m_completed && !m_lateCancelLogged;
+        if (tooLate) m_lateCancelLogged = true;
     }
     m_pauseGate.Release();
+    if (tooLate) LogLateCancel();
+}
+
+bool stkRunExecutor::WasCancelTooLate() {
+    std::lock_guard<std::mutex> guard(m_managerLock);
+    return m_lateCancelLogged;
+}
+
+bool stkRunExecutor::IsRunLogWritten() {
+    if (m_deliverMessages) m_deliverMessages();
+    stkLog* log = stkLog::GetInstance();
+    const wxString failure = log ? log->GetWriteFailure() : wxString();
+    if (failure.empty()) return true;
+    wxLogError(_("The run log could not be written in %s (%s): no final file is made."), m_parameters.GetRunOutputDir(),
+               failure);
+    return false;
 }
 
 stkRasterOutputOptions stkRunExecutor::ReadOutputOptions() {
@@ -94,12 +124,18 @@ stkRunExecutor::Result stkRunExecutor::Finish(Result result) {
     wxLogMessage(_("Wall time of the run: %.2f %s."), static_cast<double>(wallTime.value), wallTime.unit);
     // The run log's last line says how the run ended.
     switch (result) {
-        case Completed:
+        case Completed: {
             wxLogMessage(_("Calculation over."));
-            if (IsCancelRequested()) {
-                wxLogMessage(_("The cancel came after the run had completed: its results are complete."));
+            bool tooLate = false;
+            {
+                std::lock_guard<std::mutex> guard(m_managerLock);
+                m_completed = true;
+                tooLate = m_cancelRequested;
+                m_lateCancelLogged = tooLate;
             }
+            if (tooLate) LogLateCancel();
             break;
+        }
         case Cancelled:
             wxLogMessage(_("Calculation cancelled: no final file was written."));
             break;
@@ -210,6 +246,7 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     }
 
     if (!manager->Init()) return Failed;
+    manager->SetFinalCheck([this]() { return IsRunLogWritten(); });
     manager->SetProgress(m_progress);
     manager->SetPauseGate(&m_pauseGate);
 
@@ -227,6 +264,7 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
 
     m_sourceCellsNb = manager->GetSourceCellsNb();
     manager->ReportDoubtfulSources();
+    manager->GetTilesManager().ReportDoubtfulCells();
     m_cellStepsNb = manager->GetCellStepsNb();
     DisplayProcessingTime(stopwatch);
     wxLogMessage(_("Number of source cells: %llu.\n"), static_cast<unsigned long long>(m_sourceCellsNb));

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "base/stkOutputTypes.h"
 #include "engine/stkFriction.h"
 #include "base/stkMemoryBudget.h"
+#include "base/stkNumberFormat.h"
 #include "base/stkParameters.h"
 #include "base/stkRunProgress.h"
 #include "run/stkPropagationsManager.h"
@@ -626,6 +628,53 @@ TEST(RunEndToEnd, CancelAfterTheFinalFilesHaveTheirNamesIsReportedAsTooLate) {
     GetThreadsManager()->ClearCancel();
 }
 
+// A Ctrl-C that came once the run had logged how it ended was shown as "Cancelling the run..." and
+// then nothing: neither the console nor the log said it came too late. A cancel after the end of a
+// completed run says so once; one after a run that did not complete says nothing.
+TEST(RunEndToEnd, CancelAfterTheRunEndedIsReportedAsTooLateOnce) {
+    const char* const late = "The cancel came after the run had completed: its results are complete.";
+    for (bool completes : {true, false}) {
+        SCOPED_TRACE(completes);
+        TempDir dir;
+        stkParameters p = OneSourceRun(dir, "ended");
+        if (!completes) {
+            // Refused when the model is built, once the run has started.
+            p.spreadingParameters.algorithm = "holmgren";
+            p.spreadingParameters.holmgrenExponent = 0.5;
+        }
+        ASSERT_TRUE(p.IsOk(false));
+        LogCapture log;
+        stkRunExecutor executor(p, GetThreadsManager());
+        EXPECT_EQ(executor.Execute(), completes ? stkRunExecutor::Completed : stkRunExecutor::Failed) << log.Dump();
+        EXPECT_FALSE(log.Contains(late));
+        executor.Cancel();
+        executor.Cancel();
+        const std::vector<std::string> messages = log.Texts(wxLOG_Message);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), std::string(late)), completes ? 1 : 0);
+        EXPECT_EQ(executor.WasCancelTooLate(), completes);
+        GetThreadsManager()->ClearCancel();
+    }
+}
+
+// Before its final files take their names the run has what it logged delivered to the run log, on
+// the thread that delivers messages, so that a run log that could not be written stops it.
+TEST(RunEndToEnd, MessagesAreDeliveredBeforeTheFinalFilesTakeTheirNames) {
+    TempDir dir;
+    stkParameters p = OneSourceRun(dir, "delivered");
+    ASSERT_TRUE(p.IsOk(false));
+    LogCapture log;
+    int deliveries = 0;
+    bool finalFileBefore = false;
+    stkRunExecutor executor(p, GetThreadsManager());
+    executor.SetMessageDelivery([&]() {
+        ++deliveries;
+        for (int type = 0; type < 6; ++type) finalFileBefore = finalFileBefore || wxFileName::FileExists(FinalPath(p, type));
+    });
+    EXPECT_EQ(executor.Execute(), stkRunExecutor::Completed) << log.Dump();
+    EXPECT_EQ(deliveries, 1);
+    EXPECT_FALSE(finalFileBefore);
+}
+
 // The polygon file holds one feature per region that a propagation reached, with the
 // propagation's number in "id", and nothing for the background.
 TEST(RunEndToEnd, ExtentPolygonsCarryThePropagationId) {
@@ -833,6 +882,7 @@ TEST(RunEndToEnd, DoubtfulSourceCellsAreReportedWithTheirCount) {
     const std::pair<int, int> cells[] = {{10, 10}, {10, 20}, {20, 10}, {20, 20}, {20, 30}, {30, 30}, {5, 5}};
     for (const auto& cell : cells) sources(cell.first, cell.second) = 1.0;
     sources(5, 30) = HUGE_VAL;
+    sources(5, 35) = 1e300;  // summed into 1.6e300 with the source values as susceptibility
     RasterSpec layout;
     layout.originX = 2600000.0;
     layout.originY = 1200000.0;
@@ -860,10 +910,90 @@ TEST(RunEndToEnd, DoubtfulSourceCellsAreReportedWithTheirCount) {
                 "1 source cells have a value that is not a finite number: with the source values as their "
                 "susceptibility, they were skipped. The sources raster likely holds a nodata value that it does not "
                 "declare.");
+            warnings.push_back(
+                "1 source cells have a value above 1e+06 (such as 1e+300): with the source values as their "
+                "susceptibility, they were skipped. The sources raster likely holds a nodata value that it does not "
+                "declare, or values that are no susceptibility.");
         }
+        // The holes themselves, wherever they are: the masses fall into them.
+        warnings.push_back(
+            "3 cells of the DEM hold heights that mark cells without data (such as -32768) but that the DEM does not "
+            "declare as its nodata value: they were taken as heights, and the masses fall into them. Declare the "
+            "DEM's nodata value.");
         EXPECT_EQ(log.Texts(wxLOG_Warning), warnings);
-        // Nothing written is NaN or infinite.
-        for (const RasterMatrix& output : ReadOutputs(p)) EXPECT_TRUE(output.array().isFinite().all());
+        // Nothing written is NaN or infinite, nor beyond what the sources started with.
+        for (const RasterMatrix& output : ReadOutputs(p)) {
+            EXPECT_TRUE(output.array().isFinite().all());
+            EXPECT_LT(output.maxCoeff(), 1e6);
+        }
+    }
+}
+
+// Undeclared holes of -9999 in a DEM (the nodata value of many DEMs, among the heights of terrain)
+// drew the masses into them without a word. They are counted, each cell once, wherever they lie.
+TEST(RunEndToEnd, UndeclaredNodataHolesOfTheDemAreReported) {
+    LogCapture log;
+    TempDir dir;
+    RasterMatrix dem = (DiagonalPlane(40, 5.0, 1.0, 100).array() - 18000.0).matrix();  // about 2000 m
+    dem.block(20, 20, 2, 3).setConstant(-9999.0);
+    RasterMatrix sources = RasterMatrix::Zero(40, 40);
+    sources(5, 5) = 1.0;
+    stkParameters p = MakeRun(dir, dem, sources, 10.0, "holes");
+    ASSERT_EQ(Execute(p, 2), stkRunExecutor::Completed) << log.Dump();
+    EXPECT_EQ(log.Texts(wxLOG_Warning),
+              std::vector<std::string>{
+                  "6 cells of the DEM hold heights that mark cells without data (such as -9999) but that the DEM does "
+                  "not declare as its nodata value: they were taken as heights, and the masses fall into them. "
+                  "Declare the DEM's nodata value."});
+}
+
+// A raster of variable reach angles of NaN, 95, -10 or 0 degrees everywhere ran to its end without a
+// word, and nothing moved beyond the sources. Such a raster is refused before the run computes
+// anything; one with some unusable cells runs, and the cells where the DEM has heights are counted.
+TEST(RunEndToEnd, ReachAnglesThatNoMassCanUseAreReported) {
+    struct Case {
+        const char* name;
+        double angle;        // everywhere
+        bool someUsable;     // the left half holds 25 degrees
+    };
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {{"not a number", NaN, false}, {"95", 95.0, false}, {"-10", -10.0, false},
+                          {"0", 0.0, false},            {"90", 90.0, false}, {"half 95", 95.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        TempDir dir;
+        RasterMatrix sources = RasterMatrix::Zero(40, 40);
+        sources(5, 5) = 1.0;
+        const RasterMatrix dem = (DiagonalPlane(40, 5.0, 1.0, 100).array() - 18000.0).matrix();  // about 2000 m
+        stkParameters p = MakeRun(dir, dem, sources, 10.0, "angles");
+        RasterMatrix angles = RasterMatrix::Constant(40, 40, c.angle);
+        if (c.someUsable) angles.leftCols(20).setConstant(25.0);
+        RasterSpec layout;
+        layout.originX = 2600000.0;
+        layout.originY = 1200000.0;
+        layout.cellSize = 10.0;
+        layout.projectionEpsg = "EPSG:2056";
+        ASSERT_TRUE(WriteGeoTiff(dir.File("angles.tif"), angles, layout));
+        p.frictionParameters.algorithm = "variable-reach-angle";
+        p.reachAnglesPath = dir.File("angles.tif");
+        if (!c.someUsable) {
+            EXPECT_EQ(Execute(p, 2), stkRunExecutor::Failed);
+            EXPECT_EQ(log.Texts(wxLOG_Error),
+                      std::vector<std::string>{"The reach-angle raster " + dir.File("angles.tif") +
+                                               " holds no usable reach angle: every cell lies outside 0 to 90 degrees "
+                                               "(both excluded) or is not a number (such as " +
+                                               FormatDouble(c.angle).ToStdString() +
+                                               "). Nothing would move beyond the sources."});
+            EXPECT_EQ(FilesOf(p.GetRunOutputDir()), std::vector<wxString>{"Stavik.log"});
+            continue;
+        }
+        // The tile's inner cells are counted (rows and columns 2 to 37): 36 rows of the 18 columns 20 to 37.
+        ASSERT_EQ(Execute(p, 2), stkRunExecutor::Completed) << log.Dump();
+        EXPECT_EQ(log.Texts(wxLOG_Warning),
+                  std::vector<std::string>{"648 cells of the reach-angle raster hold no usable reach angle where the "
+                                           "DEM has heights (outside 0 to 90 degrees, both excluded, or not a number, "
+                                           "such as 95): the masses stop there."});
     }
 }
 
