@@ -65,6 +65,8 @@ const char kCompletedLog[] = "10:15:00: Calculation over.\n";
 std::string ChunkParameterFile(stkParameters p, int chunk) {
     p.chunk = chunk;
     p.MakePathsAbsolute();
+    // A run writes the settings it took from the preferences too.
+    p.FillProcessingFromPreferences();
     stktest::TempDir dir;
     const std::string path = dir.File("chunk.ini");
     EXPECT_TRUE(p.SaveToFile(path));

@@ -143,6 +143,8 @@ void ReportTaken(const stkParameters& parameters) {
 bool IsSameStudy(const stkParameters& parameters, const wxString& otherFile) {
     stkParameters mine = parameters;
     mine.MakePathsAbsolute();
+    // The settings this chunk leaves to the preferences are those it will run with and write.
+    mine.FillProcessingFromPreferences();
     stkParameters theirs = mine;
     std::vector<std::pair<wxString, wxString>> ours;
     std::vector<std::pair<wxString, wxString>> others;
