@@ -147,9 +147,17 @@ bool stkOutputFiles::ReadOutputTile(int type, int tileX, int tileY, RasterMatrix
     stkResultRaster* result = IsRasterOutput(type) ? static_cast<stkResultRaster*>(GetResult(type)) : nullptr;
     if (!result) return false;
     const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
-    std::lock_guard<std::mutex> lock(m_outputLocks[type]);
-    return result->LoadData(data, origin.first, origin.second, m_tiles.GetTileNbCols(tileX),
-                            m_tiles.GetTileNbRows(tileY));
+    {
+        std::lock_guard<std::mutex> lock(m_outputLocks[type]);
+        if (!result->LoadData(data, origin.first, origin.second, m_tiles.GetTileNbCols(tileX),
+                              m_tiles.GetTileNbRows(tileY))) {
+            return false;
+        }
+    }
+    // With 0 as nodata, a cell that nothing reached yet reads back as missing: it holds 0 so far,
+    // which the next propagations add to.
+    data = data.array().isNaN().select(0.0, data);
+    return true;
 }
 
 bool stkOutputFiles::SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data) {

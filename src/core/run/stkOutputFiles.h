@@ -46,7 +46,7 @@ class stkOutputFiles {
     // Merges one aggregated tile of an output type into its temporary raster, under the type's lock.
     bool WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
     // Reads (resized to the tile) and writes back the cells of one tile of an output type's
-    // temporary raster, each under the type's lock.
+    // temporary raster, each under the type's lock. A cell the raster holds as nodata reads 0.
     bool ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data);
     bool SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
     // Appends the extent polygons of each propagation to the polygon file: one feature per

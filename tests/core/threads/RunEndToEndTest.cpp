@@ -446,6 +446,32 @@ TEST(RunEndToEnd, ThreadCountsAndChunksGiveTheSameRasters) {
 // memory budget leaves GDAL no block cache and makes the workers export after every batch while
 // the others go on, so every block of the result rasters goes through GDAL's flushes: a cell
 // lost or changed there, or one output written into another, shows here.
+// With 0 as nodata, a cell that no propagation reached yet is nodata in the temporary rasters. The
+// summed susceptibility, which adds each export to the cells it reads back, read those as missing
+// values and lost every sum: the raster came out empty. Every output now holds the cells of the
+// same run without nodata (the unreached ones are 0 in both, declared nodata in one), also when
+// the results are written after every batch.
+TEST(RunEndToEnd, ZeroAsNodataKeepsTheSumsOfEveryExport) {
+    LogCapture log;
+    TempDir dir;
+    ValleyScene scene;
+    stkParameters plain = ValleyRun(dir, scene, "plain");
+    ASSERT_EQ(Execute(plain, 3), stkRunExecutor::Completed) << log.Dump();
+    const std::vector<RasterMatrix> reference = ReadOutputs(plain);
+    ASSERT_GT(reference[SusceptibilitySum].sum(), 0.0);
+
+    for (size_t budget : {size_t(0), size_t(1)}) {
+        SCOPED_TRACE(budget == 0 ? "default memory budget" : "tiny memory budget");
+        SetMemoryBudget(budget);
+        stkParameters p = ValleyRun(dir, scene, budget == 0 ? "nodata" : "nodata-tiny");
+        p.processingParameters.zeroIsNodata = true;
+        const stkRunExecutor::Result result = Execute(p, 3);
+        SetMemoryBudget(0);
+        ASSERT_EQ(result, stkRunExecutor::Completed) << log.Dump();
+        ExpectSameOutputs(reference, ReadOutputs(p));
+    }
+}
+
 TEST(RunEndToEnd, EachOutputOfARunHoldsTheCellsItHoldsWhenWrittenAlone) {
     LogCapture log;
     TempDir dir;
