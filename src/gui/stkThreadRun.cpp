@@ -75,7 +75,7 @@ wxThread::ExitCode stkThreadRun::Entry() {
         // The executor goes here, and with it the run's manager, tiles, datasets and results.
     } else {
         wxLogError(_("The run %s cannot start: the program is ending."), m_parameters.runName);
-        stkRunFolder::Release(m_parameters);
+        stkRunFolder::Abandon(m_parameters);
     }
     m_result.store(result);
 

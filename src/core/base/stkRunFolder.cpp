@@ -23,9 +23,17 @@ std::mutex& ClaimsLock() {
     return lock;
 }
 
-// The claims held by this process: the run log's path and the handle of its lock.
-std::map<wxString, int>& Claims() {
-    static std::map<wxString, int> claims;
+// A claim held by this process, and what taking it made.
+struct Claimed {
+    int handle = -1;       // the lock on the run log
+    bool madeFolder = false;
+    bool madeLog = false;  // the run log did not exist before the claim
+    wxString keptLog;      // where the earlier run's log went; empty when it did not move
+};
+
+// The claims held by this process, by the run log's path.
+std::map<wxString, Claimed>& Claims() {
+    static std::map<wxString, Claimed> claims;
     return claims;
 }
 
@@ -155,6 +163,9 @@ bool stkRunFolder::Claim(const stkParameters& parameters) {
     }
 
     const wxString logPath = LogPath(parameters);
+    Claimed claimed;
+    claimed.madeFolder = created;
+    claimed.madeLog = !PathExists(logPath);
     bool busy = false;
     int handle = LockFile(logPath, false, busy);
     if (handle < 0) {
@@ -183,6 +194,8 @@ bool stkRunFolder::Claim(const stkParameters& parameters) {
                 return false;
             }
             handle = fresh;
+            claimed.madeLog = true;
+            claimed.keptLog = kept;
         }
         for (const wxString& leftover : leftovers) {
             if (!wxRemoveFile(runDir + leftover)) {
@@ -193,19 +206,41 @@ bool stkRunFolder::Claim(const stkParameters& parameters) {
         }
     }
 
+    claimed.handle = handle;
     std::lock_guard<std::mutex> guard(ClaimsLock());
-    std::map<wxString, int>::iterator previous = Claims().find(logPath);
-    if (previous != Claims().end()) UnlockFile(previous->second);
-    Claims()[logPath] = handle;
+    std::map<wxString, Claimed>::iterator previous = Claims().find(logPath);
+    if (previous != Claims().end()) UnlockFile(previous->second.handle);
+    Claims()[logPath] = claimed;
     return true;
 }
 
 void stkRunFolder::Release(const stkParameters& parameters) {
     std::lock_guard<std::mutex> guard(ClaimsLock());
-    std::map<wxString, int>::iterator claim = Claims().find(LogPath(parameters));
+    std::map<wxString, Claimed>::iterator claim = Claims().find(LogPath(parameters));
     if (claim == Claims().end()) return;
-    UnlockFile(claim->second);
+    UnlockFile(claim->second.handle);
     Claims().erase(claim);
+}
+
+void stkRunFolder::Abandon(const stkParameters& parameters) {
+    const wxString logPath = LogPath(parameters);
+    std::lock_guard<std::mutex> guard(ClaimsLock());
+    std::map<wxString, Claimed>::iterator claim = Claims().find(logPath);
+    if (claim == Claims().end()) return;
+    const Claimed claimed = claim->second;
+    Claims().erase(claim);
+    // Still under the lock: no run of that name can take the folder meanwhile. A log that holds
+    // something was written by a run after all, and stays.
+    if (claimed.madeLog && GetLockedFileSize(claimed.handle) == 0) {
+        wxLogNull quiet;
+        wxRemoveFile(logPath);
+        if (!claimed.keptLog.empty()) wxRename(claimed.keptLog, logPath);
+    }
+    UnlockFile(claimed.handle);
+    if (claimed.madeFolder) {
+        wxLogNull quiet;
+        wxFileName::Rmdir(parameters.GetRunOutputDir());
+    }
 }
 
 bool stkRunFolder::IsClaimed(const stkParameters& parameters) {

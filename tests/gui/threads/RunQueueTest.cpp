@@ -368,7 +368,8 @@ TEST_F(RunQueue, PauseFromThePanelStopsTheProgressAndResumeContinuesIt) {
 }
 
 // A waiting run's cancel removes it at once, without a question; the running run goes on, and so
-// does the queue after it. The cancelled run's folder stays, empty, and is no longer claimed.
+// does the queue after it. The cancelled run never started: it leaves no folder (it left an empty
+// one with an empty log).
 TEST_F(RunQueue, CancellingAWaitingRunRemovesItAtOnce) {
     const stkParameters running = scene->Run("running");
     const stkParameters waiting = scene->Run("waiting");
@@ -387,7 +388,7 @@ TEST_F(RunQueue, CancellingAWaitingRunRemovesItAtOnce) {
     EXPECT_TRUE(answers.Dialogs().empty());
     EXPECT_TRUE(Held());
     EXPECT_FALSE(stkRunFolder::IsClaimed(waiting));
-    EXPECT_TRUE(wxFileName::DirExists(waiting.GetRunOutputDir()));
+    EXPECT_FALSE(wxFileName::DirExists(waiting.GetRunOutputDir()));
 
     Click(PanelButton(Panel(0), 0));  // resume "running"
     ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
@@ -563,6 +564,7 @@ TEST_F(RunQueue, ClosingWhileARunIsPausedResumesItAndWaits) {
     EXPECT_TRUE(HasFinalOutputs(paused));
     EXPECT_FALSE(HasFinalOutputs(dropped));
     EXPECT_FALSE(stkRunFolder::IsClaimed(dropped));
+    EXPECT_FALSE(wxFileName::DirExists(dropped.GetRunOutputDir())) << "a run that never started leaves nothing";
     EXPECT_FALSE(droppedPanel);
     stktest::ProcessEvents(100);
     EXPECT_FALSE(window);
