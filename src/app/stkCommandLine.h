@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include "base/stkParameters.h"
+#include "base/stkRunCommandLine.h"
 
 // The options of the command line, in the order of the usage text.
 extern const wxCmdLineEntryDesc stavikCmdLineDesc[];
@@ -22,10 +23,6 @@ void DescribeCommandLine(wxCmdLineParser& parser);
 // character into mojibake); an argument that is not valid UTF-8 is read in the locale's encoding,
 // or else as Latin-1.
 std::vector<wxString> DecodeArguments(int argc, char** argv);
-
-// The arguments as one command that a POSIX shell reads back into the same words: an argument
-// made only of letters, digits and "_-.,/:=+@%" stays as it is, any other is put in single quotes.
-wxString QuoteCommandLine(const std::vector<wxString>& arguments);
 
 // Parses the arguments (the program first) with the described parser, as Parse(false) does, but
 // keeps the parser's own report of a malformed command line in `report` instead of printing it.

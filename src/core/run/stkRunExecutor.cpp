@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <vector>
 
 #include <gdal.h>
 #include <wx/datetime.h>
@@ -16,6 +17,7 @@
 #include "base/stkLog.h"
 #include "base/stkMemoryBudget.h"
 #include "base/stkOutputTypes.h"
+#include "base/stkRunCommandLine.h"
 #include "base/stkRunFolder.h"
 #include "base/stkRunProgress.h"
 #include "run/stkPropagationsManager.h"
@@ -111,10 +113,24 @@ stkRunExecutor::Result stkRunExecutor::Finish(Result result) {
     return result;
 }
 
-void stkRunExecutor::LogRunDescription() {
+void stkRunExecutor::LogRunDescription(const stkRasterOutputOptions& options) {
     wxLogMessage(_("Run started on %s."), wxDateTime::Now().FormatISOCombined(' '));
-    if (!m_commandLine.empty()) wxLogMessage(_("Command line: %s"), m_commandLine);
-    if (m_threadsManager) wxLogMessage(_("Worker threads: %d."), m_threadsManager->GetMaxThreadsNb());
+    const int threadsNb = m_threadsManager ? m_threadsManager->GetMaxThreadsNb() : 0;
+    if (!m_commandLine.empty()) {
+        wxLogMessage(_("Command line: %s"), m_commandLine);
+    } else {
+        // A run started from the window: the command that repeats it without the window.
+        stkRunCommandSettings settings;
+        settings.threadsNb = threadsNb;
+        settings.zeroIsNodata = options.zeroIsNodata;
+        settings.sparse = options.sparse;
+        settings.compress = options.compress;
+        std::vector<wxString> words;
+        if (GetRunCommandWords(m_parameters, settings, words)) {
+            wxLogMessage(_("Command line of the same run: %s"), QuoteCommandLine(words));
+        }
+    }
+    if (m_threadsManager) wxLogMessage(_("Worker threads: %d."), threadsNb);
     wxString outputs;
     for (size_t i = 0; i < kOutputTypesNb; ++i) {
         const stkOutputTypeInfo& output = GetOutputTypes()[i];
@@ -140,11 +156,11 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     const GIntBig gdalCache = static_cast<GIntBig>(GetMemoryBudget() / 8);
     if (GDALGetCacheMax64() > gdalCache) GDALSetCacheMax64(gdalCache);
     wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);
-    LogRunDescription();
-    if (IsCancelRequested()) return Cancelled;
-
     stkRasterOutputOptions options = ReadOutputOptions();
     options.progress = m_progress;
+    LogRunDescription(options);
+    if (IsCancelRequested()) return Cancelled;
+
     const wxString runFolder = m_parameters.GetRunOutputDir();
 
     wxLogVerbose(_("Getting data source."));

@@ -42,7 +42,8 @@ class stkRunExecutor {
     // Told of the run's progress (tiles, final copies, regridding); borrowed; none by default.
     void SetProgress(stkRunProgress* progress) { m_progress = progress; }
     // The command that started the run, written into the run log so that the run can be repeated;
-    // none by default (a run started from the window).
+    // none by default (a run started from the window: the log gets the command line that repeats
+    // it instead).
     void SetCommandLine(const wxString& commandLine) { m_commandLine = commandLine; }
 
     // The output options of the preferences ("/Output/nodata", "/Output/sparse",
@@ -80,9 +81,9 @@ class stkRunExecutor {
     // ("Calculation over." for a completed run only).
     Result Finish(Result result);
     bool IsCancelRequested();
-    // The opening lines that say how the run was started: date and time, command line, worker
-    // threads, outputs.
-    void LogRunDescription();
+    // The opening lines that say how the run was started: date and time, command line (for a run
+    // started from the window, the command line that repeats it), worker threads, outputs.
+    void LogRunDescription(const stkRasterOutputOptions& options);
 
     stkParameters m_parameters;
     stkThreadsManager* m_threadsManager;  // borrowed

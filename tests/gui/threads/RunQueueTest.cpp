@@ -100,7 +100,8 @@ struct Scene {
 };
 
 // The batch run of the scene: the stavik executable on the command line, with no display, once
-// per scene. Returns its folder; its outputs are named after the run "batch".
+// per scene, at the window tests' log level. Returns its folder; its outputs are named after the
+// run "batch".
 wxString RunBatch(const Scene& scene) {
     const wxString name = "batch";
     const wxString folder = scene.dir.File("batch/") + name + "/";
@@ -113,7 +114,7 @@ wxString RunBatch(const Scene& scene) {
         "--persistence-algo", "weights", "--weights", "default",
         "--friction-algo", "reach-angle", "--reach-angle", "25", "--max-velocity", "30",
         "--output", "1,2,3,4,5,6", "--output-path", scene.dir.File("batch"), "--run-name", name.ToStdString(),
-        "--threads-nb", "2"};
+        "--threads-nb", "2", "--log-level", "3"};
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -166,6 +167,35 @@ std::string DumpLog(const stkParameters& p) {
 int CountLines(const std::vector<wxString>& lines, const wxString& part) {
     return static_cast<int>(
         std::count_if(lines.begin(), lines.end(), [&part](const wxString& line) { return line.Contains(part); }));
+}
+
+// A line of a run log as a kind of line: without its time, the run's name, its numbers and what
+// follows its label. Two logs of the same run tell the same kinds of lines.
+std::string LineKind(const wxString& line, const wxString& runName) {
+    wxString text = line.AfterFirst(':').AfterFirst(':').AfterFirst(':').Trim(false);
+    text.Replace(runName, "<run>");
+    if (text.Contains(": ")) text = text.BeforeFirst(':');
+    std::string kind;
+    for (wxUniChar c : text) kind += wxIsdigit(c) ? '#' : static_cast<char>(c.GetValue() < 128 ? c.GetValue() : '?');
+    return kind;
+}
+
+std::vector<std::string> LineKinds(const std::vector<wxString>& lines, const wxString& runName) {
+    std::vector<std::string> kinds;
+    for (const wxString& line : lines) kinds.push_back(LineKind(line, runName));
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+}
+
+// Runs a command line through a POSIX shell; its exit status.
+int RunThroughShell(const wxString& line) {
+    const std::string command = line.utf8_string();
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 wxBitmapButton* PanelButton(stkPanelRun* panel, int index) {
@@ -299,6 +329,45 @@ TEST_F(RunQueue, TwoQueuedRunsFinishInTurnWithTheBatchRunsRasters) {
         EXPECT_EQ(CountLines(lines, "Stavik version"), 1);
         EXPECT_EQ(CountLines(lines, "Calculation over."), 1);
         EXPECT_FALSE(stkRunFolder::IsClaimed(run));
+    }
+}
+
+// A window run's log held 9 lines against a batch run's 20: it now tells what the batch run's log
+// tells, kind for kind, with the command line that repeats the run in place of the one that
+// started it. That command, read by a shell and run, gives the same rasters.
+TEST_F(RunQueue, RunLogTellsWhatABatchRunLogTellsWithTheCommandThatRepeatsTheRun) {
+    const stkParameters run = scene->Run("logged", true);
+    Queue(run);
+    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    const wxString batch = RunBatch(*scene);
+    const std::vector<wxString> lines = LogLines(run);
+    std::vector<wxString> batchLines;
+    wxTextFile batchLog(batch + "Stavik.log");
+    ASSERT_TRUE(batchLog.Open());
+    for (size_t i = 0; i < batchLog.GetLineCount(); ++i) batchLines.push_back(batchLog.GetLine(i));
+    std::vector<std::string> expected = LineKinds(batchLines, "batch");
+    std::replace(expected.begin(), expected.end(), std::string("Command line"), std::string("Command line of the same run"));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(LineKinds(lines, run.runName), expected) << DumpLog(run);
+
+    const wxString prefix = "Command line of the same run: stavik ";
+    wxString command;
+    for (const wxString& line : lines) {
+        if (line.Contains(prefix)) command = line.AfterFirst(':').AfterFirst(':').AfterFirst(':').Mid(prefix.length() + 1);
+    }
+    ASSERT_FALSE(command.empty()) << DumpLog(run);
+    // The window's run goes aside; the command makes it again, in the same folder.
+    const wxString windowFolder = scene->dir.File("logged-by-the-window/");
+    ASSERT_TRUE(wxRenameFile(run.GetRunOutputDir(), windowFolder));
+    ASSERT_EQ(RunThroughShell(wxString(STK_STAVIK_EXECUTABLE) + " " + command + " --quiet"), 0) << command;
+    for (const char* suffix : kOutputSuffixes) {
+        SCOPED_TRACE(suffix);
+        const RasterMatrix again = stktest::ReadRaster((run.GetOutputBasePath() + suffix).ToStdString());
+        const RasterMatrix window = stktest::ReadRaster((windowFolder + run.runName + suffix).ToStdString());
+        ASSERT_GT(again.size(), 0);
+        ASSERT_EQ(again.rows(), window.rows());
+        ASSERT_EQ(again.cols(), window.cols());
+        EXPECT_EQ(std::memcmp(again.data(), window.data(), sizeof(double) * again.size()), 0);
     }
 }
 
