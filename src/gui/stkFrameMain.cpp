@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -33,6 +34,7 @@
 #include "data/stkCoordinateSystems.h"
 #include "run/stkThreadsManager.h"
 #include "stkBitmaps.h"
+#include "stkDialogClosing.h"
 #include "stkFrameRuns.h"
 #include "stkGuiHelpers.h"
 #include "stkMainWindow.h"
@@ -41,6 +43,7 @@
 #include "stkResourcePaths.h"
 #include "stkRun.h"
 #include "stkThreadRun.h"
+#include "stkToolkit.h"
 #include "stkPanelDirGamma.h"
 #include "stkPanelDirHomgren.h"
 #include "stkPanelDirHomgrenModified.h"
@@ -93,6 +96,10 @@ stkFrameMain::stkFrameMain(wxWindow* parent)
       m_frameRuns(nullptr),
       m_helpController(nullptr),
       m_closing(false),
+      m_closed(false),
+      m_dialogClosing(nullptr),
+      m_nativeWindowWatch(0),
+      m_nativeWindowLost(false),
       m_helpBookLoaded(false) {
     SetIcons(GetApplicationIcons());
     Bind(stkEVT_UPDATE_STATUS, &stkFrameMain::OnUpdateStatus, this);
@@ -100,21 +107,33 @@ stkFrameMain::stkFrameMain(wxWindow* parent)
     Bind(stkEVT_RUN_FINISHED, &stkFrameMain::OnRunFinished, this);
     Bind(stkEVT_RUN_CANCEL, &stkFrameMain::OnCancelRun, this);
     Bind(stkEVT_RUN_PAUSE_TOGGLE, &stkFrameMain::OnPauseToggle, this);
+    m_closeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishClose(); });
+    Bind(stkEVT_NATIVE_WINDOW_LOST, &stkFrameMain::OnNativeWindowLost, this);
+    m_nativeWindowWatch = WatchNativeWindowLoss(this);
     ApplyFontAndColour(this);
     WidenLabelColumn();
 }
 
 stkFrameMain::~stkFrameMain() {
+    m_closeTimer.Stop();
+    StopWatchingNativeWindowLoss(this, m_nativeWindowWatch);
     ForgetMainWindow(this);
     Unbind(stkEVT_UPDATE_STATUS, &stkFrameMain::OnUpdateStatus, this);
-    // A window destroyed without being closed (an exception hook, a test) must not leave a run
-    // thread sending events to it.
+    // A window destroyed without being closed, or while its close waits (an exception hook, a
+    // test), must not leave a run thread sending events to it.
     EndRunThread(true);
     DeleteQueuedRuns();
+    if (m_dialogClosing) {
+        // Before the window's children go: it gives the input of the other windows back.
+        delete m_dialogClosing;
+        m_dialogClosing = nullptr;
+    }
+    if (m_closing && !m_closed) wxEndBusyCursor();
     Unbind(stkEVT_RUN_PROGRESS, &stkFrameMain::OnRunProgress, this);
     Unbind(stkEVT_RUN_FINISHED, &stkFrameMain::OnRunFinished, this);
     Unbind(stkEVT_RUN_CANCEL, &stkFrameMain::OnCancelRun, this);
     Unbind(stkEVT_RUN_PAUSE_TOGGLE, &stkFrameMain::OnPauseToggle, this);
+    Unbind(stkEVT_NATIVE_WINDOW_LOST, &stkFrameMain::OnNativeWindowLost, this);
     if (m_helpController) {
         m_helpController->Quit();
         delete m_helpController;
@@ -822,14 +841,13 @@ void stkFrameMain::DeleteQueuedRuns() {
 }
 
 void stkFrameMain::OnRunProgress(wxThreadEvent& event) {
-    if (m_closing) return;
     std::lock_guard<std::recursive_mutex> guard(m_runLock);
     if (m_runs.empty() || m_runs.front()->GetId() != event.GetExtraLong()) return;
     m_runs.front()->SetProgress(event.GetInt());
+    if (m_dialogClosing) m_dialogClosing->SetProgress(event.GetInt());
 }
 
 void stkFrameMain::OnRunFinished(wxThreadEvent& event) {
-    if (m_closing) return;
     const int runId = event.GetInt();
 
     // The window forgets the ended thread at once, so that a run added from now on starts.
@@ -851,6 +869,11 @@ void stkFrameMain::OnRunFinished(wxThreadEvent& event) {
     // run's log now, before the next run opens its own. (Error lines may show message boxes:
     // no lock held.)
     wxLog::FlushActive();
+    if (m_closing) {
+        // The run that the close waited for has ended.
+        if (ended) FinishClose();
+        return;
+    }
 
     std::lock_guard<std::recursive_mutex> guard(m_runLock);
     if (!m_runs.empty() && m_runs.front()->GetId() == runId) {
@@ -887,25 +910,30 @@ void stkFrameMain::OnPauseToggle(wxCommandEvent& event) {
 }
 
 void stkFrameMain::OnCancelRun(wxCommandEvent& event) {
-    if (m_closing) return;
     const int runId = event.GetInt();
     bool running = false;
     {
         std::lock_guard<std::recursive_mutex> guard(m_runLock);
         running = m_runThread && m_runThread->GetRunId() == runId;
     }
-    if (!running) {
-        // A run waiting for its turn goes at once, without a question.
-        if (stkRun* run = FindRun(runId)) {
-            RemoveRun(run);
-            std::lock_guard<std::recursive_mutex> guard(m_runLock);
-            if (!m_runThread) StartNextRun();
-        }
+    if (running) {
+        AskAndCancelRun(runId);
         return;
     }
+    // A run waiting for its turn goes at once, without a question (a closing window drops them
+    // all itself).
+    if (m_closing) return;
+    if (stkRun* run = FindRun(runId)) {
+        RemoveRun(run);
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        if (!m_runThread) StartNextRun();
+    }
+}
 
+void stkFrameMain::AskAndCancelRun(int runId) {
     // No lock while the question is open.
-    wxMessageDialog ask(this, _("Do you really want to stop the calculations?"), _("Cancel run"),
+    wxWindow* parent = m_dialogClosing ? static_cast<wxWindow*>(m_dialogClosing) : this;
+    wxMessageDialog ask(parent, _("Do you really want to stop the calculations?"), _("Cancel run"),
                         wxYES_NO | wxCENTRE);
     if (ask.ShowModal() != wxID_YES) return;
 
@@ -915,8 +943,9 @@ void stkFrameMain::OnCancelRun(wxCommandEvent& event) {
         DoResumeThread();
         if (stkRun* run = FindRun(runId)) run->SetRunning();
     }
-    // The run ends soon; its finished event removes it from the queue.
+    // The run ends soon; its finished event removes it from the queue (or ends the close).
     m_runThread->Cancel();
+    if (m_dialogClosing) m_dialogClosing->SetCancelling();
 }
 
 void stkFrameMain::EndRunThread(bool cancel) {
@@ -943,15 +972,80 @@ void stkFrameMain::EndRunThread(bool cancel) {
 }
 
 void stkFrameMain::OnClose(wxCloseEvent& event) {
-    wxBusyCursor busy;
+    if (m_closing) {
+        // Already closing: the window waits for its run.
+        if (event.CanVeto()) event.Veto();
+        return;
+    }
     m_closing = true;
-    // The running run goes on to its end; the window waits for it and handles no event meanwhile.
-    EndRunThread(false);
-    // The runs and their panels go before the windows that hold the panels.
-    DeleteQueuedRuns();
+    wxBeginBusyCursor();
+    stkRun* running = nullptr;
+    bool cancelling = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        if (m_runThread) {
+            // The run goes on to its end; a paused run would never end.
+            m_runThread->ResumeRun();
+            cancelling = m_runThread->IsCancelRequested();
+            running = FindRun(m_runThread->GetRunId());
+        }
+    }
+    if (!running) {
+        FinishClose();
+        return;
+    }
+    // The window goes on handling its events (painting, the run's progress and end) while it
+    // waits: the run's finished event ends the close.
+    wxWindow* parent = m_nativeWindowLost ? nullptr : this;
+    m_dialogClosing = new stkDialogClosing(parent, running->GetParameters().runName, running->GetId(),
+                                           running->GetPanel() ? running->GetPanel()->GetProgress() : 0);
+    if (cancelling) m_dialogClosing->SetCancelling();
+    m_dialogClosing->Show();
+}
+
+void stkFrameMain::FinishClose() {
+    if (m_closed) return;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        if (m_runThread) return;
+    }
+    // A question asked meanwhile waits for its answer in a loop of its own, with this window and
+    // the dialog of the close as its parents.
+    if (IsInsideModalLoop()) {
+        m_closeTimer.StartOnce(50);
+        return;
+    }
+    m_closed = true;
+    if (m_dialogClosing) {
+        m_dialogClosing->Destroy();
+        m_dialogClosing = nullptr;
+    }
     if (m_frameRuns) {
         m_frameRuns->Destroy();
         m_frameRuns = nullptr;
     }
     Destroy();
+    // The runs and their panels go while the windows that hold the panels still exist (the
+    // framework deletes destroyed windows later).
+    DeleteQueuedRuns();
+    wxEndBusyCursor();
+}
+
+void stkFrameMain::CloseCancellingRun() {
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        if (m_runThread) m_runThread->Cancel();
+    }
+    if (m_dialogClosing) m_dialogClosing->SetCancelling();
+    // A dialog of the framework that waits for an answer would hold the end of the close.
+    for (wxWindow* window : wxTopLevelWindows) {
+        wxDialog* dialog = wxDynamicCast(window, wxDialog);
+        if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    }
+    if (!m_closing) Close(true);
+}
+
+void stkFrameMain::OnNativeWindowLost(wxCommandEvent& event) {
+    m_nativeWindowLost = true;
+    if (!m_closing) Close(true);
 }

@@ -54,6 +54,11 @@ bool stkThreadRun::IsRunPaused() const {
     return m_pauseRequested;
 }
 
+bool stkThreadRun::IsCancelRequested() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_cancelRequested;
+}
+
 bool stkThreadRun::IsRunHeld() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_executor && m_executor->IsHeld();

@@ -5,6 +5,9 @@
 
 #include <wx/image.h>
 
+class wxButton;
+class wxString;
+class wxTopLevelWindow;
 class wxWindow;
 
 namespace stktest {
@@ -19,6 +22,14 @@ bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMillisecon
 // What the X server shows of the window's area now, as an image: the real drawing, not what
 // the window would draw. The window must be shown and on the screen.
 wxImage CaptureWindow(wxWindow* window);
+
+// The first button with that label in the window's tree, or null.
+wxButton* FindButton(wxWindow* window, const wxString& label);
+
+// Destroys the native window of a top-level window of this process, as another program
+// ("xdotool windowclose") does: found by its title and process id, on a connection of our own.
+// False when no such window is on the screen.
+bool DestroyNativeWindow(const wxTopLevelWindow* window);
 
 // The number of distinct colours in the image and the share of its pixels that are close to
 // the program's text colour (75, 75, 75): a blank window has one colour and no text.

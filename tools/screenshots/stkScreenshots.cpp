@@ -52,16 +52,6 @@ void Choose(wxWindow* root, const wxString& entry) {
     choice->GetEventHandler()->ProcessEvent(event);
 }
 
-wxButton* FindButton(wxWindow* window, const wxString& label) {
-    if (wxButton* button = wxDynamicCast(window, wxButton)) {
-        if (button->GetLabel() == label) return button;
-    }
-    for (wxWindow* child : window->GetChildren()) {
-        if (wxButton* found = FindButton(child, label)) return found;
-    }
-    return nullptr;
-}
-
 // A raster of rows by cols cells of 10 m in the Swiss grid, with the value of each cell.
 bool WriteRaster(const wxString& path, int rows, int cols, double (*value)(int row, int col)) {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
@@ -168,7 +158,7 @@ class ScreenshotApp : public stavikApp {
     // Three runs queued, the first of them under way.
     void SaveRunsInProgress(stkFrameMain* main) {
         stkFrameRuns* runs = main->GetFrameRuns();
-        wxButton* addToQueue = FindButton(main, "Add to queue");
+        wxButton* addToQueue = stktest::FindButton(main, "Add to queue");
         const wxString folder = wxFileName::CreateTempFileName("stavik-screenshots");
         wxRemoveFile(folder);
         if (!runs || !addToQueue || !wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL)) return;

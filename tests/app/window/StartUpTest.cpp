@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include <wx/sstream.h>
 #include <wx/utils.h>
 
+#include "ChildCheck.h"
 #include "DialogAnswerer.h"
 #include "TestHelpers.h"
 #include "base/stkBackgroundTasks.h"
@@ -59,15 +61,15 @@ void Touch(const std::string& path) {
     stktest::WriteFileBytes(path, "not a font");
 }
 
-// In a death test's child: reports a failed check on stderr and ends the child with code 1.
-#define CHILD_CHECK(condition)                                          \
-    do {                                                                \
-        if (!(condition)) {                                             \
-            std::fprintf(stderr, "child check failed: %s\n", #condition); \
-            std::fflush(stderr);                                        \
-            _exit(1);                                                   \
-        }                                                               \
-    } while (0)
+// From now on a CRITICAL message of GLib or GTK aborts the process (as G_DEBUG=fatal-criticals
+// would from its start).
+void MakeToolkitCriticalsFatal() {
+    using SetAlwaysFatal = int (*)(int);
+    const int kCritical = 1 << 3;  // G_LOG_LEVEL_CRITICAL
+    if (auto setAlwaysFatal = reinterpret_cast<SetAlwaysFatal>(dlsym(RTLD_DEFAULT, "g_log_set_always_fatal"))) {
+        setAlwaysFatal(kCritical);
+    }
+}
 
 }  // namespace
 
@@ -183,10 +185,13 @@ TEST(StartUp, SecondInstanceOfTheSameUserIsRefusedAndLeavesTheFirstAlone) {
     waitpid(first, &status, 0);
 }
 
+// The whole start-up and exit of the program, in a process of its own. The framework's own
+// clean-up ran twice, and GLib said so at every exit ("Source ID ... was not found when attempting
+// to remove it"): a CRITICAL message of the toolkit now ends the process.
 TEST(StartUpDeathTest, StartsInOrderAndCleansUpTwice) {
-    // The whole start-up and exit of the program, in a process of its own.
     EXPECT_EXIT(
         {
+            MakeToolkitCriticalsFatal();
             wxFileName::Mkdir(GetUserDataFolder(), 0700, wxPATH_MKDIR_FULL);
             stktest::WriteFileBytes(GetUserConfigFilePath().utf8_string(),
                                     "LogLevel=3\n[Processing]\nThreadsNb=12\n");
