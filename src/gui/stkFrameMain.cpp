@@ -19,6 +19,8 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -100,7 +102,8 @@ stkFrameMain::stkFrameMain(wxWindow* parent)
       m_dialogClosing(nullptr),
       m_nativeWindowWatch(0),
       m_nativeWindowLost(false),
-      m_helpBookLoaded(false) {
+      m_helpBookLoaded(false),
+      m_formWidth(0) {
     SetIcons(GetApplicationIcons());
     Bind(stkEVT_UPDATE_STATUS, &stkFrameMain::OnUpdateStatus, this);
     Bind(stkEVT_RUN_PROGRESS, &stkFrameMain::OnRunProgress, this);
@@ -109,6 +112,7 @@ stkFrameMain::stkFrameMain(wxWindow* parent)
     Bind(stkEVT_RUN_PAUSE_TOGGLE, &stkFrameMain::OnPauseToggle, this);
     m_closeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishClose(); });
     Bind(stkEVT_NATIVE_WINDOW_LOST, &stkFrameMain::OnNativeWindowLost, this);
+    m_panelMain->Bind(wxEVT_CHILD_FOCUS, &stkFrameMain::OnFormChildFocus, this);
     m_nativeWindowWatch = WatchNativeWindowLoss(this);
     ApplyFontAndColour(this);
     WidenLabelColumn();
@@ -134,6 +138,7 @@ stkFrameMain::~stkFrameMain() {
     Unbind(stkEVT_RUN_CANCEL, &stkFrameMain::OnCancelRun, this);
     Unbind(stkEVT_RUN_PAUSE_TOGGLE, &stkFrameMain::OnPauseToggle, this);
     Unbind(stkEVT_NATIVE_WINDOW_LOST, &stkFrameMain::OnNativeWindowLost, this);
+    m_panelMain->Unbind(wxEVT_CHILD_FOCUS, &stkFrameMain::OnFormChildFocus, this);
     if (m_helpController) {
         m_helpController->Quit();
         delete m_helpController;
@@ -174,6 +179,7 @@ void stkFrameMain::Init() {
     InitButtonBitmaps(scale);
 
     m_frameRuns = new stkFrameRuns(this);  // owned by the window tree; destroyed by OnClose
+    PlaceRunsWindow();
     m_frameRuns->Show();
 
     m_helpController = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, this);
@@ -232,16 +238,36 @@ void stkFrameMain::SetFrictionAlgoPanel(int selection) {
 void stkFrameMain::RefreshLayout() {
     // The panel's remembered best size predates the parameter panels just put in.
     m_panelMain->InvalidateBestSize();
-    const int width = GetSize().GetWidth();
-    SetMinSize(wxSize(width, -1));
-    SetMaxSize(wxSize(width, -1));
+    m_scrolledMain->InvalidateBestSize();
+    if (m_formWidth <= 0) m_formWidth = GetSize().GetWidth();
+    // The whole form at its width...
     m_panelMain->Layout();
-    m_sizerMain->Fit(m_panelMain);
+    wxSize full = ClientToWindowSize(m_sizerMain->GetMinSize());
+    full.SetWidth(m_formWidth);
+    // ...unless the display is smaller: then the form scrolls inside the window.
+    const wxSize fitted = FitOnDisplay(full);
+    // The size that was pinned before would hold the new one back.
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    SetClientSize(WindowToClientSize(fitted));
+    SetSizeHints(fitted, fitted);
+    m_scrolledMain->FitInside();
     Layout();
-    m_sizerFrame->Fit(this);
-    const wxSize fitted = GetSize();
-    SetMinSize(fitted);
-    SetMaxSize(fitted);
+}
+
+wxRect stkFrameMain::GetDisplayArea() const {
+    const int display = wxDisplay::GetFromWindow(this);
+    return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
+
+wxSize stkFrameMain::FitOnDisplay(const wxSize& full) const {
+    const wxRect area = GetDisplayArea();
+    wxSize size(std::min(full.GetWidth(), area.GetWidth()), std::min(full.GetHeight(), area.GetHeight()));
+    // A form that scrolls up and down keeps its width beside the scroll bar, where there is room.
+    if (size.GetHeight() < full.GetHeight()) {
+        const int bar = std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
+        size.SetWidth(std::min(full.GetWidth() + bar, area.GetWidth()));
+    }
+    return size;
 }
 
 bool stkFrameMain::Show(bool show) {
@@ -252,19 +278,66 @@ bool stkFrameMain::Show(bool show) {
         }
         RefreshLayout();
         KeepOnDisplay();
+        PlaceRunsWindow();
     }
     return changed;
 }
 
 void stkFrameMain::KeepOnDisplay() {
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect area = GetDisplayArea();
     wxRect frame = GetRect();
     if (frame.GetBottom() > area.GetBottom()) frame.y -= frame.GetBottom() - area.GetBottom();
     if (frame.GetRight() > area.GetRight()) frame.x -= frame.GetRight() - area.GetRight();
     frame.x = std::max(frame.x, area.GetLeft());
     frame.y = std::max(frame.y, area.GetTop());
     Move(frame.GetPosition());
+}
+
+void stkFrameMain::OnFormChildFocus(wxChildFocusEvent& event) {
+    event.Skip();
+    wxWindow* focused = event.GetWindow();
+    if (!focused || focused == m_panelMain) return;
+    // Where the control is in the form, and the part of the form in view, in pixels.
+    const wxRect control(m_panelMain->ScreenToClient(focused->GetScreenPosition()), focused->GetSize());
+    int stepX = 0, stepY = 0, startX = 0, startY = 0;
+    m_scrolledMain->GetScrollPixelsPerUnit(&stepX, &stepY);
+    m_scrolledMain->GetViewStart(&startX, &startY);
+    if (stepX <= 0 || stepY <= 0) return;
+    const wxRect view(wxPoint(startX * stepX, startY * stepY), m_scrolledMain->GetClientSize());
+    if (view.Contains(control)) return;
+    // The least scrolling that shows the whole control (its top and left side when it is larger
+    // than the view).
+    auto start = [](int from, int size, int viewStart, int viewSize, int step) {
+        int pixels = viewStart;
+        if (from + size > viewStart + viewSize) pixels = from + size - viewSize;
+        if (from < pixels) pixels = from;
+        return pixels > viewStart ? (pixels + step - 1) / step : pixels / step;
+    };
+    m_scrolledMain->Scroll(start(control.x, control.width, view.x, view.width, stepX),
+                           start(control.y, control.height, view.y, view.height, stepY));
+}
+
+void stkFrameMain::PlaceRunsWindow() {
+    if (!m_frameRuns) return;
+    const wxRect area = GetDisplayArea();
+    const wxRect form = GetRect();
+    wxRect runs = m_frameRuns->GetRect();
+    runs.y = std::max(area.GetTop(), std::min(form.y, area.GetBottom() + 1 - runs.height));
+    const int rightRoom = area.GetRight() - form.GetRight();
+    const int leftRoom = form.GetLeft() - area.GetLeft();
+    if (runs.width <= rightRoom) {
+        runs.x = form.GetRight() + 1;
+    } else if (runs.width <= leftRoom) {
+        runs.x = form.GetLeft() - runs.width;
+    } else if (std::max(rightRoom, leftRoom) >= kRunsWindowMinWidth) {
+        // Narrower, beside the form rather than over it.
+        runs.width = std::max(rightRoom, leftRoom);
+        runs.x = rightRoom >= leftRoom ? form.GetRight() + 1 : area.GetLeft();
+    } else {
+        // No room beside the form: on the display, over the form's right edge.
+        runs.x = std::max(area.GetLeft(), area.GetRight() + 1 - runs.width);
+    }
+    m_frameRuns->SetSize(runs);
 }
 
 void stkFrameMain::OnDirAlgoChanged(wxCommandEvent& event) {

@@ -59,13 +59,17 @@ class stkFrameMain : public stkFrameMainBase {
     void SetDirAlgoPanel(int selection);
     void SetPersistenceAlgoPanel(int selection);
     void SetFrictionAlgoPanel(int selection);
-    // Lays the window out again at its current width, fits its height to the content and pins
-    // that size.
+    // Lays the window out again at the width of the form, fits its height to the content and pins
+    // that size. On a display smaller than the form the window takes the display's size (with
+    // room for the scroll bar where there is some) and the form scrolls inside it.
     void RefreshLayout();
 
     // Showing the window the first time refits it: the toolkit knows the real heights of its
     // controls only once they are realised on the screen.
     bool Show(bool show = true) override;
+
+    // The narrowest that the runs window is made to stay beside the form.
+    static const int kRunsWindowMinWidth = 250;
 
     // The runs window; null before Init and once the window is closing.
     stkFrameRuns* GetFrameRuns() const { return m_frameRuns; }
@@ -123,6 +127,9 @@ class stkFrameMain : public stkFrameMainBase {
     void OnClose(wxCloseEvent& event);
     // A window whose native window another program destroyed closes the same way.
     void OnNativeWindowLost(wxCommandEvent& event);
+    // A control of the form that takes the focus (the keyboard's Tab) is scrolled into view where
+    // the form scrolls.
+    void OnFormChildFocus(wxChildFocusEvent& event);
 
     // Pause and resume the running run (m_runLock taken).
     void DoPauseThread();
@@ -187,6 +194,14 @@ class stkFrameMain : public stkFrameMainBase {
     void WidenLabelColumn();
     // Moves the window back onto its display where it reaches past an edge.
     void KeepOnDisplay();
+    // The runs window beside the form, on the display: on the right, else on the left, else
+    // narrower in the larger room beside the form; only with too little room anywhere does it
+    // cover the form's right edge.
+    void PlaceRunsWindow();
+    // The free area of the window's display (without panels and task bars).
+    wxRect GetDisplayArea() const;
+    // The size of a window that needs the full size: no larger than the display.
+    wxSize FitOnDisplay(const wxSize& full) const;
     // Puts the new panel (or none) into the placeholder in place of the old one, after the choice
     // in the tab order, with the program's font and colour.
     void ReplacePanel(wxSizer* placeholder, wxPanel*& current, wxPanel* replacement, wxWindow* choice);
@@ -195,6 +210,7 @@ class stkFrameMain : public stkFrameMainBase {
     std::vector<std::pair<int, wxCheckBox*>> OutputBoxes() const;
 
     bool m_helpBookLoaded;
+    int m_formWidth;  // the width of the whole form, taken at the first layout
 
     wxDECLARE_EVENT_TABLE();
 };

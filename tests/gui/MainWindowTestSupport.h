@@ -82,6 +82,7 @@ class TestMain : public stkFrameMain {
     using stkFrameMain::m_runs;
     using stkFrameMain::m_runLock;
     using stkFrameMain::m_runThread;
+    using stkFrameMain::m_scrolledMain;
     using stkFrameMain::m_textMaxVelocity;
     using stkFrameMain::m_textRunName;
     using stkFrameMain::m_textSourcesValue;

@@ -14,6 +14,7 @@
 #include <wx/utils.h>
 #include <wx/button.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 namespace stktest {
@@ -38,10 +39,13 @@ bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMillisecon
 }
 
 wxImage CaptureWindow(wxWindow* window) {
+    wxWeakRef<wxWindow> shown(window);
     window->Raise();
     window->Refresh();
     window->Update();
     ProcessEvents(300);
+    // A window that went meanwhile (its program closed it) has no picture.
+    if (!shown) return wxImage();
     // Asked of the X server on a connection of our own, so that nothing the toolkit keeps (its
     // drawing surfaces) stands between the picture and the screen.
     Display* display = XOpenDisplay(nullptr);

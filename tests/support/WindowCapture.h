@@ -20,7 +20,8 @@ void ProcessEvents(int milliseconds);
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMilliseconds = 5000);
 
 // What the X server shows of the window's area now, as an image: the real drawing, not what
-// the window would draw. The window must be shown and on the screen.
+// the window would draw. The window must be shown and on the screen; an empty image when it is
+// destroyed while it is being drawn.
 wxImage CaptureWindow(wxWindow* window);
 
 // The first button with that label in the window's tree, or null.
