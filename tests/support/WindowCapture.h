@@ -5,6 +5,8 @@
 
 #include <wx/image.h>
 
+#include "TestWait.h"
+
 class wxButton;
 class wxString;
 class wxTopLevelWindow;
@@ -16,8 +18,9 @@ namespace stktest {
 void ProcessEvents(int milliseconds);
 
 // Lets the framework handle pending events until done() holds or timeoutMilliseconds have
-// passed; returns done()'s last answer. For what a loaded machine may take long to show.
-bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMilliseconds = 5000);
+// passed; returns done()'s last answer. For what a loaded machine may take long to show: by
+// default as long as any test waits for anything (TestWait.h).
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMilliseconds = kStallMs);
 
 // What the X server shows of the window's area now, as an image: the real drawing, not what
 // the window would draw. The window must be shown and on the screen; an empty image when it is

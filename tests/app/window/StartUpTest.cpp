@@ -24,6 +24,7 @@
 #include "ChildCheck.h"
 #include "DialogAnswerer.h"
 #include "TestHelpers.h"
+#include "TestWait.h"
 #include "base/stkBackgroundTasks.h"
 #include "base/stkConfig.h"
 #include "base/stkLog.h"
@@ -161,10 +162,8 @@ TEST(StartUp, SecondInstanceOfTheSameUserIsRefusedAndLeavesTheFirstAlone) {
     pid_t first = 0;
     ASSERT_EQ(posix_spawn(&first, STK_STAVIK_EXECUTABLE, nullptr, nullptr, args, environ), 0);
     const wxString lock = GetUserDataFolder() + wxString::Format("Stavik-%s", wxGetUserId());
-    for (int i = 0; i < 400 && !wxFileName::FileExists(lock); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(wxFileName::FileExists(lock)) << "the first instance did not take its lock";
+    ASSERT_TRUE(stktest::WaitUntil([&lock]() { return wxFileName::FileExists(lock); }))
+        << "the first instance did not take its lock";
 
     {
         stktest::DialogAnswerer dialogs;
@@ -299,9 +298,9 @@ TEST(MainWindowReference, OtherThreadsStopReachingTheWindowWhenItIsDestroyed) {
             }
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(stktest::WaitUntil([&queued]() { return queued.load() > 0; }));
     delete main;  // at once, as the framework does with a destroyed window
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(stktest::WaitUntil([&dropped]() { return dropped.load() > 0; }));
     stop.store(true);
     poster.join();
     EXPECT_GT(queued.load(), 0);

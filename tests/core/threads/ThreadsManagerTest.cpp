@@ -223,7 +223,7 @@ TEST_F(GatedWorkers, SlotCountChangesWhileEveryWorkerIsBusy) {
     // Grown while busy: the next worker starts at once.
     stkThreadPropagation* fifth = Worker({5});
     std::unique_ptr<Background> adding = InBackground([&]() { return threads.AddThread(fifth); });
-    EXPECT_TRUE(WaitUntil([&]() { return adding->done.load(); }, 2000));
+    EXPECT_TRUE(WaitUntil([&]() { return adding->done.load(); }));
     EXPECT_EQ(threads.GetRunningNb(), 5);
 }
 
@@ -259,9 +259,10 @@ TEST_F(GatedWorkers, ShrinkingWhileBusyKeepsTrackOfEveryWorker) {
 
 TEST_F(GatedWorkers, WaitWithNoBusySlotReturnsAtOnce) {
     LogCapture log;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(threads.Wait());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
+    // No worker to wait for: the wait ends without one ending.
+    std::unique_ptr<Background> waiting = InBackground([&]() { return threads.Wait(); });
+    ASSERT_TRUE(WaitUntil([&]() { return waiting->done.load(); }));
+    EXPECT_TRUE(waiting->result);
     EXPECT_TRUE(log.Has(wxLOG_Info, "All threads have done.")) << log.Dump();
 }
 

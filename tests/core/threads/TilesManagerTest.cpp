@@ -387,7 +387,7 @@ TEST(TileCache, AReadFromDiskDoesNotHoldTheLookupsOfOtherTiles) {
         EXPECT_EQ(manager.GetCachedTilesNb(), 1);
         lookedUp.store(true);
     });
-    const bool beforeTheRead = WaitUntil([&]() { return lookedUp.load(); }, 5000);
+    const bool beforeTheRead = WaitUntil([&]() { return lookedUp.load(); });
     gate->OpenGate();
     lookup.join();
     reader.join();

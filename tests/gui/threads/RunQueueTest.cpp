@@ -203,6 +203,18 @@ int RunThroughShell(const wxString& line) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The bytes of the files in a folder: they grow while a run writes.
+long long FolderBytes(const wxString& folder) {
+    wxArrayString files;
+    if (wxFileName::DirExists(folder)) wxDir::GetAllFiles(folder, &files);
+    long long bytes = 0;
+    for (const wxString& file : files) {
+        const wxULongLong size = wxFileName::GetSize(file);
+        if (size != wxInvalidSize) bytes += static_cast<long long>(size.GetValue());
+    }
+    return bytes;
+}
+
 // The temporary files ("-tmp") left in the run's folder.
 std::vector<wxString> TemporaryFiles(const stkParameters& p) {
     std::vector<wxString> names;
@@ -596,11 +608,9 @@ TEST_F(RunQueue, RunEndsWhileTheWindowHoldsItsLock) {
         stkThreadRun* thread = main->m_runThread;
         ASSERT_NE(thread, nullptr);
         thread->ResumeRun();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (thread->IsAlive() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ended = !thread->IsAlive();
+        // No event is handled meanwhile: what moves is what the run writes.
+        ended = stktest::WaitUntil([thread]() { return !thread->IsAlive(); },
+                                   [&run]() { return FolderBytes(run.GetRunOutputDir()); });
     }
     EXPECT_TRUE(ended) << "the run thread waited for the window's lock";
     ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
