@@ -8,12 +8,12 @@
 
 #include <wx/timer.h>
 
+#include "base/stkParameters.h"
 #include "stkFrameMainBase.h"
 
 class stkDialogClosing;
 class stkFrameRuns;
 class wxCheckBox;
-class stkParameters;
 class stkRun;
 class stkThreadRun;
 class wxFileDialog;
@@ -42,7 +42,8 @@ class stkFrameMain : public stkFrameMainBase {
     // window and the help.
     void Init();
 
-    // Fills the parameters from the controls. False at the first value that cannot be taken,
+    // Fills the parameters from the controls, with the settings that change the results that the
+    // last parameter file loaded fixes. False at the first value that cannot be taken,
     // after logging why; what was written before stays written (callers drop the record).
     bool ExtractParamsFromGui(stkParameters& parameters);
     // Shows the parameters in the controls. False at the first name the window does not offer,
@@ -209,8 +210,16 @@ class stkFrameMain : public stkFrameMainBase {
     // The output check boxes with the output type each one switches.
     std::vector<std::pair<int, wxCheckBox*>> OutputBoxes() const;
 
+    // Tells, in a warning, the settings that the parameter file fixes and that differ from the
+    // user preferences: the runs of the study use the file's.
+    void WarnOfFixedProcessing(const wxString& path, const ProcessingParameters& fixed);
+
     bool m_helpBookLoaded;
     int m_formWidth;  // the width of the whole form, taken at the first layout
+    // The settings that change the results as the last parameter file loaded fixes them (none set
+    // when it fixes none: the preferences give them when a run starts). Runs queued from here and
+    // parameter files saved from here take them.
+    ProcessingParameters m_processing;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -102,7 +102,14 @@ bool GetRunCommandWords(const stkParameters& p, const stkRunCommandSettings& set
         text("chunk", wxString::Format("%d", p.chunk));
     }
     if (settings.threadsNb > 0) text("threads-nb", wxString::Format("%d", settings.threadsNb));
-    if (settings.zeroIsNodata) flag("enable-nodata");
+    // The settings that change the results, where the parameters fix them (a run has them all,
+    // filled from the preferences when it started); a trailing '-' turns a switch off.
+    const ProcessingParameters& processing = p.processingParameters;
+    if (processing.precision) number("precision", *processing.precision);
+    if (processing.avoidStraightPatterns) {
+        flag(*processing.avoidStraightPatterns ? "avoid-straight-patterns" : "avoid-straight-patterns-");
+    }
+    if (processing.zeroIsNodata) flag(*processing.zeroIsNodata ? "enable-nodata" : "enable-nodata-");
     if (!settings.sparse) flag("disable-sparse");
     if (!settings.compress) flag("disable-compress");
     words = made;

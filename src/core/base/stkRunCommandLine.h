@@ -7,10 +7,10 @@
 
 class stkParameters;
 
-// The preferences of a run that the command line can set, as the run uses them.
+// The preferences of a run that the command line can set, as the run uses them (the settings that
+// change the results are the parameters' own).
 struct stkRunCommandSettings {
     int threadsNb = 0;  // 0: not given
-    bool zeroIsNodata = false;
     bool sparse = true;
     bool compress = true;
 };

@@ -398,11 +398,8 @@ void stkPropagationsManager::AddSourceCells(stkPropagation* propagation, const s
                 if (m_doubtful.beyondTerrain++ == 0) m_doubtful.beyondTerrainExample = height;
             }
         }
-        // It would be written as NaN or infinity wherever the mass went.
-        if (m_parameters.useSourceValue && !std::isfinite(sources->GetValue(row, col))) {
-            ++m_doubtful.valueNotFinite;
-            continue;
-        }
+        // It would be written as NaN or infinity wherever the mass went, or as sums beyond reason.
+        if (m_parameters.useSourceValue && !IsSourceValueUsable(sources->GetValue(row, col))) continue;
         stkCellFlow* cell = nullptr;
         if (memory) {
             stkCellFlowDirMemory* memoryCell = new stkCellFlowDirMemory(propagation, m_spreading);
@@ -422,6 +419,18 @@ void stkPropagationsManager::AddSourceCells(stkPropagation* propagation, const s
     }
 }
 
+bool stkPropagationsManager::IsSourceValueUsable(double value) {
+    if (!std::isfinite(value)) {
+        ++m_doubtful.valueNotFinite;
+        return false;
+    }
+    if (value > kHighestSourceValue) {
+        if (m_doubtful.valueTooLarge++ == 0) m_doubtful.valueTooLargeExample = value;
+        return false;
+    }
+    return true;
+}
+
 void stkPropagationsManager::ReportDoubtfulSources() const {
     if (m_doubtful.withoutHeight > 0) {
         wxLogWarning(_("%llu source cells lie where the DEM has no height: nothing moves from them. The sources may "
@@ -439,6 +448,13 @@ void stkPropagationsManager::ReportDoubtfulSources() const {
                        "susceptibility, they were skipped. The sources raster likely holds a nodata value that it "
                        "does not declare."),
                      static_cast<unsigned long long>(m_doubtful.valueNotFinite));
+    }
+    if (m_doubtful.valueTooLarge > 0) {
+        wxLogWarning(_("%llu source cells have a value above %s (such as %s): with the source values as their "
+                       "susceptibility, they were skipped. The sources raster likely holds a nodata value that it "
+                       "does not declare, or values that are no susceptibility."),
+                     static_cast<unsigned long long>(m_doubtful.valueTooLarge), FormatDouble(kHighestSourceValue),
+                     FormatDouble(m_doubtful.valueTooLargeExample));
     }
 }
 
@@ -619,7 +635,7 @@ bool stkPropagationsManager::FinalizeOutputs() {
     // final file takes its name after it.
     const stkOutputFiles::FinalExport result =
         m_outputFiles.ExportFinalResults(GetBasePath(m_parameters), m_parameters.outputParameters, m_progress,
-                                         [this]() { return m_cancel.load(); });
+                                         [this]() { return m_cancel.load(); }, m_mayFinish);
     if (result == stkOutputFiles::Cancelled) {
         m_cancel.store(false);
         m_threadsManager->ClearCancel();
