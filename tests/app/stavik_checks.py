@@ -35,13 +35,29 @@ def finish(passed):
 
 
 def processor_seconds(pid):
-    """The processor time the process has used so far; None once it is gone."""
+    """The processor time the process and the programs it started (a shell's stavik, say) have
+    used so far, the ended ones included; None once the process is gone."""
     try:
         with open(f"/proc/{pid}/stat") as stat:
             fields = stat.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        # utime, stime, and the cutime and cstime of the children it has waited for.
+        ticks = sum(int(f) for f in fields[11:15])
     except (OSError, IndexError, ValueError):
         return None
+    for child in child_processes(pid):
+        ticks += (processor_seconds(child) or 0) * os.sysconf("SC_CLK_TCK")
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
+def child_processes(pid):
+    children = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as listed:
+                children += [int(c) for c in listed.read().split()]
+    except (OSError, ValueError):
+        pass
+    return children
 
 
 def wait_while_moving(process, finish):

@@ -7,8 +7,14 @@
 // after a wall-clock guess. A wait that succeeds returns as soon as its condition holds.
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
+
+#include <sys/types.h>
 
 namespace stktest {
 
@@ -42,6 +48,24 @@ inline bool WaitUntil(const std::function<bool()>& condition, const std::functio
                       int stallMs = kStallMs) {
     return WaitWhileMoving(condition, []() { std::this_thread::sleep_for(std::chrono::microseconds(200)); },
                            progress, stallMs);
+}
+
+// The processor time (in clock ticks) that another process has used so far, its threads and the
+// children it has waited for included: what moves while a program starts or works; -1 once it
+// is gone.
+inline long long ProcessorTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(end + 1));
+    std::string field;
+    long long ticks = 0;
+    // After the name: state (3) ... utime (14), stime (15), cutime (16), cstime (17).
+    for (int number = 3; number <= 17 && fields >> field; ++number) {
+        if (number >= 14) ticks += std::stoll(field);
+    }
+    return ticks;
 }
 
 }  // namespace stktest

@@ -162,7 +162,9 @@ TEST(StartUp, SecondInstanceOfTheSameUserIsRefusedAndLeavesTheFirstAlone) {
     pid_t first = 0;
     ASSERT_EQ(posix_spawn(&first, STK_STAVIK_EXECUTABLE, nullptr, nullptr, args, environ), 0);
     const wxString lock = GetUserDataFolder() + wxString::Format("Stavik-%s", wxGetUserId());
-    ASSERT_TRUE(stktest::WaitUntil([&lock]() { return wxFileName::FileExists(lock); }))
+    // As long as the first instance works at its start (a loaded machine may take long).
+    ASSERT_TRUE(stktest::WaitUntil([&lock]() { return wxFileName::FileExists(lock); },
+                                   [first]() { return stktest::ProcessorTicks(first); }))
         << "the first instance did not take its lock";
 
     {

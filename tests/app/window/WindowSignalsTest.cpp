@@ -161,6 +161,9 @@ TEST(WindowSignalsDeathTest, InterruptAndHangUpEndTheProgramWithTheirExitCodes) 
         SCOPED_TRACE(signal);
         EXPECT_EXIT(
             {
+                // The program leaves a hang-up that its starter ignores (nohup) ignored: here it
+                // must reach the handler whatever the test runner ignores.
+                ::signal(SIGHUP, SIG_DFL);
                 InstallBatchSignalHandlers();
                 InstallHangUpHandler();
                 stavikApp& app = wxGetApp();

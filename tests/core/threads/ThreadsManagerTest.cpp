@@ -186,6 +186,7 @@ TEST_F(GatedWorkers, FifthWorkerWaitsForAFreedSlotAndWorkersTakeTheLowestFreeSlo
 
     stkThreadPropagation* fifth = Worker({5});
     std::unique_ptr<Background> adding = InBackground([&]() { return threads.AddThread(fifth); });
+    // Not a limit: time for a wrong return to show; a slow machine may hide a fault, never fail.
     std::this_thread::sleep_for(milliseconds(30));
     EXPECT_FALSE(adding->done);
     Open(3);  // the worker of slot 2 ends
@@ -236,6 +237,7 @@ TEST_F(GatedWorkers, ShrinkingWhileBusyKeepsTrackOfEveryWorker) {
     EXPECT_EQ(threads.GetFreeSlot(), -1);
 
     std::unique_ptr<Background> waiting = InBackground([&]() { return threads.Wait(); });
+    // Not limits: time for a wrong return to show; a slow machine may hide a fault, never fail.
     std::this_thread::sleep_for(milliseconds(30));
     EXPECT_FALSE(waiting->done);
     Open(4);  // the worker of slot 3, beyond the new size
@@ -271,6 +273,7 @@ TEST_F(GatedWorkers, CancelWhileWaitingForASlotEndsTheRunningWorkersFirst) {
     std::vector<stkPropagation*> batch = Batch({5});
     stkThreadPropagation* fifth = new stkThreadPropagation(manager.get(), batch);
     std::unique_ptr<Background> adding = InBackground([&]() { return threads.AddThread(fifth); });
+    // Most often the cancel finds the thread waiting for a slot; else it comes before: both end so.
     std::this_thread::sleep_for(milliseconds(20));
     threads.Cancel();
     ASSERT_TRUE(WaitUntil([&]() { return adding->done.load(); }));
@@ -292,6 +295,7 @@ TEST_F(GatedWorkers, CancelDuringWaitEndsTheWorkers) {
     for (long id = 1; id <= 2; ++id) ASSERT_TRUE(threads.AddThread(Worker({id})));
     ASSERT_TRUE(WaitUntil([&]() { return AllEntered({1, 2}); }));
     std::unique_ptr<Background> waiting = InBackground([&]() { return threads.Wait(); });
+    // Most often the cancel finds Wait waiting; else it comes before: both end so.
     std::this_thread::sleep_for(milliseconds(20));
     threads.Cancel();
     ASSERT_TRUE(WaitUntil([&]() { return waiting->done.load(); }));
@@ -477,6 +481,7 @@ TEST_F(GatedWorkers, CancelWhileEveryWorkerIsBusyLeavesThePoolUsable) {
     std::vector<stkPropagation*> batch = Batch({5, 6});
     stkThreadPropagation* fifth = new stkThreadPropagation(manager.get(), batch);
     std::unique_ptr<Background> adding = InBackground([&]() { return threads.AddThread(fifth); });
+    // Not a limit: time for a wrong return to show; a slow machine may hide a fault, never fail.
     std::this_thread::sleep_for(milliseconds(20));
     EXPECT_FALSE(adding->done);
     threads.Cancel();

@@ -651,12 +651,14 @@ TEST_F(RunQueue, ClosingDuringARunKeepsTheWindowAnsweringUntilTheRunHasEnded) {
     main->Show();
     Queue(running);
     Queue(dropped);
+    // Timer events handled while the window waits for its run, and the progress its dialog showed.
     int ticks = 0;
     int shownProgress = -1;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!window || !main->GetDialogClosing()) return;
         ++ticks;
-        if (window && main->GetDialogClosing()) shownProgress = std::max(shownProgress, main->GetDialogClosing()->GetProgress());
+        shownProgress = std::max(shownProgress, main->GetDialogClosing()->GetProgress());
     });
     timer.Start(10);
 
@@ -671,7 +673,7 @@ TEST_F(RunQueue, ClosingDuringARunKeepsTheWindowAnsweringUntilTheRunHasEnded) {
     main->Close();  // asked again: changes nothing
     EXPECT_EQ(main->GetDialogClosing(), dialog);
 
-    ASSERT_TRUE(Await([this, &ticks]() { return !window && ticks > 0; }));
+    ASSERT_TRUE(Await([this]() { return !window; }));
     timer.Stop();
     EXPECT_GT(ticks, 0) << "timer events were handled while the window waited";
     EXPECT_GT(shownProgress, 0) << "the dialog followed the run's progress";
