@@ -28,11 +28,15 @@
 
 namespace {
 
-// Ctrl-C and SIGTERM received since the handlers were installed; written by the handler alone.
+// Ctrl-C and SIGTERM received since the handlers were installed, and the first of them; written
+// by the handler alone.
 std::atomic<int> g_signalsNb(0);
+std::atomic<int> g_firstSignal(0);
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free counter");
 
-extern "C" void OnTerminationSignal(int) {
+extern "C" void OnTerminationSignal(int signal) {
+    int none = 0;
+    g_firstSignal.compare_exchange_strong(none, signal);
     g_signalsNb.fetch_add(1);
 }
 
@@ -128,6 +132,7 @@ stkRunExecutor::Result RunWatched(stkRunExecutor& executor, stkConsoleProgress& 
 
 void InstallBatchSignalHandlers() {
     g_signalsNb.store(0);
+    g_firstSignal.store(0);
     struct sigaction action = {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -137,6 +142,16 @@ void InstallBatchSignalHandlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void InstallHangUpHandler() {
+    struct sigaction previous = {};
+    if (sigaction(SIGHUP, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 void RestoreDefaultSignalHandlers() {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
@@ -144,6 +159,10 @@ void RestoreDefaultSignalHandlers() {
 
 int GetBatchSignalsNb() {
     return g_signalsNb.load();
+}
+
+int GetFirstSignal() {
+    return g_firstSignal.load();
 }
 
 void SetBatchStageHookForTests(std::function<void(stkBatchStage)> hook) {

@@ -266,27 +266,6 @@ bool DecodeArguments(int argc, char** argv, std::vector<wxString>& arguments) {
     return true;
 }
 
-wxString QuoteCommandLine(const std::vector<wxString>& arguments) {
-    static const wxString kPlain = "_-.,/:=+@%";
-    wxString line;
-    for (const wxString& argument : arguments) {
-        bool plain = !argument.empty();
-        for (wxUniChar c : argument) {
-            if (!(c.IsAscii() && (wxIsalnum(c) || kPlain.Find(c) != wxNOT_FOUND))) plain = false;
-        }
-        if (!line.empty()) line += ' ';
-        if (plain) {
-            line += argument;
-        } else {
-            // Inside single quotes only the quote itself needs a way out: close, escaped quote, reopen.
-            wxString quoted = argument;
-            quoted.Replace("'", "'\\''");
-            line += "'" + quoted + "'";
-        }
-    }
-    return line;
-}
-
 namespace {
 
 // Keeps what the parser would print about a malformed command line.

@@ -6,6 +6,7 @@
 #include <wx/filepicker.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -80,7 +81,14 @@ stkFrameMainBase::stkFrameMainBase(wxWindow* parent, wxWindowID id, const wxStri
     SetBackgroundColour(kWhite);
 
     m_sizerFrame = new wxBoxSizer(wxVERTICAL);
-    m_panelMain = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    // The form scrolls inside the window on a display shorter or narrower than the form. It
+    // scrolls as one panel: scrolling moves the scrolled window's children, and GTK refuses to move
+    // a hidden one (the update button) with a CRITICAL message.
+    m_scrolledMain = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                          wxTAB_TRAVERSAL | wxVSCROLL | wxHSCROLL);
+    m_scrolledMain->SetScrollRate(kFormScrollStep, kFormScrollStep);
+    m_scrolledMain->SetBackgroundColour(kWhite);
+    m_panelMain = new wxPanel(m_scrolledMain, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     m_panelMain->SetBackgroundColour(kWhite);
     m_sizerMain = new wxBoxSizer(wxVERTICAL);
     wxPanel* p = m_panelMain;
@@ -220,10 +228,15 @@ stkFrameMainBase::stkFrameMainBase(wxWindow* parent, wxWindowID id, const wxStri
     m_panelMain->SetSizer(m_sizerMain);
     m_panelMain->Layout();
     m_sizerMain->Fit(m_panelMain);
-    m_sizerFrame->Add(m_panelMain, 1, wxEXPAND);
+    wxBoxSizer* scrolled = new wxBoxSizer(wxVERTICAL);
+    scrolled->Add(m_panelMain, 1, wxEXPAND);
+    m_scrolledMain->SetSizer(scrolled);
+    m_scrolledMain->FitInside();
+    m_sizerFrame->Add(m_scrolledMain, 1, wxEXPAND);
     SetSizer(m_sizerFrame);
     Layout();
-    m_sizerFrame->Fit(this);
+    // The whole form: a scrolled window asks for little room of its own.
+    SetClientSize(m_panelMain->GetBestSize());
 
     m_menuBar = new wxMenuBar(0);
     m_menuFile = new wxMenu();

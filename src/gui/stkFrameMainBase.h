@@ -12,6 +12,7 @@ class wxFilePickerCtrl;
 class wxMenu;
 class wxMenuBar;
 class wxPanel;
+class wxScrolledWindow;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -23,6 +24,8 @@ extern const char* const kRasterFileFilter;
 // the algorithm choices (that width, the label's borders and a gap).
 const int kLabelColumnWidth = 130;
 const int kPanelIndent = 145;
+// The form scrolls by this many pixels at a time where the display is too small for it.
+const int kFormScrollStep = 10;
 
 // The layout of the main window: every control, sizer and menu, with its label, choices, start
 // state, size and font. It holds no logic; each control event and menu command goes to a virtual
@@ -39,6 +42,7 @@ class stkFrameMainBase : public wxFrame {
 
   protected:
     wxBoxSizer* m_sizerFrame;
+    wxScrolledWindow* m_scrolledMain;  // holds m_panelMain, which it scrolls where the display is too small
     wxPanel* m_panelMain;
     wxBoxSizer* m_sizerMain;
     wxStaticText* m_titleProjectFiles;

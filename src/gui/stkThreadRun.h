@@ -39,6 +39,8 @@ class stkThreadRun : public wxThread {
     void ResumeRun();
     // The pause asked for, as it stands. Any thread.
     bool IsRunPaused() const;
+    // The run was told to cancel. Any thread.
+    bool IsCancelRequested() const;
     // True while the run thread is held at a safe point. Any thread.
     bool IsRunHeld() const;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -368,6 +370,104 @@ TEST(CommandLine, QuotedCommandReadsBackIntoTheSameWords) {
     EXPECT_EQ(QuoteCommandLine({"stavik", "--run-name", "it's", ""}), "stavik --run-name 'it'\\''s' ''");
     EXPECT_EQ(QuoteCommandLine({"stavik", "--run-name", wxString::FromUTF8("Z\xC3\xBCrich"), "$HOME"}),
               wxString::FromUTF8("stavik --run-name 'Z\xC3\xBCrich' '$HOME'"));
+}
+
+// A run started from the window logs the command line that repeats it. Split by a real shell and
+// read by the command line, it gives the same parameter set and the same run preferences, whatever
+// its paths and names hold.
+TEST(CommandLine, CommandThatRepeatsARunReadsBackIntoTheSameRun) {
+    struct Case {
+        const char* what;
+        std::function<void(stkParameters&, stkRunCommandSettings&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"holmgren, weights, reach angle", [](stkParameters&, stkRunCommandSettings&) {}},
+        {"gamma, memory, perla, every output, preferences off their defaults",
+         [](stkParameters& p, stkRunCommandSettings& s) {
+             p.spreadingParameters = SpreadingParameters{"gamma", 0.0, 0.0, 1.5, 0.1 + 0.2};
+             p.persistenceParameters = PersistenceParameters{"memory", "", 12, 120.25};
+             p.frictionParameters = FrictionParameters{"perla", 0.0, 0.25, 200.0, 0.0};
+             p.outputParameters = OutputParameters();
+             for (int n = 1; n <= 7; ++n) p.outputParameters.Select(FindOutputTypeByCommandLineNumber(n)->type, true);
+             p.sourceCondition = LE;
+             p.sourceValue = -2.5e-7;
+             p.useSourceValue = true;
+             p.processingParameters.precision = 0.002;
+             p.processingParameters.avoidStraightPatterns = true;
+             p.processingParameters.zeroIsNodata = true;
+             s = stkRunCommandSettings{3, false, false};
+         }},
+        {"variable reach angles, a chunk", [](stkParameters& p, stkRunCommandSettings&) {
+             p.frictionParameters = FrictionParameters{"variable-reach-angle", 0.0, 0.0, 0.0, 40.0};
+             p.SetFrictionPath("/data/-angles $HOME `x` \\ \"q\" 'it''s'.tif");
+             p.chunksNb = 4;
+             p.chunk = 2;
+             p.processingParameters.avoidStraightPatterns = false;
+             p.processingParameters.zeroIsNodata = false;
+         }},
+        {"names a shell would read otherwise", [](stkParameters& p, stkRunCommandSettings&) {
+             p.runName = wxString::FromUTF8("val d'Anniviers; rm -rf * \xC3\xA9boulement");
+             p.demPath = "/data/--dem=x/dem with  two spaces.tif";
+             p.sourcesPath = "/data/*.tif";
+             p.SetOutputDir("/data/new\nline/out");
+             p.persistenceParameters.weightsOption = "null";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stkParameters p;
+        p.runName = "valley";
+        p.demPath = "/data/dem.tif";
+        p.sourcesPath = "/data/sources.tif";
+        p.SetOutputDir("/data/runs");
+        p.sourceCondition = GT;
+        p.sourceValue = 0.0;
+        p.spreadingParameters = SpreadingParameters{"holmgren", 4.0, 2.0, 0.0, 0.0};
+        p.persistenceParameters = PersistenceParameters{"weights", "default", 0, 0.0};
+        p.frictionParameters = FrictionParameters{"reach-angle", 22.0, 0.0, 0.0, 40.0};
+        p.outputParameters.susceptibilityMax = true;
+        p.outputParameters.extentMax = true;
+        stkRunCommandSettings settings;
+        settings.threadsNb = 8;
+        c.change(p, settings);
+
+        std::vector<wxString> words;
+        ASSERT_TRUE(GetRunCommandWords(p, settings, words));
+        const wxString line = QuoteCommandLine(words);
+        // The shell splits the line; printf gives each word back, ended by a NUL.
+        FILE* shell = popen(("printf '%s\\0' " + line).utf8_str(), "r");
+        ASSERT_NE(shell, nullptr);
+        std::string output;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), shell)) > 0;) output.append(buffer, n);
+        ASSERT_EQ(pclose(shell), 0) << line;
+        std::vector<std::string> split;
+        for (size_t start = 0, end; (end = output.find('\0', start)) != std::string::npos; start = end + 1) {
+            split.push_back(output.substr(start, end - start));
+        }
+        ASSERT_FALSE(split.empty());
+        EXPECT_EQ(split[0], "stavik");
+        ASSERT_EQ(split.size(), words.size()) << line;
+        for (size_t i = 0; i < words.size(); ++i) EXPECT_EQ(wxString::FromUTF8(split[i]), words[i]);
+
+        stktest::LogCapture log;
+        const Parsed parsed = Parse(std::vector<std::string>(split.begin() + 1, split.end()));
+        ASSERT_EQ(parsed.action, stkCommandLineAction::Run) << line << "\n" << log.Dump();
+        std::vector<std::pair<wxString, wxString>> expected, read;
+        ASSERT_TRUE(p.GetFileEntries(expected));
+        ASSERT_TRUE(parsed.run.parameters.GetFileEntries(read));
+        EXPECT_EQ(read, expected) << line;
+        EXPECT_EQ(parsed.run.parameters.reachAnglesPath, p.reachAnglesPath);
+        EXPECT_EQ(parsed.run.parameters.chunksNb, p.chunksNb);
+        EXPECT_EQ(parsed.run.parameters.chunk, p.chunk);
+        EXPECT_EQ(parsed.run.threadsNb, settings.threadsNb);
+        EXPECT_EQ(parsed.run.parameters.processingParameters.precision, p.processingParameters.precision);
+        EXPECT_EQ(parsed.run.parameters.processingParameters.avoidStraightPatterns,
+                  p.processingParameters.avoidStraightPatterns);
+        EXPECT_EQ(parsed.run.parameters.processingParameters.zeroIsNodata, p.processingParameters.zeroIsNodata);
+        EXPECT_EQ(parsed.run.disableSparse, !settings.sparse);
+        EXPECT_EQ(parsed.run.disableCompress, !settings.compress);
+    }
 }
 
 TEST(CommandLine, HelpNamesEveryModelOutputAndExample) {

@@ -13,9 +13,8 @@ import struct
 import subprocess
 import sys
 import termios
-import time
 
-from stavik_checks import check, finish, write_grid
+from stavik_checks import check, finish, run_while_moving, wait_while_moving, write_grid
 
 STAVIK = sys.argv[1]
 SCRATCH = sys.argv[2]
@@ -30,8 +29,7 @@ def environment(**extra):
 
 
 def run(args, env_extra=None, **kwargs):
-    return subprocess.run([STAVIK] + args, capture_output=True, text=True, env=environment(**(env_extra or {})),
-                          timeout=300, **kwargs)
+    return run_while_moving([STAVIK] + args, text=True, env=environment(**(env_extra or {})), **kwargs)
 
 
 def checksum(path):
@@ -86,7 +84,8 @@ def run_on_terminal(args, env_extra=None):
             break
         chunks.append(chunk)
     os.close(master)
-    return process.wait(timeout=300), b"".join(chunks).decode("utf-8", "replace")
+    return wait_while_moving(process, lambda timeout: process.wait(timeout=timeout)), \
+        b"".join(chunks).decode("utf-8", "replace")
 
 
 def run_args(name, dem, sources, extra=()):
@@ -121,7 +120,7 @@ for display in (None, ":31999"):
     if display:
         env["DISPLAY"] = display
     env["XDG_CONFIG_HOME"] = os.path.join(SCRATCH, "config")
-    result = subprocess.run([STAVIK], capture_output=True, text=True, env=env, timeout=60)
+    result = run_while_moving([STAVIK], text=True, env=env)
     said = result.stdout + result.stderr
     check(result.returncode == 2, f"no display ({display}): exit code {result.returncode}, expected 2\n{said}")
     check(("No display:" in said and "see --help" in said) or "built without its window" in said,
@@ -226,10 +225,8 @@ process = subprocess.Popen([STAVIK] + run_args("interrupted", big_dem, big_sourc
                                                ["--threads-nb", "2", "--output", "1,3,7"]),
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
 # Through a pipe, a run that takes a while says how far it is every few seconds, as a plain line.
-deadline = time.time() + 60
-line = ""
 progress_line = ""
-while time.time() < deadline:
+while True:
     line = process.stdout.readline()
     if line.startswith("Propagations: ") or line == "":
         progress_line = line
@@ -237,7 +234,7 @@ while time.time() < deadline:
 check(re.fullmatch(r"Propagations: \d+ of 14553 \(\d+%\)(, [\d.]+/s, about .* left)?, tile 1/1\n", progress_line),
       f"interrupted run: a plain progress line expected, got {progress_line!r}")
 process.send_signal(signal.SIGINT)
-out, err = process.communicate(timeout=120)
+out, err = wait_while_moving(process, lambda timeout: process.communicate(timeout=timeout))
 check(process.returncode == 130, f"interrupted run: exit code {process.returncode}\n{err}")
 folder = os.path.join(SCRATCH, "out", "interrupted")
 left = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
@@ -373,9 +370,9 @@ check(not os.path.exists(os.path.join(SCRATCH, "out", "settings-refused")), "ref
 
 # Under the C locale the command line is still read as UTF-8: the run name names the folder.
 zurich = "Zürich Süd".encode("utf-8")
-result = subprocess.run([STAVIK.encode()] + [a.encode() for a in run_args("x", small_dem, small_sources)[:4]] +
-                        [b"--run-name", zurich] + [a.encode() for a in run_args("x", small_dem, small_sources)[6:]],
-                        capture_output=True, env=environment(LC_ALL="C", LANG="C"), timeout=300)
+result = run_while_moving([STAVIK.encode()] + [a.encode() for a in run_args("x", small_dem, small_sources)[:4]] +
+                          [b"--run-name", zurich] + [a.encode() for a in run_args("x", small_dem, small_sources)[6:]],
+                          env=environment(LC_ALL="C", LANG="C"))
 check(result.returncode == 0, f"UTF-8 run name under LC_ALL=C: exit code {result.returncode}\n{result.stderr!r}")
 zurich_folder = os.path.join(os.fsencode(os.path.join(SCRATCH, "out")), zurich)
 check(os.path.isfile(os.path.join(zurich_folder, zurich + b"_extent_tot.tif")),

@@ -34,9 +34,14 @@ class stkRunFolder {
     // already exists"). Any thread; the window and the batch run call it through
     // stkParameters::IsOk.
     static bool Claim(const stkParameters& parameters);
-    // Gives the claim up (the folder and its files stay). Called when the run ends, or when a
-    // checked run is dropped before it starts. Nothing happens when the run holds no claim.
+    // Gives the claim up (the folder and its files stay). Called when the run ends. Nothing
+    // happens when the run holds no claim.
     static void Release(const stkParameters& parameters);
+    // Gives up the claim of a run that never started, and takes back what the claim made: the
+    // run's empty log, the earlier run's log under its own name again, and the run folder when
+    // the claim made it and nothing else is in it. (What the claim deleted of an earlier run that
+    // did not complete stays deleted.) Nothing happens when the run holds no claim.
+    static void Abandon(const stkParameters& parameters);
     // True while this process holds the claim of the parameter set's run.
     static bool IsClaimed(const stkParameters& parameters);
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <vector>
 
 #include <gdal.h>
 #include <wx/datetime.h>
@@ -17,6 +18,7 @@
 #include "base/stkMemoryBudget.h"
 #include "base/stkNumberFormat.h"
 #include "base/stkOutputTypes.h"
+#include "base/stkRunCommandLine.h"
 #include "base/stkRunFolder.h"
 #include "base/stkRunProgress.h"
 #include "run/stkPropagationsManager.h"
@@ -168,10 +170,23 @@ void stkRunExecutor::LogProcessing(const ProcessingParameters& fixed, const stkR
                  YesNo(options.sparse), YesNo(options.compress));
 }
 
-void stkRunExecutor::LogRunDescription() {
+void stkRunExecutor::LogRunDescription(const stkRasterOutputOptions& options) {
     wxLogMessage(_("Run started on %s."), wxDateTime::Now().FormatISOCombined(' '));
-    if (!m_commandLine.empty()) wxLogMessage(_("Command line: %s"), m_commandLine);
-    if (m_threadsManager) wxLogMessage(_("Worker threads: %d."), m_threadsManager->GetMaxThreadsNb());
+    const int threadsNb = m_threadsManager ? m_threadsManager->GetMaxThreadsNb() : 0;
+    if (!m_commandLine.empty()) {
+        wxLogMessage(_("Command line: %s"), m_commandLine);
+    } else {
+        // A run started from the window: the command that repeats it without the window.
+        stkRunCommandSettings settings;
+        settings.threadsNb = threadsNb;
+        settings.sparse = options.sparse;
+        settings.compress = options.compress;
+        std::vector<wxString> words;
+        if (GetRunCommandWords(m_parameters, settings, words)) {
+            wxLogMessage(_("Command line of the same run: %s"), QuoteCommandLine(words));
+        }
+    }
+    if (m_threadsManager) wxLogMessage(_("Worker threads: %d."), threadsNb);
     wxString outputs;
     for (size_t i = 0; i < kOutputTypesNb; ++i) {
         const stkOutputTypeInfo& output = GetOutputTypes()[i];
@@ -197,14 +212,15 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     const GIntBig gdalCache = static_cast<GIntBig>(GetMemoryBudget() / 8);
     if (GDALGetCacheMax64() > gdalCache) GDALSetCacheMax64(gdalCache);
     wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);
-    LogRunDescription();
     // The settings that change the results are fixed once, here: the parameter file, the rasters'
-    // metadata and the models all hold the values the results are made with.
+    // metadata, the models and the command line that repeats a window run all hold the values the
+    // results are made with.
     const ProcessingParameters fixed = m_parameters.processingParameters;
     m_parameters.FillProcessingFromPreferences();
     stkRasterOutputOptions options = ReadOutputOptions();
     options.zeroIsNodata = *m_parameters.processingParameters.zeroIsNodata;
     options.progress = m_progress;
+    LogRunDescription(options);
     LogProcessing(fixed, options);
     if (IsCancelRequested()) return Cancelled;
 

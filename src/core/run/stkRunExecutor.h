@@ -44,7 +44,8 @@ class stkRunExecutor {
     // Told of the run's progress (tiles, final copies, regridding); borrowed; none by default.
     void SetProgress(stkRunProgress* progress) { m_progress = progress; }
     // The command that started the run, written into the run log so that the run can be repeated;
-    // none by default (a run started from the window).
+    // none by default (a run started from the window: the log gets the command line that repeats
+    // it instead).
     void SetCommandLine(const wxString& commandLine) { m_commandLine = commandLine; }
 
     // Waits until the messages logged so far on every thread have been delivered to the log
@@ -94,9 +95,9 @@ class stkRunExecutor {
     bool IsCancelRequested();
     // The run log holds every message delivered to it so far; logs why not. Run thread.
     bool IsRunLogWritten();
-    // The opening lines that say how the run was started: date and time, command line, worker
-    // threads, outputs.
-    void LogRunDescription();
+    // The opening lines that say how the run was started: date and time, command line (for a run
+    // started from the window, the command line that repeats it), worker threads, outputs.
+    void LogRunDescription(const stkRasterOutputOptions& options);
     // The settings that change the results, each with where it came from (fixed: those the run's
     // parameters set before the preferences filled the others), and the raster file options.
     void LogProcessing(const ProcessingParameters& fixed, const stkRasterOutputOptions& options);

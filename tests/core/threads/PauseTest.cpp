@@ -178,6 +178,7 @@ TEST(PauseGate, HeldThreadWaitsUntilResumed) {
     gate.Pause();
     Background held([&gate]() { gate.WaitWhilePaused(); }, [&gate]() { gate.Release(); });
     ASSERT_TRUE(WaitUntil([&gate]() { return gate.IsHolding(); }));
+    // Not a limit: time for a wrong release to show; a slow machine may hide a fault, never fail.
     std::this_thread::sleep_for(milliseconds(50));
     EXPECT_FALSE(held.Done());
     gate.Resume();
@@ -193,6 +194,7 @@ TEST(PausedRun, PausedBeforeItsFirstTileStartsNoTileUntilResumed) {
     run.gate.Pause();
     std::unique_ptr<Background> loop = run.StartLoop();
     ASSERT_TRUE(WaitUntil([&run]() { return run.Held(); }));
+    // Not a limit: time for a wrong tile to start; a slow machine may hide a fault, never fail.
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_TRUE(run.progress.Started().empty());
     EXPECT_EQ(run.threads.GetRunningNb(), 0);
@@ -216,6 +218,7 @@ TEST(PausedRun, PausedMidRunHandsOutNoFurtherBatch) {
     ASSERT_TRUE(WaitUntil([&run]() { return run.Held(); }));
     // The first tile's workers finish and hand their propagations back meanwhile.
     ASSERT_TRUE(WaitUntil([&]() { return run.BatchTiles().size() == 12u && run.threads.GetRunningNb() == 0; }));
+    // Not a limit: time for a wrong batch to go out; a slow machine may hide a fault, never fail.
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(run.progress.Started(), (std::vector<int>{0, 1}));
     EXPECT_EQ(run.BatchTiles(), std::vector<int>(12, 0));
