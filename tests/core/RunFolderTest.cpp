@@ -15,6 +15,7 @@
 #include "DriverTestSupport.h"
 #include "TestHelpers.h"
 #include "base/stkParameters.h"
+#include "run/stkRunAdmission.h"
 #include "base/stkPlatform.h"
 #include "base/stkRunFolder.h"
 
@@ -81,7 +82,7 @@ struct Claims {
     }
     bool Check(const stkParameters& p) {
         held.push_back(p);
-        return p.IsOk(false);
+        return AdmitRun(p);
     }
 };
 
@@ -97,7 +98,7 @@ TEST(RunFolder, RunNameThatIsAPathIsRefused) {
         TempDir dir;
         stkParameters p = RunIn(dir, wxString::FromUTF8(name));
         LogCapture log;
-        EXPECT_FALSE(p.IsOk(false));
+        EXPECT_FALSE(AdmitRun(p));
         const std::string expected = "The run name '" + std::string(name) +
                                      "' is not a plain folder name: it must not be empty, \".\" or \"..\", nor hold a "
                                      "path separator or a control character.";
@@ -304,7 +305,7 @@ TEST(RunFolder, RunThatNeverStartedLeavesNothing) {
         const wxString runDir = p.GetRunOutputDir();
         for (const auto& file : c.before) Write(runDir, file.first, file.second);
         LogCapture log;
-        ASSERT_TRUE(p.IsOk(false)) << log.Dump();
+        ASSERT_TRUE(AdmitRun(p)) << log.Dump();
         if (c.logWritten) Write(runDir, "Stavik.log", "a line");
 
         stkRunFolder::Abandon(p);

@@ -105,16 +105,20 @@ class stkParameters {
     wxString GetOutputBasePath() const;
 
     // The checks of a parameter set, in order; the first that fails logs its error and returns
-    // false, and nothing is written. Unless skipFileChecks, the input files are looked at and,
-    // once every check has passed, the run folder is claimed for this run (stkRunFolder: made,
-    // or taken over from a run that did not complete); the claim is held until
-    // stkRunFolder::Release.
+    // false. Unless skipFileChecks, the input files are looked at (nothing is written: the run
+    // folder is claimed by the door into a run, run/stkRunAdmission.h).
     bool IsOk(bool skipFileChecks = false) const;
     // A run name that is a plain folder name: not empty, neither "." nor "..", no path separator
     // (of any platform) and no control character. Logs why not.
     static bool IsRunNameOk(const wxString& name);
 
   private:
+    // The parts of IsOk, in its order; each logs why not.
+    bool CheckInputFiles() const;
+    bool CheckModelNames(stkSpreadingModel& spreading, stkPersistenceModel& persistence,
+                         stkFrictionModel& friction) const;
+    bool CheckReachAnglesFile() const;
+    bool CheckChunks() const;
     // The numbers that the chosen models and the source test use are finite, the constant reach
     // angle lies between 0 and 90 degrees and the memory length within its bound. Logs why not.
     bool AreNumbersOk(stkSpreadingModel spreading, stkFrictionModel friction, stkPersistenceModel persistence) const;
