@@ -29,7 +29,7 @@
 #include "BenchChecksum.h"
 #include "BenchScene.h"
 #include "base/stkMemoryBudget.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkPropagationsManager.h"
 #include "run/stkRunAdmission.h"
 #include "run/stkRunExecutor.h"

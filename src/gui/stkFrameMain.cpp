@@ -26,13 +26,13 @@
 #include <wx/utils.h>
 
 #include "base/stkConfig.h"
-#include "base/stkEvents.h"
+#include "stkEvents.h"
 #include "base/stkHelpers.h"
 #include "stkFrameAbout.h"
 #include "stkFramePreferences.h"
-#include "base/stkModelNames.h"
+#include "params/stkModelNames.h"
 #include "base/stkNumberFormat.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkRunAdmission.h"
 #include "run/stkThreadsManager.h"
 #include "stkBitmaps.h"

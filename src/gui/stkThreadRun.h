@@ -6,7 +6,7 @@
 
 #include <wx/thread.h>
 
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkRunExecutor.h"
 
 class wxEvtHandler;

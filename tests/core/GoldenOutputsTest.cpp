@@ -22,7 +22,7 @@
 
 #include "TestHelpers.h"
 #include "base/stkConfig.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkPropagationsManager.h"
 #include "run/stkRunAdmission.h"
 #include "run/stkRunExecutor.h"

@@ -6,7 +6,7 @@
 #include <wx/regex.h>
 
 #include "TestHelpers.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 namespace {
 

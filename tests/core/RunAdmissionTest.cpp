@@ -10,8 +10,8 @@
 #include <wx/filename.h>
 
 #include "TestHelpers.h"
-#include "base/stkParameters.h"
-#include "base/stkRunFolder.h"
+#include "params/stkParameters.h"
+#include "run/stkRunFolder.h"
 #include "run/stkRunAdmission.h"
 #include "run/stkRunExecutor.h"
 #include "run/stkThreadsManager.h"

@@ -14,10 +14,11 @@
 
 #include "DriverTestSupport.h"
 #include "TestHelpers.h"
-#include "base/stkParameters.h"
+#include "base/stkLogFile.h"
+#include "params/stkParameters.h"
 #include "run/stkRunAdmission.h"
 #include "base/stkPlatform.h"
-#include "base/stkRunFolder.h"
+#include "run/stkRunFolder.h"
 
 using stktest::LogCapture;
 using stktest::TempDir;
@@ -270,9 +271,9 @@ TEST(RunFolder, ChunkWhoseFinalOutputsExistIsRefused) {
 }
 
 TEST(RunFolder, EachChunkHasItsOwnLogAndParameterFile) {
-    EXPECT_EQ(stkRunFolder::GetLogFileName(1, 1), "Stavik.log");
-    EXPECT_EQ(stkRunFolder::GetLogFileName(0, 1), "Stavik.log");
-    EXPECT_EQ(stkRunFolder::GetLogFileName(4, 2), "Stavik-chunk-2.log");
+    EXPECT_EQ(stkLogFile::GetFileName(1, 1), "Stavik.log");
+    EXPECT_EQ(stkLogFile::GetFileName(0, 1), "Stavik.log");
+    EXPECT_EQ(stkLogFile::GetFileName(4, 2), "Stavik-chunk-2.log");
     EXPECT_EQ(stkRunFolder::GetParameterFileName(1, 1), "Stavik parameters.ini");
     EXPECT_EQ(stkRunFolder::GetParameterFileName(4, 2), "Stavik parameters-chunk-2.ini");
 }

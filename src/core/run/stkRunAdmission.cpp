@@ -1,7 +1,7 @@
 #include "run/stkRunAdmission.h"
 
-#include "base/stkParameters.h"
-#include "base/stkRunFolder.h"
+#include "params/stkParameters.h"
+#include "run/stkRunFolder.h"
 #include "data/stkCoordinateSystems.h"
 
 bool AdmitRun(const stkParameters& parameters) {

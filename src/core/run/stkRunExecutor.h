@@ -9,7 +9,7 @@
 #include <wx/stopwatch.h>
 #include <wx/string.h>
 
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "data/stkRasterOutputOptions.h"
 #include "run/stkRunPhaseTimes.h"
 #include "run/stkPauseGate.h"

@@ -17,7 +17,7 @@
 #include "DriverTestSupport.h"
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkPauseGate.h"
 #include "run/stkPropagationsManager.h"
 #include "run/stkRunAdmission.h"

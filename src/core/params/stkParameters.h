@@ -7,8 +7,8 @@
 
 #include <wx/string.h>
 
-#include "base/stkModelNames.h"
-#include "base/stkOutputTypes.h"
+#include "params/stkModelNames.h"
+#include "params/stkOutputTypes.h"
 
 // The test a cell of the sources raster must pass, against the source value, to be a source cell.
 enum SourceCondition {
@@ -24,7 +24,7 @@ wxString ConditionToString(int condition);
 // The code of a condition text, compared without regard to case; any other text gives EQ.
 SourceCondition ParseCondition(const wxString& text);
 
-// Spreading algorithm (a word of stkSpreadingModel, base/stkModelNames.h) and its options.
+// Spreading algorithm (a word of stkSpreadingModel, params/stkModelNames.h) and its options.
 struct SpreadingParameters {
     wxString algorithm;
     double holmgrenExponent = 0.0;

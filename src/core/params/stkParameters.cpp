@@ -1,4 +1,4 @@
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@
 
 #include "base/stkConfig.h"
 #include "base/stkHelpers.h"
-#include "base/stkModelNames.h"
+#include "params/stkModelNames.h"
 #include "base/stkNumberFormat.h"
 
 namespace {

@@ -45,8 +45,6 @@ class stkRunFolder {
     // True while this process holds the claim of the parameter set's run.
     static bool IsClaimed(const stkParameters& parameters);
 
-    // "Stavik.log", or "Stavik-chunk-%d.log" when the run is split into chunks.
-    static wxString GetLogFileName(int chunksNb, int chunk);
     // "Stavik parameters.ini", or "Stavik parameters-chunk-%d.ini" when the run is split into
     // chunks: every chunk that wrote into the folder keeps its own.
     static wxString GetParameterFileName(int chunksNb, int chunk);
