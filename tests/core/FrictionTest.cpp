@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/stkTypes.h"
 #include "TestHelpers.h"
 #include "ModelTestHelpers.h"
 #include "models/stkFrictionPerla.h"
@@ -15,7 +16,6 @@ using stktest::Window;
 
 namespace {
 
-const double kPi = 3.141592653589793;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A model whose energies before the cap are given, to exercise the cap alone.

@@ -5,11 +5,10 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "base/stkTypes.h"
 #include "engine/stkCellFlow.h"
 
 namespace {
-const double kPi = 3.141592653589793;
-const double kHalfPi = 1.5707963267948966;
 // 11 degrees in radians: the angle kept when a refused one is given.
 const double kFallbackAngle = 0.19198621771937624;
 }  // namespace

@@ -7,13 +7,12 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "base/stkTypes.h"
 #include "params/stkParameters.h"
 #include "engine/stkCellFlow.h"
 #include "engine/stkNeighbourhoodMath.h"
 
 namespace {
-
-const double kPi = 3.141592653589793;
 
 // 45-degree sectors of azimuth (clockwise from the up neighbour) centred on the neighbours, laid
 // out from -157.5 to 517.5 degrees so that any cone of an accepted opening fits without wrapping.

@@ -5,11 +5,11 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "base/stkTypes.h"
 #include "engine/stkCellFlow.h"
 #include "engine/stkNeighbourhoodMath.h"
 
 namespace {
-const double kPi = 3.141592653589793;
 // tan(pi / 2) as computed in double precision.
 const double kTangentOfRightAngle = 1.633123935319537e16;
 }  // namespace

@@ -2,68 +2,59 @@
 
 #include <vector>
 
+#include "params/stkModelCatalogue.h"
+
 namespace {
 
-template <typename Model>
+// A word and the value of its model, taken from the catalogue (the weights options are the words
+// of the weights model's option, in the order of their enum).
 struct ModelWord {
-    Model model;
+    int model;
     const char* word;
-    bool listed;  // named in the command line's usage
+    bool listed;
 };
 
-// The one list of each kind, in the order of the usage text.
-const ModelWord<stkSpreadingModel> kSpreadingWords[] = {
-    {stkSpreadingModel::Holmgren, "holmgren", true},   {stkSpreadingModel::D8, "d8", true},
-    {stkSpreadingModel::Dinf, "dinf", true},           {stkSpreadingModel::Fairfield, "fairfield", true},
-    {stkSpreadingModel::Quinn, "quinn", true},         {stkSpreadingModel::Freeman, "freeman", true},
-    {stkSpreadingModel::Gamma, "gamma", true},         {stkSpreadingModel::Rho8, "rho8", false},
-    {stkSpreadingModel::Conefall, "conefall", false},
-};
-
-const ModelWord<stkFrictionModel> kFrictionWords[] = {
-    {stkFrictionModel::ReachAngle, "reach-angle", true},
-    {stkFrictionModel::VariableReachAngle, "variable-reach-angle", true},
-    {stkFrictionModel::Perla, "perla", true},
-};
-
-const ModelWord<stkPersistenceModel> kPersistenceWords[] = {
-    {stkPersistenceModel::Weights, "weights", true},
-    {stkPersistenceModel::Memory, "memory", true},
-};
-
-const ModelWord<stkPersistenceWeightsOption> kWeightsWords[] = {
-    {stkPersistenceWeightsOption::Default, "default", true},
-    {stkPersistenceWeightsOption::Gamma, "gamma", true},
-    {stkPersistenceWeightsOption::Cosine, "cosine", true},
-    {stkPersistenceWeightsOption::Null, "null", true},
-};
+std::vector<ModelWord> WordsOfKind(stkModelKind kind) {
+    std::vector<ModelWord> words;
+    for (const stkModelInfo* model : GetModels(kind)) words.push_back({model->model, model->word, model->listed});
+    return words;
+}
 
 template <typename Model>
-struct Words;
+const std::vector<ModelWord>& Words();
 template <>
-struct Words<stkSpreadingModel> {
-    static constexpr const auto& list = kSpreadingWords;
-};
+const std::vector<ModelWord>& Words<stkSpreadingModel>() {
+    static const std::vector<ModelWord> words = WordsOfKind(stkModelKind::Spreading);
+    return words;
+}
 template <>
-struct Words<stkFrictionModel> {
-    static constexpr const auto& list = kFrictionWords;
-};
+const std::vector<ModelWord>& Words<stkFrictionModel>() {
+    static const std::vector<ModelWord> words = WordsOfKind(stkModelKind::Friction);
+    return words;
+}
 template <>
-struct Words<stkPersistenceModel> {
-    static constexpr const auto& list = kPersistenceWords;
-};
+const std::vector<ModelWord>& Words<stkPersistenceModel>() {
+    static const std::vector<ModelWord> words = WordsOfKind(stkModelKind::Persistence);
+    return words;
+}
 template <>
-struct Words<stkPersistenceWeightsOption> {
-    static constexpr const auto& list = kWeightsWords;
-};
+const std::vector<ModelWord>& Words<stkPersistenceWeightsOption>() {
+    static const std::vector<ModelWord> words = []() {
+        std::vector<ModelWord> list;
+        const stkModelOption& option = GetOption(stkOptionId::WeightsOption);
+        for (size_t i = 0; i < option.wordsNb; ++i) list.push_back({static_cast<int>(i), option.words[i], true});
+        return list;
+    }();
+    return words;
+}
 
 }  // namespace
 
 template <typename Model>
 bool FindModel(const wxString& word, Model& model) {
-    for (const ModelWord<Model>& entry : Words<Model>::list) {
+    for (const ModelWord& entry : Words<Model>()) {
         if (word.IsSameAs(entry.word, false)) {
-            model = entry.model;
+            model = static_cast<Model>(entry.model);
             return true;
         }
     }
@@ -72,8 +63,8 @@ bool FindModel(const wxString& word, Model& model) {
 
 template <typename Model>
 wxString GetModelWord(Model model) {
-    for (const ModelWord<Model>& entry : Words<Model>::list) {
-        if (entry.model == model) return entry.word;
+    for (const ModelWord& entry : Words<Model>()) {
+        if (entry.model == static_cast<int>(model)) return entry.word;
     }
     return wxEmptyString;
 }
@@ -81,7 +72,7 @@ wxString GetModelWord(Model model) {
 template <typename Model>
 wxString ListModelWords() {
     wxString text;
-    for (const ModelWord<Model>& entry : Words<Model>::list) {
+    for (const ModelWord& entry : Words<Model>()) {
         if (!entry.listed) continue;
         if (!text.empty()) text += ", ";
         text += entry.word;
@@ -93,7 +84,7 @@ template <typename Model>
 wxString ListAcceptedModelWords() {
     std::vector<const char*> words;
     for (bool listed : {true, false}) {
-        for (const ModelWord<Model>& entry : Words<Model>::list) {
+        for (const ModelWord& entry : Words<Model>()) {
             if (entry.listed == listed) words.push_back(entry.word);
         }
     }
