@@ -169,8 +169,8 @@ TEST(Friction, SettersRefuseZeroAndBelow) {
         {"angle 30", 30, true, 30 * kPi / 180, nullptr},
         {"angle 89.5", 89.5, true, 89.5 * kPi / 180, nullptr},
         // From 90 degrees on nothing would move: a run would look finished.
-        {"angle 90", 90, false, 0.19198621771937624, "The reach angle must be below 90 degrees."},
-        {"angle inf", HUGE_VAL, false, 0.19198621771937624, "The reach angle must be below 90 degrees."},
+        {"angle 90", 90, false, 0.19198621771937624, "The reach angle must be above 0 and below 90 degrees (90 given)."},
+        {"angle inf", HUGE_VAL, false, 0.19198621771937624, "The reach angle must be a finite number (inf given)."},
         {"angle nan", kNaN, false, 0.19198621771937624, "The reach angle cannot be inferior or equal to 0."},
     };
     const SetterCase mus[] = {

@@ -6,6 +6,9 @@
 #include <wx/regex.h>
 
 #include "TestHelpers.h"
+#include "base/stkNumberFormat.h"
+#include "params/stkModelCatalogue.h"
+#include "params/stkOptionChecks.h"
 #include "params/stkParameters.h"
 
 namespace {
@@ -27,6 +30,14 @@ stkParameters ValidRecord(const stktest::TempDir& dir) {
     p.persistenceParameters.algorithm = "weights";
     p.frictionParameters.algorithm = "reach-angle";
     p.frictionParameters.reachAngle = 20;
+    p.spreadingParameters.holmgrenExponent = 4;
+    p.persistenceParameters.weightsOption = "default";
+    // The options of the other models, in their ranges, for the cases that choose them.
+    p.spreadingParameters.gammaExponent = 2;
+    p.frictionParameters.perlaMu = 0.2;
+    p.frictionParameters.perlaMd = 100;
+    p.persistenceParameters.memoryLength = 5;
+    p.persistenceParameters.memoryOpening = 120;
     return p;
 }
 
@@ -272,7 +283,7 @@ TEST(Parameters, IsOkChecksInOrder) {
              p.persistenceParameters.algorithm = "memory";
              p.persistenceParameters.memoryLength = 100000000;
          },
-         "The memory length must not exceed 1000 (100000000 given)."},
+         "The memory length must be from 2 to 1000 cells (100000000 given)."},
         {"chunk 0 of 0",
          [](stkParameters& p, const stktest::TempDir&) {
              p.chunk = 0;
@@ -311,6 +322,119 @@ TEST(Parameters, IsOkChecksInOrder) {
     }
 }
 
+// Every option of every model, just outside each end of its range and not a number: refused
+// before anything is made, with the option's name and its range.
+TEST(Parameters, IsOkRefusesEveryOptionOutsideItsRange) {
+    size_t casesNb = 0;
+    for (stkModelKind kind : GetModelKinds()) {
+        for (const stkModelInfo* model : GetModels(kind)) {
+            std::vector<const stkModelOption*> options;
+            for (size_t i = 0; i < model->optionsNb; ++i) options.push_back(&GetOption(model->options[i]));
+            const stkModelKindInfo& info = GetModelKind(kind);
+            for (size_t i = 0; i < info.commonOptionsNb; ++i) options.push_back(&GetOption(info.commonOptions[i]));
+            for (const stkModelOption* option : options) {
+                if (option->kind != stkOptionKind::Number && option->kind != stkOptionKind::WholeNumber) continue;
+                const stkRange& range = option->range;
+                const double step = option->kind == stkOptionKind::WholeNumber ? 1.0 : 0.5;
+                std::vector<double> refused = {std::nan("")};
+                // 0 means none in a parameter set (the velocity limit).
+                if (std::isfinite(range.low.value) && !(option->zeroMeansNone && range.low.value == 0.0)) {
+                    refused.push_back(range.low.included ? range.low.value - step : range.low.value);
+                }
+                if (std::isfinite(range.high.value)) {
+                    refused.push_back(range.high.included ? range.high.value + step : range.high.value);
+                }
+                for (double value : refused) {
+                    if (option->kind == stkOptionKind::WholeNumber && std::isnan(value)) continue;
+                    SCOPED_TRACE(testing::Message() << model->word << " " << option->commandLineName << " " << value);
+                    stktest::TempDir dir;
+                    stkParameters p = ValidRecord(dir);
+                    p.reachAnglesPath = dir.File("angles.tif");
+                    GetAlgorithm(p, kind) = model->word;
+                    if (option->number) option->number(p) = value;
+                    if (option->wholeNumber) option->wholeNumber(p) = static_cast<int>(value);
+                    stktest::LogCapture log;
+                    EXPECT_FALSE(p.IsOk());
+                    const wxString given = FormatValue(*option, value) + " given";
+                    const std::vector<std::string> errors = log.Texts(wxLOG_Error);
+                    ASSERT_EQ(errors, std::vector<std::string>{
+                                          DescribeRefusal(*option, value, given, false).ToStdString()});
+                    if (!std::isnan(value)) {
+                        EXPECT_NE(errors.front().find(DescribeRange(*option).ToStdString()), std::string::npos);
+                    }
+                    ++casesNb;
+                }
+            }
+        }
+    }
+    EXPECT_GT(casesNb, 20u);
+}
+
+// The texts of the refusals, worked out by hand from the ranges.
+TEST(Parameters, RefusalsNameTheOptionAndItsRange) {
+    struct Case {
+        const char* name;
+        std::function<void(stkParameters&)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Holmgren's exponent 0.5", [](stkParameters& p) { p.spreadingParameters.holmgrenExponent = 0.5; },
+         "Holmgren's exponent must be from 1 to 100 (0.5 given)."},
+        {"Holmgren's dh 150", [](stkParameters& p) { p.spreadingParameters.holmgrenDh = 150; },
+         "Holmgren's dh must be from 0 to 100 m (150 given)."},
+        {"Gamma's threshold -1",
+         [](stkParameters& p) {
+             p.spreadingParameters.algorithm = "gamma";
+             p.spreadingParameters.gammaThreshold = -1;
+         },
+         "Gamma's threshold must be from 0 to 90 degrees (-1 given)."},
+        {"memory opening 400",
+         [](stkParameters& p) {
+             p.persistenceParameters.algorithm = "memory";
+             p.persistenceParameters.memoryOpening = 400;
+         },
+         "The memory opening must be at least 90 and below 315 degrees (400 given)."},
+        {"memory length 1",
+         [](stkParameters& p) {
+             p.persistenceParameters.algorithm = "memory";
+             p.persistenceParameters.memoryLength = 1;
+         },
+         "The memory length must be from 2 to 1000 cells (1 given)."},
+        {"Perla's mu 0",
+         [](stkParameters& p) {
+             p.frictionParameters.algorithm = "perla";
+             p.frictionParameters.perlaMu = 0;
+         },
+         "Perla's mu must be above 0 (0 given)."},
+        {"velocity limit -5", [](stkParameters& p) { p.frictionParameters.maxVelocity = -5; },
+         "The velocity limit must be above 0 m/s, or 0 for none (-5 given)."},
+        {"no velocity limit", [](stkParameters& p) { p.frictionParameters.maxVelocity = 0; }, ""},
+        {"velocity limit 40", [](stkParameters& p) { p.frictionParameters.maxVelocity = 40; }, ""},
+        {"weights none", [](stkParameters& p) { p.persistenceParameters.weightsOption = "none"; },
+         "The weights option must be default, gamma, cosine or null (none given)."},
+        {"no weights option", [](stkParameters& p) { p.persistenceParameters.weightsOption = ""; },
+         "The weights option must be default, gamma, cosine or null (nothing given)."},
+        {"weights in capitals", [](stkParameters& p) { p.persistenceParameters.weightsOption = "Cosine"; }, ""},
+        {"an unknown model has no options to check",
+         [](stkParameters& p) {
+             p.persistenceParameters.algorithm = "momentum";
+             p.persistenceParameters.weightsOption = "";
+         },
+         "Unknown persistence algorithm : momentum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stktest::TempDir dir;
+        stkParameters p = ValidRecord(dir);
+        c.change(p);
+        stktest::LogCapture log;
+        EXPECT_EQ(p.IsOk(), c.message.empty());
+        const std::vector<std::string> expected = c.message.empty() ? std::vector<std::string>()
+                                                                    : std::vector<std::string>{c.message};
+        EXPECT_EQ(log.Texts(wxLOG_Error), expected);
+    }
+}
+
 TEST(Parameters, SkipFileChecksLooksAtNoFile) {
     stktest::TempDir dir;
     stkParameters p;
@@ -322,6 +446,7 @@ TEST(Parameters, SkipFileChecksLooksAtNoFile) {
     p.spreadingParameters.algorithm = "d8";
     p.persistenceParameters.algorithm = "weights";
     p.frictionParameters.algorithm = "variable-reach-angle";
+    p.persistenceParameters.weightsOption = "default";
 
     stktest::LogCapture log;
     EXPECT_TRUE(p.IsOk(true)) << log.Dump();

@@ -37,6 +37,7 @@ stkParameters ValidRecord(const TempDir& dir) {
     p.spreadingParameters.algorithm = "holmgren";
     p.spreadingParameters.holmgrenExponent = 4;
     p.persistenceParameters.algorithm = "weights";
+    p.persistenceParameters.weightsOption = "default";
     p.frictionParameters.algorithm = "reach-angle";
     p.frictionParameters.reachAngle = 20;
     return p;

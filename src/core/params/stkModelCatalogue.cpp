@@ -66,8 +66,10 @@ const stkModelOption kOptions[] = {
      "Persistence - weights options", wxTRANSLATE("The weights option"), "", {{-kInfinity, false}, {kInfinity, false}},
      kWeightsWords, 4, false, 0.0, "default", false, nullptr, nullptr, nullptr, nullptr,
      [](stkParameters& p) -> wxString& { return p.persistenceParameters.weightsOption; }},
+    // Every moving cell of the memory model carries two rings of that many values: 10^8 took
+    // 3.2 GB for three source cells.
     {stkOptionId::MemoryLength, stkOptionKind::WholeNumber, "/Persistence/length", "memory-length",
-     "Persistence - memory length value", wxTRANSLATE("The memory length"), "cells", Closed(2.0, double(kMaxMemoryLength)),
+     "Persistence - memory length value", wxTRANSLATE("The memory length"), "cells", Closed(2.0, 1000.0),
      nullptr, 0, true, 0.0, nullptr, false, wxTRANSLATE("The length must be superior to 1."), nullptr, nullptr,
      [](stkParameters& p) -> int& { return p.persistenceParameters.memoryLength; }, nullptr},
     {stkOptionId::MemoryOpening, stkOptionKind::Number, "/Persistence/opening", "memory-opening",

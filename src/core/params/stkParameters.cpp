@@ -23,6 +23,7 @@
 #include "base/stkConfig.h"
 #include "base/stkHelpers.h"
 #include "params/stkModelNames.h"
+#include "params/stkOptionChecks.h"
 #include "base/stkNumberFormat.h"
 
 namespace {
@@ -403,56 +404,22 @@ bool stkParameters::IsRunNameOk(const wxString& name) {
     return ok;
 }
 
-bool stkParameters::AreNumbersOk(stkSpreadingModel spreading, stkFrictionModel friction,
-                                 stkPersistenceModel persistence) const {
-    struct Number {
-        const char* label;
-        double value;
-    };
-    std::vector<Number> numbers = {{wxTRANSLATE("The source value"), sourceValue},
-                                   {wxTRANSLATE("The velocity limit"), frictionParameters.maxVelocity}};
-    if (spreading == stkSpreadingModel::Holmgren) {
-        numbers.push_back({wxTRANSLATE("Holmgren's exponent"), spreadingParameters.holmgrenExponent});
-        numbers.push_back({wxTRANSLATE("Holmgren's dh"), spreadingParameters.holmgrenDh});
-    } else if (spreading == stkSpreadingModel::Gamma) {
-        numbers.push_back({wxTRANSLATE("Gamma's exponent"), spreadingParameters.gammaExponent});
-        numbers.push_back({wxTRANSLATE("Gamma's threshold"), spreadingParameters.gammaThreshold});
-    }
-    if (friction == stkFrictionModel::ReachAngle) {
-        numbers.push_back({wxTRANSLATE("The reach angle"), frictionParameters.reachAngle});
-    } else if (friction == stkFrictionModel::Perla) {
-        numbers.push_back({wxTRANSLATE("Perla's mu"), frictionParameters.perlaMu});
-        numbers.push_back({wxTRANSLATE("Perla's mass to drag ratio"), frictionParameters.perlaMd});
-    }
-    if (persistence == stkPersistenceModel::Memory) {
-        numbers.push_back({wxTRANSLATE("The memory opening"), persistenceParameters.memoryOpening});
-    }
-    const std::optional<double>& precision = processingParameters.precision;
-    if (precision) numbers.push_back({wxTRANSLATE("The precision"), *precision});
+bool stkParameters::AreNumbersOk() const {
     // NaN passes every range check written as two comparisons, and an infinity most of them.
-    for (const Number& number : numbers) {
-        if (!std::isfinite(number.value)) {
-            wxLogError(_("%s must be a finite number (%s given)."), wxGetTranslation(number.label),
-                       FormatDouble(number.value));
-            return false;
-        }
+    if (!std::isfinite(sourceValue)) {
+        wxLogError(_("%s must be a finite number (%s given)."), _("The source value"), FormatDouble(sourceValue));
+        return false;
     }
-
-    // From 90 degrees on no neighbour ever gets energy: the run would spread nothing and look
-    // like a finished study.
-    const double angle = frictionParameters.reachAngle;
-    if (friction == stkFrictionModel::ReachAngle && !(angle > 0.0 && angle < 90.0)) {
-        wxLogError(_("The reach angle must be above 0 and below 90 degrees (%s given)."), FormatDouble(angle));
+    // The options of the chosen models, each in its range.
+    if (!CheckOptionValues(*this)) return false;
+    const std::optional<double>& precision = processingParameters.precision;
+    if (precision && !std::isfinite(*precision)) {
+        wxLogError(_("%s must be a finite number (%s given)."), _("The precision"), FormatDouble(*precision));
         return false;
     }
     if (precision && !(*precision >= kMinPrecision && *precision <= kMaxPrecision)) {
         wxLogError(_("The precision must lie between %s and %s (%s given)."), FormatDouble(kMinPrecision),
                    FormatDouble(kMaxPrecision), FormatDouble(*precision));
-        return false;
-    }
-    if (persistence == stkPersistenceModel::Memory && persistenceParameters.memoryLength > kMaxMemoryLength) {
-        wxLogError(_("The memory length must not exceed %d (%d given)."), kMaxMemoryLength,
-                   persistenceParameters.memoryLength);
         return false;
     }
     return true;
@@ -545,7 +512,7 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
     stkFrictionModel friction;
     if (!CheckModelNames(spreading, persistence, friction)) return false;
     if (!skipFileChecks && friction == stkFrictionModel::VariableReachAngle && !CheckReachAnglesFile()) return false;
-    if (!AreNumbersOk(spreading, friction, persistence)) return false;
+    if (!AreNumbersOk()) return false;
     return CheckChunks();
 }
 

@@ -43,10 +43,6 @@ struct FrictionParameters {
     double maxVelocity = 0.0;  // velocity limit; 0 or below: none
 };
 
-// The longest direction memory: every moving cell of the memory model carries two rings of that
-// many values.
-const int kMaxMemoryLength = 1000;
-
 // Persistence model (a word of stkPersistenceModel) and its options; weightsOption is a word of
 // stkPersistenceWeightsOption.
 struct PersistenceParameters {
@@ -119,9 +115,9 @@ class stkParameters {
                          stkFrictionModel& friction) const;
     bool CheckReachAnglesFile() const;
     bool CheckChunks() const;
-    // The numbers that the chosen models and the source test use are finite, the constant reach
-    // angle lies between 0 and 90 degrees and the memory length within its bound. Logs why not.
-    bool AreNumbersOk(stkSpreadingModel spreading, stkFrictionModel friction, stkPersistenceModel persistence) const;
+    // The source value is finite, the options of the chosen models lie in their ranges
+    // (params/stkOptionChecks.h) and the precision in its own. Logs why not.
+    bool AreNumbersOk() const;
 
   public:
 

@@ -664,12 +664,12 @@ TEST(RunEndToEnd, CancelAfterTheRunEndedIsReportedAsTooLateOnce) {
         SCOPED_TRACE(completes);
         TempDir dir;
         stkParameters p = OneSourceRun(dir, "ended");
+        ASSERT_TRUE(AdmitRun(p));
         if (!completes) {
-            // Refused when the model is built, once the run has started.
+            // Refused when the model is built, once the run has started (the door would refuse it).
             p.spreadingParameters.algorithm = "holmgren";
             p.spreadingParameters.holmgrenExponent = 0.5;
         }
-        ASSERT_TRUE(AdmitRun(p));
         LogCapture log;
         stkRunExecutor executor(p, GetThreadsManager());
         EXPECT_EQ(executor.Execute(), completes ? stkRunExecutor::Completed : stkRunExecutor::Failed) << log.Dump();
