@@ -22,6 +22,7 @@
 
 #include "base/stkConfig.h"
 #include "base/stkHelpers.h"
+#include "params/stkModelCatalogue.h"
 #include "params/stkModelNames.h"
 #include "params/stkOptionChecks.h"
 #include "base/stkNumberFormat.h"
@@ -516,6 +517,59 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
     return CheckChunks();
 }
 
+namespace {
+
+// The model blocks in the order of the parameter file.
+const stkModelKind kFileOrder[] = {stkModelKind::Spreading, stkModelKind::Persistence, stkModelKind::Friction};
+
+// An option's entry: a number in the C form, a whole number in decimal, a text as it is.
+std::pair<wxString, wxString> FileEntry(const stkModelOption& option, const stkParameters& parameters) {
+    switch (option.kind) {
+        case stkOptionKind::Number:
+            return {option.fileKey, FormatDouble(option.GetNumber(parameters))};
+        case stkOptionKind::WholeNumber:
+            return {option.fileKey, wxString::Format("%d", static_cast<int>(option.GetNumber(parameters)))};
+        case stkOptionKind::Word:
+        case stkOptionKind::Path:
+        default:
+            return {option.fileKey, option.GetText(parameters)};
+    }
+}
+
+void ReadOption(ParameterFile& file, const stkModelOption& option, stkParameters& parameters) {
+    switch (option.kind) {
+        case stkOptionKind::Number:
+            option.number(parameters) = file.ReadDouble(option.fileKey, 0.0);
+            break;
+        case stkOptionKind::WholeNumber:
+            option.wholeNumber(parameters) = file.ReadInt(option.fileKey, 0);
+            break;
+        case stkOptionKind::Word:
+        case stkOptionKind::Path:
+        default:
+            option.text(parameters) = file.ReadText(option.fileKey, wxEmptyString);
+            break;
+    }
+}
+
+// A kind's algorithm, the options of every model of the kind, then the chosen model's own; an
+// algorithm that names no model is refused (what was read before stays read).
+bool ReadModelBlock(ParameterFile& file, stkModelKind kind, stkParameters& parameters) {
+    const stkModelKindInfo& info = GetModelKind(kind);
+    wxString& algorithm = GetAlgorithm(parameters, kind);
+    algorithm = file.ReadText(info.algorithmKey, wxEmptyString);
+    for (size_t i = 0; i < info.commonOptionsNb; ++i) ReadOption(file, GetOption(info.commonOptions[i]), parameters);
+    const stkModelInfo* model = FindModelInfo(kind, algorithm);
+    if (!model) {
+        wxLogError(wxGetTranslation(info.unknownRefusal), algorithm);
+        return false;
+    }
+    for (size_t i = 0; i < model->optionsNb; ++i) ReadOption(file, GetOption(model->options[i]), parameters);
+    return true;
+}
+
+}  // namespace
+
 bool stkParameters::GetFileEntries(std::vector<std::pair<wxString, wxString>>& entries) const {
     auto text = [&entries](const char* key, const wxString& value) { entries.emplace_back(key, value); };
     // As the framework's store writes a bool or a whole number.
@@ -534,57 +588,16 @@ bool stkParameters::GetFileEntries(std::vector<std::pair<wxString, wxString>>& e
         flag(output.parameterKey, outputParameters.IsSelected(output.type));
     }
 
-    const SpreadingParameters& spreading = spreadingParameters;
-    text("/Spreading/algorithm", spreading.algorithm);
-    stkSpreadingModel spreadingModel;
-    if (!FindModel(spreading.algorithm, spreadingModel)) {
-        wxLogError(_("Unknown spreading algorithm : %s"), spreading.algorithm);
-        return false;
-    }
-    if (spreadingModel == stkSpreadingModel::Holmgren) {
-        number("/Spreading/x", spreading.holmgrenExponent);
-        number("/Spreading/dh", spreading.holmgrenDh);
-    } else if (spreadingModel == stkSpreadingModel::Gamma) {
-        number("/Spreading/x", spreading.gammaExponent);
-        number("/Spreading/threshold", spreading.gammaThreshold);
-    }
-
-    const PersistenceParameters& persistence = persistenceParameters;
-    text("/Persistence/algorithm", persistence.algorithm);
-    stkPersistenceModel persistenceModel;
-    if (!FindModel(persistence.algorithm, persistenceModel)) {
-        wxLogError(_("Unknown persistence algorithm : %s"), persistence.algorithm);
-        return false;
-    }
-    switch (persistenceModel) {
-        case stkPersistenceModel::Weights:
-            text("/Persistence/option", persistence.weightsOption);
-            break;
-        case stkPersistenceModel::Memory:
-            text("/Persistence/length", wxString::Format("%d", persistence.memoryLength));
-            number("/Persistence/opening", persistence.memoryOpening);
-            break;
-    }
-
-    const FrictionParameters& friction = frictionParameters;
-    text("/Friction/algorithm", friction.algorithm);
-    number("/Friction/limit", friction.maxVelocity);
-    stkFrictionModel frictionModel;
-    if (!FindModel(friction.algorithm, frictionModel)) {
-        wxLogError(_("Unknown friction algorithm : %s"), friction.algorithm);
-        return false;
-    }
-    switch (frictionModel) {
-        case stkFrictionModel::ReachAngle:
-            number("/Friction/angle", friction.reachAngle);
-            break;
-        case stkFrictionModel::VariableReachAngle:
-            text("/Friction/path", reachAnglesPath);
-            break;
-        case stkFrictionModel::Perla:
-            number("/Friction/mu", friction.perlaMu);
-            number("/Friction/md", friction.perlaMd);
-            break;
+    // Per kind: its algorithm, the options of every model of the kind, the chosen model's own.
+    for (stkModelKind kind : kFileOrder) {
+        const stkModelKindInfo& info = GetModelKind(kind);
+        const wxString& algorithm = GetAlgorithm(*this, kind);
+        text(info.algorithmKey, algorithm);
+        if (!FindModelInfo(kind, algorithm)) {
+            wxLogError(wxGetTranslation(info.unknownRefusal), algorithm);
+            return false;
+        }
+        for (const stkModelOption* option : GetOptionsInUse(*this, kind)) entries.push_back(FileEntry(*option, *this));
     }
 
     const ProcessingParameters& processing = processingParameters;
@@ -642,57 +655,8 @@ bool stkParameters::LoadFromFile(const wxString& path) {
         outputParameters.Select(output.type, file.ReadBool(output.parameterKey, output.parameterDefault));
     }
 
-    SpreadingParameters& spreading = spreadingParameters;
-    spreading.algorithm = file.ReadText("/Spreading/algorithm", wxEmptyString);
-    stkSpreadingModel spreadingModel;
-    if (!FindModel(spreading.algorithm, spreadingModel)) {
-        wxLogError(_("Unknown spreading algorithm : %s"), spreading.algorithm);
-        return false;
-    }
-    if (spreadingModel == stkSpreadingModel::Holmgren) {
-        spreading.holmgrenExponent = file.ReadDouble("/Spreading/x", 0.0);
-        spreading.holmgrenDh = file.ReadDouble("/Spreading/dh", 0.0);
-    } else if (spreadingModel == stkSpreadingModel::Gamma) {
-        spreading.gammaExponent = file.ReadDouble("/Spreading/x", 0.0);
-        spreading.gammaThreshold = file.ReadDouble("/Spreading/threshold", 0.0);
-    }
-
-    PersistenceParameters& persistence = persistenceParameters;
-    persistence.algorithm = file.ReadText("/Persistence/algorithm", wxEmptyString);
-    stkPersistenceModel persistenceModel;
-    if (!FindModel(persistence.algorithm, persistenceModel)) {
-        wxLogError(_("Unknown persistence algorithm : %s"), persistence.algorithm);
-        return false;
-    }
-    switch (persistenceModel) {
-        case stkPersistenceModel::Weights:
-            persistence.weightsOption = file.ReadText("/Persistence/option", wxEmptyString);
-            break;
-        case stkPersistenceModel::Memory:
-            persistence.memoryLength = file.ReadInt("/Persistence/length", 0);
-            persistence.memoryOpening = file.ReadDouble("/Persistence/opening", 0.0);
-            break;
-    }
-
-    FrictionParameters& friction = frictionParameters;
-    friction.algorithm = file.ReadText("/Friction/algorithm", wxEmptyString);
-    friction.maxVelocity = file.ReadDouble("/Friction/limit", 0.0);
-    stkFrictionModel frictionModel;
-    if (!FindModel(friction.algorithm, frictionModel)) {
-        wxLogError(_("Unknown friction algorithm : %s"), friction.algorithm);
-        return false;
-    }
-    switch (frictionModel) {
-        case stkFrictionModel::ReachAngle:
-            friction.reachAngle = file.ReadDouble("/Friction/angle", 0.0);
-            break;
-        case stkFrictionModel::VariableReachAngle:
-            reachAnglesPath = file.ReadText("/Friction/path", wxEmptyString);
-            break;
-        case stkFrictionModel::Perla:
-            friction.perlaMu = file.ReadDouble("/Friction/mu", 0.0);
-            friction.perlaMd = file.ReadDouble("/Friction/md", 0.0);
-            break;
+    for (stkModelKind kind : kFileOrder) {
+        if (!ReadModelBlock(file, kind, *this)) return false;
     }
 
     if (!ReadProcessing(file, fullPath, processingParameters)) return false;
