@@ -160,9 +160,12 @@ for name in ("../../..", "a/b", ".."):
           f"run name {name!r}: exit code {result.returncode}\n{result.stderr}")
 check(sorted(os.listdir(os.path.join(SCRATCH, "out"))) == ["small"], "refused run names wrote nothing")
 
-# A run that fails once it has its folder (a Holmgren exponent below 1), then the corrected
+# A run that fails once it has its folder (a sources file that is no raster), then the corrected
 # command: the folder holds no result, so the second run takes it over and keeps the first log.
-result = run(run_args("corrected", small_dem, small_sources, ["--holmgren-x", "0.5"]))
+text_sources = os.path.join(SCRATCH, "sources.txt")
+with open(text_sources, "w") as out:
+    out.write("not a raster\n")
+result = run(run_args("corrected", small_dem, text_sources))
 check(result.returncode == 1, f"failing run: exit code {result.returncode}")
 result = run(run_args("corrected", small_dem, small_sources))
 check(result.returncode == 0, f"corrected run: exit code {result.returncode}\n{result.stderr}")
@@ -171,20 +174,27 @@ logs = sorted(f for f in os.listdir(folder) if f.startswith("Stavik") and f.ends
 check(len(logs) == 2 and logs[0] == "Stavik.log", f"corrected run: logs {logs}")
 check(os.path.isfile(os.path.join(folder, "corrected_extent_tot.tif")), "corrected run: results expected")
 
-# Values that cannot be right: refused with a message naming them, exit code 1, nothing written.
+# Values that cannot be right: refused with a message naming them, nothing written. A number of a
+# model outside its range is the command line's fault (exit code 2), the others the checks' (1).
 refused = [
-    (["--reach-angle", "90"], "The reach angle must be above 0 and below 90 degrees (90 given)."),
-    (["--holmgren-x", "nan"], "Holmgren's exponent must be a finite number (nan given)."),
-    (["--max-velocity", "inf"], "The velocity limit must be a finite number (inf given)."),
-    (["--sources-val", "gtinf"], "The source value must be a finite number (inf given)."),
-    (["--threads-nb", "2147483647"], "The number of threads must be between 1 and 1024 (--threads-nb 2147483647)."),
-    (["--persistence-algo", "memory", "--memory-length", "100000000", "--memory-opening", "120"],
-     "The memory length must not exceed 1000 (100000000 given)."),
+    (["--reach-angle", "90"], 2, "The reach angle must be above 0 and below 90 degrees (--reach-angle 90)."),
+    (["--holmgren-x", "0.5"], 2, "Holmgren's exponent must be from 1 to 100 (--holmgren-x 0.5)."),
+    (["--holmgren-x", "nan"], 2, "Holmgren's exponent must be a finite number (--holmgren-x nan)."),
+    (["--max-velocity", "inf"], 2, "The velocity limit must be a finite number (--max-velocity inf)."),
+    (["--max-velocity", "-5"], 2, "The velocity limit must be above 0 m/s (--max-velocity -5)."),
+    (["--max-velocity", "0"], 2, "The velocity limit must be above 0 m/s (--max-velocity 0)."),
+    (["--persistence-algo", "memory", "--memory-length", "5", "--memory-opening", "400"], 2,
+     "The memory opening must be at least 90 and below 315 degrees (--memory-opening 400)."),
+    (["--persistence-algo", "memory", "--memory-length", "100000000", "--memory-opening", "120"], 2,
+     "The memory length must be from 2 to 1000 cells (--memory-length 100000000)."),
+    (["--sources-val", "gtinf"], 1, "The source value must be a finite number (inf given)."),
+    (["--threads-nb", "2147483647"], 1,
+     "The number of threads must be between 1 and 1024 (--threads-nb 2147483647)."),
 ]
-for extra, message in refused:
+for extra, code, message in refused:
     result = run(run_args("refused", small_dem, small_sources, extra))
-    check(result.returncode == 1 and message in result.stderr,
-          f"{extra}: exit code {result.returncode}, expected 1 and {message!r}\n{result.stderr}")
+    check(result.returncode == code and message in result.stderr,
+          f"{extra}: exit code {result.returncode}, expected {code} and {message!r}\n{result.stderr}")
     check(not os.path.exists(os.path.join(SCRATCH, "out", "refused")), f"{extra}: the run folder was made")
 
 # A DEM in degrees (its coordinate system in a .prj file beside the grid) is refused before the run
@@ -284,7 +294,7 @@ with open(os.path.join(SCRATCH, "out", "quiet", "Stavik.log")) as log:
 check("Propagations: 30 of 30" not in text and "Calculation over." in text and "no coordinate system" in text,
       f"quiet run: its log\n{text}")
 result = run(run_args("quiet-refused", small_dem, small_sources, ["--quiet", "--reach-angle", "90"]))
-check(result.returncode == 1 and result.stdout == "" and "The reach angle must be above 0" in result.stderr and
+check(result.returncode == 2 and result.stdout == "" and "The reach angle must be above 0" in result.stderr and
       "Warning" not in result.stderr, f"quiet refused run: exit code {result.returncode}\n{result.stderr}")
 
 # A study repeated from the parameter file its run wrote, from another working directory, with and

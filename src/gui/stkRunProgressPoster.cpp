@@ -1,10 +1,10 @@
-#include "base/stkRunProgressPoster.h"
+#include "stkRunProgressPoster.h"
 
 #include <algorithm>
 
 #include <wx/event.h>
 
-#include "base/stkEvents.h"
+#include "stkEvents.h"
 
 stkRunProgressPoster::stkRunProgressPoster(wxEvtHandler* target, int runId, Clock clock)
     : stkRunProgressLog(std::move(clock)), m_target(target), m_runId(runId), m_total(0), m_lastPosted(0) {}

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/stkRunProgressLog.h"
+#include "run/stkRunProgressLog.h"
 
 class wxEvtHandler;
 
