@@ -4,7 +4,7 @@
 #include <wx/app.h>
 #include <wx/timer.h>
 
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 class stkFrameMain;
 class wxSingleInstanceChecker;

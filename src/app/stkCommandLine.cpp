@@ -13,8 +13,8 @@
 #include <wx/tokenzr.h>
 
 #include "base/stkHelpers.h"
-#include "base/stkModelNames.h"
-#include "base/stkOutputTypes.h"
+#include "params/stkModelNames.h"
+#include "params/stkOutputTypes.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <wx/cmdline.h>
 #include <wx/string.h>
 
-#include "base/stkParameters.h"
-#include "base/stkRunCommandLine.h"
+#include "params/stkParameters.h"
+#include "params/stkRunCommandLine.h"
 
 // The options of the command line, in the order of the usage text.
 extern const wxCmdLineEntryDesc stavikCmdLineDesc[];

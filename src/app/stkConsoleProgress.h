@@ -1,7 +1,7 @@
 #ifndef STK_CONSOLE_PROGRESS_H
 #define STK_CONSOLE_PROGRESS_H
 
-#include "base/stkRunProgressLog.h"
+#include "run/stkRunProgressLog.h"
 
 class stkConsole;
 

@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "base/stkEvents.h"
+#include "stkEvents.h"
 #include "stkBitmaps.h"
 #include "stkGuiHelpers.h"
 #include "stkMainWindow.h"

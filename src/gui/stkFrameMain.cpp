@@ -26,14 +26,14 @@
 #include <wx/utils.h>
 
 #include "base/stkConfig.h"
-#include "base/stkEvents.h"
+#include "stkEvents.h"
 #include "base/stkHelpers.h"
 #include "stkFrameAbout.h"
 #include "stkFramePreferences.h"
-#include "base/stkModelNames.h"
+#include "params/stkModelNames.h"
 #include "base/stkNumberFormat.h"
-#include "base/stkParameters.h"
-#include "data/stkCoordinateSystems.h"
+#include "params/stkParameters.h"
+#include "run/stkRunAdmission.h"
 #include "run/stkThreadsManager.h"
 #include "stkBitmaps.h"
 #include "stkDialogClosing.h"
@@ -861,12 +861,9 @@ void stkFrameMain::OnStartRun(wxCommandEvent& event) {
     wxBusyCursor busy;
     Freeze();
     stkParameters parameters;
-    // The checks of the batch run: a set refused here takes no run id and queues nothing. The
-    // file checks claim the run folder for the run.
-    const bool accepted = ExtractParamsFromGui(parameters) &&
-                          CheckInputCoordinateSystems(parameters.demPath, parameters.sourcesPath,
-                                                      parameters.reachAnglesPath) &&
-                          parameters.IsOk(false);
+    // The door of the batch run: a set refused here takes no run id and queues nothing; an
+    // accepted one has its run folder claimed for the run.
+    const bool accepted = ExtractParamsFromGui(parameters) && AdmitRun(parameters);
     if (accepted && m_frameRuns) {
         stkRun* run = new stkRun(parameters, m_frameRuns->AddRunPanel(), m_nextRunId++);  // owned by m_runs
         m_runs.push_back(run);

@@ -8,7 +8,7 @@
 
 #include <wx/timer.h>
 
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "stkFrameMainBase.h"
 
 class stkDialogClosing;

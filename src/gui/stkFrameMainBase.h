@@ -7,7 +7,7 @@
 #include <wx/arrstr.h>
 #include <wx/frame.h>
 
-#include "base/stkOutputTypes.h"
+#include "params/stkOutputTypes.h"
 
 class wxBoxSizer;
 class wxButton;

@@ -1,6 +1,6 @@
 #include "stkRun.h"
 
-#include "base/stkRunFolder.h"
+#include "run/stkRunFolder.h"
 #include "stkPanelRun.h"
 
 stkRun::stkRun(const stkParameters& parameters, stkPanelRun* panel, int id)

@@ -3,7 +3,7 @@
 
 #include <wx/object.h>
 
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 class stkPanelRun;
 

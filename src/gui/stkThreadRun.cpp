@@ -5,9 +5,9 @@
 #include <wx/log.h>
 
 #include "base/stkBackgroundTasks.h"
-#include "base/stkEvents.h"
-#include "base/stkRunFolder.h"
-#include "base/stkRunProgressPoster.h"
+#include "stkEvents.h"
+#include "run/stkRunFolder.h"
+#include "stkRunProgressPoster.h"
 #include "run/stkThreadsManager.h"
 
 stkThreadRun::stkThreadRun(wxEvtHandler* window, const stkParameters& parameters, int runId)

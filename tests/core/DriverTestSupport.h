@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "TestWait.h"
-#include "base/stkParameters.h"
-#include "base/stkRunProgress.h"
+#include "params/stkParameters.h"
+#include "run/stkRunProgress.h"
 #include "run/stkPropagationsManager.h"
 
 namespace stktest {

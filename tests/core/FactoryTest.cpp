@@ -14,7 +14,7 @@
 #include "models/stkFrictionPerla.h"
 #include "models/stkFrictionReachAngle.h"
 #include "models/stkFrictionReachAngleVariable.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "models/stkPersistenceMemory.h"
 #include "models/stkPersistenceWeights.h"
 #include "models/stkSpreadingConefall.h"

@@ -22,8 +22,9 @@
 
 #include "TestHelpers.h"
 #include "base/stkConfig.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkPropagationsManager.h"
+#include "run/stkRunAdmission.h"
 #include "run/stkRunExecutor.h"
 #include "run/stkThreadsManager.h"
 
@@ -249,7 +250,7 @@ TEST_P(GoldenOutputs, RastersAndPolygonsAreUnchanged) {
 
     // One worker: sums are then added in one order, and the checksums hold for sums too.
     GetThreadsManager()->SetMaxThreadsNb(1);
-    ASSERT_TRUE(p.IsOk(false)) << log.Dump();
+    ASSERT_TRUE(AdmitRun(p)) << log.Dump();
     stkRunExecutor executor(p, GetThreadsManager());
     const stkRunExecutor::Result result = executor.Execute();
     delete stkConfig::Set(previous);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/stkOutputTypes.h"
+#include "params/stkOutputTypes.h"
 #include "base/stkTypes.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "TestHelpers.h"
 #include "base/stkHelpers.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 namespace {
 

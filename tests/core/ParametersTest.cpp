@@ -6,7 +6,7 @@
 #include <wx/regex.h>
 
 #include "TestHelpers.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 namespace {
 
@@ -145,10 +145,8 @@ TEST(Parameters, IsOkChecksInOrder) {
     struct Case {
         const char* name;
         std::function<void(stkParameters&, const stktest::TempDir&)> change;
-        // Empty: the record passes. "%R" stands for the run folder.
+        // Empty: the record passes.
         std::string message;
-        // The framework reports a folder it cannot make before our own message does.
-        bool frameworkMessageFirst = false;
     };
     const Case cases[] = {
         {"valid", [](stkParameters&, const stktest::TempDir&) {}, ""},
@@ -167,31 +165,6 @@ TEST(Parameters, IsOkChecksInOrder) {
          "Source file not found (%S)."},
         {"no output dir", [](stkParameters& p, const stktest::TempDir&) { p.SetOutputDir(""); },
          "No output path has been provided."},
-        {"run folder of a completed run",
-         [](stkParameters& p, const stktest::TempDir&) {
-             wxFileName::Mkdir(p.GetRunOutputDir(), 0777, wxPATH_MKDIR_FULL);
-             stktest::WriteFileBytes((p.GetRunOutputDir() + "run_susceptibility_max.tif").ToStdString(), "final");
-         },
-         "The path %R already exists"},
-        {"empty run folder",
-         [](stkParameters& p, const stktest::TempDir&) { wxFileName::Mkdir(p.GetRunOutputDir(), 0777, wxPATH_MKDIR_FULL); },
-         ""},
-        {"a file holds the run folder's name",
-         [](stkParameters& p, const stktest::TempDir& d) {
-             wxFileName::Mkdir(p.outputDir, 0777, wxPATH_MKDIR_FULL);
-             stktest::WriteFileBytes((p.outputDir + p.runName).ToStdString(), "x");
-         },
-         "The path %R already exists"},
-        {"run folder exists, chunk 2 of 3",
-         [](stkParameters& p, const stktest::TempDir&) {
-             wxFileName::Mkdir(p.GetRunOutputDir(), 0777, wxPATH_MKDIR_FULL);
-             p.chunksNb = 3;
-             p.chunk = 2;
-         },
-         ""},
-        {"run folder under a file",
-         [](stkParameters& p, const stktest::TempDir& d) { p.SetOutputDir(d.File("dem.tif")); },
-         "The path %R could not be created.", true},
         {"no output", [](stkParameters& p, const stktest::TempDir&) { p.outputParameters = OutputParameters(); },
          "No output has been provided."},
         {"no spreading", [](stkParameters& p, const stktest::TempDir&) { p.spreadingParameters.algorithm = ""; },
@@ -322,7 +295,6 @@ TEST(Parameters, IsOkChecksInOrder) {
         stkParameters p = ValidRecord(dir);
         c.change(p, dir);
         wxString expected = c.message;
-        expected.Replace("%R", p.GetRunOutputDir());
         expected.Replace("%D", p.demPath);
         expected.Replace("%S", p.sourcesPath);
         expected.Replace("%A", p.reachAnglesPath);
@@ -333,37 +305,10 @@ TEST(Parameters, IsOkChecksInOrder) {
         if (c.message.empty()) {
             EXPECT_TRUE(errors.empty()) << log.Dump();
         } else {
-            ASSERT_EQ(errors.size(), c.frameworkMessageFirst ? 2u : 1u) << log.Dump();
+            ASSERT_EQ(errors.size(), 1u) << log.Dump();
             EXPECT_EQ(errors.back(), expected);
         }
     }
-}
-
-TEST(Parameters, IsOkCreatesTheRunFolderWithItsParents) {
-    stktest::TempDir dir;
-    stkParameters p = ValidRecord(dir);
-    p.SetOutputDir(dir.File("a") + kSep + "b");
-    ASSERT_FALSE(wxFileName::DirExists(p.GetRunOutputDir()));
-    stktest::LogCapture log;
-    EXPECT_TRUE(p.IsOk());
-    EXPECT_TRUE(wxFileName::DirExists(p.GetRunOutputDir()));
-}
-
-// A refused parameter set writes nothing: the corrected one is not refused for a folder that the
-// refused one made.
-TEST(Parameters, RefusedRecordMakesNoRunFolder) {
-    stktest::TempDir dir;
-    stkParameters p = ValidRecord(dir);
-    p.outputParameters = OutputParameters();
-    stktest::LogCapture log;
-    EXPECT_FALSE(p.IsOk());
-    EXPECT_TRUE(log.Has(wxLOG_Error, "No output has been provided."));
-    EXPECT_FALSE(wxFileName::Exists(dir.File("out"), wxFILE_EXISTS_ANY));
-
-    log.Clear();
-    p.outputParameters.extentMax = true;
-    EXPECT_TRUE(p.IsOk()) << log.Dump();
-    EXPECT_TRUE(wxFileName::DirExists(p.GetRunOutputDir()));
 }
 
 TEST(Parameters, SkipFileChecksLooksAtNoFile) {

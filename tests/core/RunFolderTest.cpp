@@ -14,9 +14,11 @@
 
 #include "DriverTestSupport.h"
 #include "TestHelpers.h"
-#include "base/stkParameters.h"
+#include "base/stkLogFile.h"
+#include "params/stkParameters.h"
+#include "run/stkRunAdmission.h"
 #include "base/stkPlatform.h"
-#include "base/stkRunFolder.h"
+#include "run/stkRunFolder.h"
 
 using stktest::LogCapture;
 using stktest::TempDir;
@@ -81,7 +83,7 @@ struct Claims {
     }
     bool Check(const stkParameters& p) {
         held.push_back(p);
-        return p.IsOk(false);
+        return AdmitRun(p);
     }
 };
 
@@ -97,7 +99,7 @@ TEST(RunFolder, RunNameThatIsAPathIsRefused) {
         TempDir dir;
         stkParameters p = RunIn(dir, wxString::FromUTF8(name));
         LogCapture log;
-        EXPECT_FALSE(p.IsOk(false));
+        EXPECT_FALSE(AdmitRun(p));
         const std::string expected = "The run name '" + std::string(name) +
                                      "' is not a plain folder name: it must not be empty, \".\" or \"..\", nor hold a "
                                      "path separator or a control character.";
@@ -269,9 +271,9 @@ TEST(RunFolder, ChunkWhoseFinalOutputsExistIsRefused) {
 }
 
 TEST(RunFolder, EachChunkHasItsOwnLogAndParameterFile) {
-    EXPECT_EQ(stkRunFolder::GetLogFileName(1, 1), "Stavik.log");
-    EXPECT_EQ(stkRunFolder::GetLogFileName(0, 1), "Stavik.log");
-    EXPECT_EQ(stkRunFolder::GetLogFileName(4, 2), "Stavik-chunk-2.log");
+    EXPECT_EQ(stkLogFile::GetFileName(1, 1), "Stavik.log");
+    EXPECT_EQ(stkLogFile::GetFileName(0, 1), "Stavik.log");
+    EXPECT_EQ(stkLogFile::GetFileName(4, 2), "Stavik-chunk-2.log");
     EXPECT_EQ(stkRunFolder::GetParameterFileName(1, 1), "Stavik parameters.ini");
     EXPECT_EQ(stkRunFolder::GetParameterFileName(4, 2), "Stavik parameters-chunk-2.ini");
 }
@@ -304,7 +306,7 @@ TEST(RunFolder, RunThatNeverStartedLeavesNothing) {
         const wxString runDir = p.GetRunOutputDir();
         for (const auto& file : c.before) Write(runDir, file.first, file.second);
         LogCapture log;
-        ASSERT_TRUE(p.IsOk(false)) << log.Dump();
+        ASSERT_TRUE(AdmitRun(p)) << log.Dump();
         if (c.logWritten) Write(runDir, "Stavik.log", "a line");
 
         stkRunFolder::Abandon(p);

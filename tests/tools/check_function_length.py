@@ -22,9 +22,6 @@ ALLOWED = {
     # The parameter form of the main window: it becomes a loop over the model catalogue.
     "stkFrameMain::ExtractParamsFromGui": "the form becomes a loop over the model catalogue",
     "stkFrameMain::SetParamsToGui": "the form becomes a loop over the model catalogue",
-    # Cut into named steps with the single admission of a run.
-    "stkParameters::IsOk": "cut with the admission of a run",
-    "RunFromCommandLine": "cut with the admission of a run",
 }
 
 CONTAINER = re.compile(r"\b(namespace|class|struct|union|extern)\b")

@@ -20,8 +20,8 @@
 
 #include "HttpsTestServer.h"
 #include "WindowCapture.h"
-#include "base/stkEvents.h"
-#include "base/stkParameters.h"
+#include "stkEvents.h"
+#include "params/stkParameters.h"
 #include "stavikApp.h"
 #include "stkDialogClosing.h"
 #include "stkDialogUpdate.h"

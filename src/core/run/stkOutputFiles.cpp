@@ -16,7 +16,7 @@
 #include "data/stkDataInterfaceVectorOgr.h"
 #include "data/stkDatasetRaster.h"
 #include "base/stkHelpers.h"
-#include "base/stkRunProgress.h"
+#include "run/stkRunProgress.h"
 #include "data/stkGdalErrors.h"
 #include "data/stkRegionPolygons.h"
 #include "engine/stkPropagation.h"

@@ -8,7 +8,7 @@
 
 #include <wx/string.h>
 
-#include "base/stkOutputTypes.h"
+#include "params/stkOutputTypes.h"
 #include "base/stkTypes.h"
 #include "data/stkRasterOutputOptions.h"
 

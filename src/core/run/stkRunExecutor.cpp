@@ -17,10 +17,10 @@
 #include "base/stkLog.h"
 #include "base/stkMemoryBudget.h"
 #include "base/stkNumberFormat.h"
-#include "base/stkOutputTypes.h"
-#include "base/stkRunCommandLine.h"
-#include "base/stkRunFolder.h"
-#include "base/stkRunProgress.h"
+#include "params/stkOutputTypes.h"
+#include "params/stkRunCommandLine.h"
+#include "run/stkRunFolder.h"
+#include "run/stkRunProgress.h"
 #include "run/stkPropagationsManager.h"
 #include "run/stkThreadsManager.h"
 
@@ -97,7 +97,14 @@ stkRunExecutor::Result stkRunExecutor::Execute() {
     m_wallTime.Start();
     Result result = Failed;
     try {
-        result = ExecuteSteps();
+        // A run writes only into the folder that the door claimed for it (run/stkRunAdmission.h):
+        // a folder it made itself could be another run's.
+        if (stkRunFolder::IsClaimed(m_parameters)) {
+            result = ExecuteSteps();
+        } else {
+            wxLogError(_("The run folder %s was not claimed for this run: nothing was written."),
+                       m_parameters.GetRunOutputDir());
+        }
     } catch (const std::bad_alloc& e) {
         wxLogError(_("Bad allocation caught: %s"), e.what());
     } catch (const std::exception& e) {

@@ -10,7 +10,7 @@
 #include <wx/stopwatch.h>
 #include <wx/string.h>
 
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "data/stkRasterOutputOptions.h"
 #include "run/stkRunPhaseTimes.h"
 #include "run/stkPauseGate.h"
@@ -39,7 +39,7 @@ class stkRunExecutor {
     // The threads manager is borrowed; the parameters are copied.
     stkRunExecutor(const stkParameters& parameters, stkThreadsManager* threadsManager);
     // Deletes the propagations manager, which stops any worker still running for the run, and
-    // gives up the claim on the run folder (stkRunFolder) that the parameter check took.
+    // gives up the claim on the run folder (stkRunFolder) that the door took (AdmitRun).
     ~stkRunExecutor();
 
     stkRunExecutor(const stkRunExecutor&) = delete;
@@ -63,7 +63,8 @@ class stkRunExecutor {
     // setting uses theirs.
     static stkRasterOutputOptions ReadOutputOptions();
 
-    // Runs the whole sequence. Catches allocation failures and other standard exceptions
+    // Runs the whole sequence; a run whose folder is not claimed (stkRunFolder::IsClaimed) fails
+    // at once and writes nothing. Catches allocation failures and other standard exceptions
     // ("Bad allocation caught: %s", the exception's text then "Exception caught.").
     Result Execute();
 

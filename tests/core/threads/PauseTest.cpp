@@ -17,9 +17,10 @@
 #include "DriverTestSupport.h"
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkPauseGate.h"
 #include "run/stkPropagationsManager.h"
+#include "run/stkRunAdmission.h"
 #include "run/stkRunExecutor.h"
 #include "run/stkThreadsManager.h"
 
@@ -251,7 +252,7 @@ TEST(PausedRun, ExecutorPausedBeforeItStartsEndsCancelledWhenCancelled) {
     LogCapture log;
     TempDir dir;
     const stkParameters p = SlopeRun(dir, "held");
-    ASSERT_TRUE(p.IsOk(false)) << log.Dump();
+    ASSERT_TRUE(AdmitRun(p)) << log.Dump();
 
     stkRunExecutor executor(p, GetThreadsManager());
     executor.Pause();
@@ -272,7 +273,7 @@ TEST(PausedRun, ExecutorPausedBeforeAFailedStepEndsFailed) {
     LogCapture log;
     TempDir dir;
     const stkParameters p = SlopeRun(dir, "spoilt");
-    ASSERT_TRUE(p.IsOk(false)) << log.Dump();
+    ASSERT_TRUE(AdmitRun(p)) << log.Dump();
     // Accepted when checked; garbage by the time the run reads it.
     ASSERT_TRUE(stktest::WriteFileBytes(dir.File("dem.tif"), "not a raster"));
 

@@ -28,9 +28,10 @@
 #include "DialogAnswerer.h"
 #include "MainWindowTestSupport.h"
 #include "TestHelpers.h"
-#include "base/stkEvents.h"
+#include "stkEvents.h"
 #include "base/stkLog.h"
-#include "base/stkRunFolder.h"
+#include "run/stkRunFolder.h"
+#include "run/stkRunAdmission.h"
 #include "run/stkThreadsManager.h"
 #include "stkBitmaps.h"
 #include "stkDialogClosing.h"
@@ -783,7 +784,7 @@ TEST_F(RunQueue, MainWindowDestroyedByAnotherProgramClosesOnceItsRunHasEnded) {
 TEST(RunThread, CancelBeforeTheRunStartsIsHonoured) {
     Scene scene;
     const stkParameters p = scene.Run("early-cancel");
-    ASSERT_TRUE(p.IsOk(false));
+    ASSERT_TRUE(AdmitRun(p));
     wxEvtHandler window;
     int finishedId = -1;
     long result = -1;

@@ -1,4 +1,4 @@
-#include "base/stkRunProgressLog.h"
+#include "run/stkRunProgressLog.h"
 
 #include <chrono>
 #include <cmath>

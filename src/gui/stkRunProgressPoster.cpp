@@ -1,8 +1,8 @@
-#include "base/stkRunProgressPoster.h"
+#include "stkRunProgressPoster.h"
 
 #include <wx/event.h>
 
-#include "base/stkEvents.h"
+#include "stkEvents.h"
 
 stkRunProgressPoster::stkRunProgressPoster(wxEvtHandler* target, int runId, Clock clock)
     : stkRunProgressLog(std::move(clock)), m_target(target), m_runId(runId), m_lastPosted(0) {}

@@ -8,7 +8,7 @@
 
 #include <wx/string.h>
 
-#include "base/stkRunProgress.h"
+#include "run/stkRunProgress.h"
 
 // The progress of a run as its run log tells it, the same for a batch run and a run of the window.
 //

@@ -1,4 +1,4 @@
-#include "base/stkRunCommandLine.h"
+#include "params/stkRunCommandLine.h"
 
 #include <functional>
 
@@ -6,10 +6,10 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "base/stkModelNames.h"
+#include "params/stkModelNames.h"
 #include "base/stkNumberFormat.h"
-#include "base/stkOutputTypes.h"
-#include "base/stkParameters.h"
+#include "params/stkOutputTypes.h"
+#include "params/stkParameters.h"
 
 namespace {
 

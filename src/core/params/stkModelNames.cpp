@@ -1,4 +1,4 @@
-#include "base/stkModelNames.h"
+#include "params/stkModelNames.h"
 
 #include <vector>
 

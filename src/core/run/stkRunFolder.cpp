@@ -1,4 +1,4 @@
-#include "base/stkRunFolder.h"
+#include "run/stkRunFolder.h"
 
 #include <algorithm>
 #include <map>
@@ -14,8 +14,9 @@
 #include <wx/textfile.h>
 
 #include "base/stkHelpers.h"
-#include "base/stkOutputTypes.h"
-#include "base/stkParameters.h"
+#include "base/stkLogFile.h"
+#include "params/stkOutputTypes.h"
+#include "params/stkParameters.h"
 #include "base/stkPlatform.h"
 
 namespace {
@@ -45,7 +46,7 @@ std::function<void()>& RaceHook() {
 }
 
 wxString LogPath(const stkParameters& parameters) {
-    return parameters.GetRunOutputDir() + stkRunFolder::GetLogFileName(parameters.chunksNb, parameters.chunk);
+    return parameters.GetRunOutputDir() + stkLogFile::GetFileName(parameters.chunksNb, parameters.chunk);
 }
 
 // The name under which an earlier run's log is kept: "<log name>_<its time>.log".
@@ -106,7 +107,7 @@ enum class stkEntryRole {
 
 stkEntryRole GetEntryRole(const stkParameters& parameters, const wxString& name) {
     const bool chunked = parameters.chunksNb > 1;
-    const wxString logName = stkRunFolder::GetLogFileName(parameters.chunksNb, parameters.chunk);
+    const wxString logName = stkLogFile::GetFileName(parameters.chunksNb, parameters.chunk);
     const wxString parameterName = stkRunFolder::GetParameterFileName(parameters.chunksNb, parameters.chunk);
     if (name == logName) return stkEntryRole::Log;
     const stkOutputFileKind kind = ClassifyOutputFile(wxFileName(parameters.GetOutputBasePath()).GetFullName(), name);
@@ -114,7 +115,7 @@ stkEntryRole GetEntryRole(const stkParameters& parameters, const wxString& name)
     if (kind == stkOutputFileKind::Temporary || name.StartsWith(parameterName)) return stkEntryRole::Leftover;
     if (chunked) {
         const wxString onePieceParameters = stkRunFolder::GetParameterFileName(1, 1);
-        if (name == stkRunFolder::GetLogFileName(1, 1) || name.StartsWith(onePieceParameters) ||
+        if (name == stkLogFile::GetFileName(1, 1) || name.StartsWith(onePieceParameters) ||
             ClassifyOutputFile(parameters.runName, name) != stkOutputFileKind::None) {
             return stkEntryRole::OnePieceRun;
         }
@@ -390,11 +391,6 @@ void stkRunFolder::Abandon(const stkParameters& parameters) {
 bool stkRunFolder::IsClaimed(const stkParameters& parameters) {
     std::lock_guard<std::mutex> guard(ClaimsLock());
     return Claims().count(LogPath(parameters)) > 0;
-}
-
-wxString stkRunFolder::GetLogFileName(int chunksNb, int chunk) {
-    if (chunksNb > 1) return wxString::Format("Stavik-chunk-%d.log", chunk);
-    return "Stavik.log";
 }
 
 wxString stkRunFolder::GetParameterFileName(int chunksNb, int chunk) {

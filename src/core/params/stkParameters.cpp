@@ -1,4 +1,4 @@
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +22,8 @@
 
 #include "base/stkConfig.h"
 #include "base/stkHelpers.h"
-#include "base/stkModelNames.h"
+#include "params/stkModelNames.h"
 #include "base/stkNumberFormat.h"
-#include "base/stkRunFolder.h"
 
 namespace {
 
@@ -459,28 +458,24 @@ bool stkParameters::AreNumbersOk(stkSpreadingModel spreading, stkFrictionModel f
     return true;
 }
 
-bool stkParameters::IsOk(bool skipFileChecks) const {
-    if (!skipFileChecks) {
-        if (!wxFileName::FileExists(demPath)) {
-            wxLogError(_("DEM file not found (%s)."), demPath);
-            return false;
-        }
-        if (!wxFileName::FileExists(sourcesPath)) {
-            wxLogError(_("Source file not found (%s)."), sourcesPath);
-            return false;
-        }
-        if (outputDir.empty()) {
-            wxLogError(_("No output path has been provided."));
-            return false;
-        }
-    }
-    // A name that is a path would put the run folder anywhere, even outside the output folder.
-    if (!IsRunNameOk(runName)) return false;
-
-    if (!outputParameters.Any()) {
-        wxLogError(_("No output has been provided."));
+bool stkParameters::CheckInputFiles() const {
+    if (!wxFileName::FileExists(demPath)) {
+        wxLogError(_("DEM file not found (%s)."), demPath);
         return false;
     }
+    if (!wxFileName::FileExists(sourcesPath)) {
+        wxLogError(_("Source file not found (%s)."), sourcesPath);
+        return false;
+    }
+    if (outputDir.empty()) {
+        wxLogError(_("No output path has been provided."));
+        return false;
+    }
+    return true;
+}
+
+bool stkParameters::CheckModelNames(stkSpreadingModel& spreading, stkPersistenceModel& persistence,
+                                    stkFrictionModel& friction) const {
     if (spreadingParameters.algorithm.empty()) {
         wxLogError(_("Spreading algorithm undefined."));
         return false;
@@ -493,35 +488,34 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
         wxLogError(_("Friction algorithm undefined."));
         return false;
     }
-    stkSpreadingModel spreading;
     if (!FindModel(spreadingParameters.algorithm, spreading)) {
         wxLogError(_("Unknown spreading algorithm : %s"), spreadingParameters.algorithm);
         return false;
     }
-    stkPersistenceModel persistence;
     if (!FindModel(persistenceParameters.algorithm, persistence)) {
         wxLogError(_("Unknown persistence algorithm : %s"), persistenceParameters.algorithm);
         return false;
     }
-    stkFrictionModel friction;
     if (!FindModel(frictionParameters.algorithm, friction)) {
         wxLogError(_("Unknown friction algorithm : %s"), frictionParameters.algorithm);
         return false;
     }
+    return true;
+}
 
-    if (!skipFileChecks && friction == stkFrictionModel::VariableReachAngle) {
-        if (reachAnglesPath.empty()) {
-            wxLogError(_("Variable reach angle file not provided."));
-            return false;
-        }
-        if (!wxFileName::FileExists(reachAnglesPath)) {
-            wxLogError(_("Variable reach angle file not found (%s)."), reachAnglesPath);
-            return false;
-        }
+bool stkParameters::CheckReachAnglesFile() const {
+    if (reachAnglesPath.empty()) {
+        wxLogError(_("Variable reach angle file not provided."));
+        return false;
     }
+    if (!wxFileName::FileExists(reachAnglesPath)) {
+        wxLogError(_("Variable reach angle file not found (%s)."), reachAnglesPath);
+        return false;
+    }
+    return true;
+}
 
-    if (!AreNumbersOk(spreading, friction, persistence)) return false;
-
+bool stkParameters::CheckChunks() const {
     if (chunk < 1) {
         wxLogError(_("The given chunk (%d) is inferior to 1."), chunk);
         return false;
@@ -535,10 +529,24 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
                    chunksNb);
         return false;
     }
-
-    // Last, so that a refused parameter set writes nothing.
-    if (!skipFileChecks && !stkRunFolder::Claim(*this)) return false;
     return true;
+}
+
+bool stkParameters::IsOk(bool skipFileChecks) const {
+    if (!skipFileChecks && !CheckInputFiles()) return false;
+    // A name that is a path would put the run folder anywhere, even outside the output folder.
+    if (!IsRunNameOk(runName)) return false;
+    if (!outputParameters.Any()) {
+        wxLogError(_("No output has been provided."));
+        return false;
+    }
+    stkSpreadingModel spreading;
+    stkPersistenceModel persistence;
+    stkFrictionModel friction;
+    if (!CheckModelNames(spreading, persistence, friction)) return false;
+    if (!skipFileChecks && friction == stkFrictionModel::VariableReachAngle && !CheckReachAnglesFile()) return false;
+    if (!AreNumbersOk(spreading, friction, persistence)) return false;
+    return CheckChunks();
 }
 
 bool stkParameters::GetFileEntries(std::vector<std::pair<wxString, wxString>>& entries) const {

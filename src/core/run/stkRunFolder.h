@@ -9,7 +9,7 @@ class stkParameters;
 
 // The run folder of a run and the files a run keeps there besides its outputs.
 //
-// A run claims its folder when its parameter set passes its checks, and holds the claim until it
+// A run claims its folder once its parameter set has passed its checks, and holds the claim until it
 // ends: two runs never write into one folder at once. A run that is not split into chunks makes
 // its folder exclusively; a folder of that name that exists already is taken over only when it
 // holds nothing but what a run that did not complete leaves behind (its log, its parameter file,
@@ -31,8 +31,8 @@ class stkRunFolder {
   public:
     // Claims the run folder of the parameter set, creating it (with its parents) when missing.
     // Logs why and returns false when the folder cannot be made or is refused ("The path %s
-    // already exists"). Any thread; the window and the batch run call it through
-    // stkParameters::IsOk.
+    // already exists"). Any thread; the window and the batch run call it through the door into a
+    // run (AdmitRun, run/stkRunAdmission.h).
     static bool Claim(const stkParameters& parameters);
     // Gives the claim up (the folder and its files stay). Called when the run ends. Nothing
     // happens when the run holds no claim.
@@ -45,8 +45,6 @@ class stkRunFolder {
     // True while this process holds the claim of the parameter set's run.
     static bool IsClaimed(const stkParameters& parameters);
 
-    // "Stavik.log", or "Stavik-chunk-%d.log" when the run is split into chunks.
-    static wxString GetLogFileName(int chunksNb, int chunk);
     // "Stavik parameters.ini", or "Stavik parameters-chunk-%d.ini" when the run is split into
     // chunks: every chunk that wrote into the folder keeps its own.
     static wxString GetParameterFileName(int chunksNb, int chunk);

@@ -1,4 +1,4 @@
-#include "base/stkOutputTypes.h"
+#include "params/stkOutputTypes.h"
 
 #include <wx/intl.h>
 

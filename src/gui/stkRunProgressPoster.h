@@ -1,7 +1,7 @@
 #ifndef STK_RUN_PROGRESS_POSTER_H
 #define STK_RUN_PROGRESS_POSTER_H
 
-#include "base/stkRunProgressLog.h"
+#include "run/stkRunProgressLog.h"
 
 class wxEvtHandler;
 
