@@ -595,16 +595,9 @@ bool stkFrameMain::ExtractParamsFromGui(stkParameters& parameters) {
     parameters.SetOutputDir(m_dirPickerOutput->GetPath());
 
     OutputParameters outputs;
-    for (const auto& box : OutputBoxes()) outputs.Select(box.first, box.second->GetValue());
+    for (size_t type = 0; type < kOutputTypesNb; ++type) outputs.Select(type, m_checkOutputs[type]->GetValue());
     parameters.outputParameters = outputs;
     return true;
-}
-
-std::vector<std::pair<int, wxCheckBox*>> stkFrameMain::OutputBoxes() const {
-    return {{SusceptibilityMax, m_checkSusceptibilityMax}, {SusceptibilitySum, m_checkSusceptibilitySum},
-            {ExtentMax, m_checkExtentMax},                 {ExtentSum, m_checkExtentSum},
-            {Velocity, m_checkVelocity},                   {Energy, m_checkEnergy},
-            {ExtentPolygons, m_checkPolygonsEachPropagation}};
 }
 
 bool stkFrameMain::SetParamsToGui(const stkParameters& parameters) {
@@ -724,7 +717,9 @@ bool stkFrameMain::SetParamsToGui(const stkParameters& parameters) {
     m_textMaxVelocity->Enable(velocityLimit);
 
     m_dirPickerOutput->SetPath(parameters.outputDir);
-    for (const auto& box : OutputBoxes()) box.second->SetValue(parameters.outputParameters.IsSelected(box.first));
+    for (size_t type = 0; type < kOutputTypesNb; ++type) {
+        m_checkOutputs[type]->SetValue(parameters.outputParameters.IsSelected(type));
+    }
     return true;
 }
 

@@ -207,9 +207,6 @@ class stkFrameMain : public stkFrameMainBase {
     // in the tab order, with the program's font and colour.
     void ReplacePanel(wxSizer* placeholder, wxPanel*& current, wxPanel* replacement, wxWindow* choice);
 
-    // The output check boxes with the output type each one switches.
-    std::vector<std::pair<int, wxCheckBox*>> OutputBoxes() const;
-
     // Tells, in a warning, the settings that the parameter file fixes and that differ from the
     // user preferences: the runs of the study use the file's.
     void WarnOfFixedProcessing(const wxString& path, const ProcessingParameters& fixed);

@@ -1,7 +1,13 @@
 #ifndef STK_FRAME_MAIN_BASE_H
 #define STK_FRAME_MAIN_BASE_H
 
+#include <array>
+#include <vector>
+
+#include <wx/arrstr.h>
 #include <wx/frame.h>
+
+#include "params/stkOutputTypes.h"
 
 class wxBoxSizer;
 class wxButton;
@@ -13,6 +19,7 @@ class wxMenu;
 class wxMenuBar;
 class wxPanel;
 class wxScrolledWindow;
+class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -72,13 +79,9 @@ class stkFrameMainBase : public wxFrame {
     wxStaticText* m_titleOutputs;
     wxStaticText* m_labelOutputDir;
     wxDirPickerCtrl* m_dirPickerOutput;
-    wxCheckBox* m_checkSusceptibilityMax;
-    wxCheckBox* m_checkExtentMax;
-    wxCheckBox* m_checkVelocity;
-    wxCheckBox* m_checkSusceptibilitySum;
-    wxCheckBox* m_checkExtentSum;
-    wxCheckBox* m_checkEnergy;
-    wxCheckBox* m_checkPolygonsEachPropagation;
+    // The check box of each output, indexed by OutputType; labels, places and start states come
+    // from the output table.
+    std::array<wxCheckBox*, kOutputTypesNb> m_checkOutputs;
     wxStaticText* m_titleRunName;
     wxStaticText* m_labelRunName;
     wxTextCtrl* m_textRunName;
@@ -87,6 +90,31 @@ class stkFrameMainBase : public wxFrame {
     wxMenu* m_menuFile;
     wxMenu* m_menuHelp;
 
+  private:
+    // A menu command and the handler it goes to.
+    struct MenuBinding {
+        wxMenu* menu;
+        int id;
+        void (stkFrameMainBase::*handler)(wxCommandEvent&);
+    };
+
+    // The construction, in its order: the scrolled form, its sections top to bottom, the fit of the
+    // window to the form, the menus (their commands come back for BindHandlers), the bindings.
+    void BuildForm();
+    void BuildProjectFiles();
+    wxSizer* BuildSourceCondition();
+    wxSizer* BuildChoiceRow(wxStaticText*& label, const wxString& text, wxChoice*& choice,
+                            const wxArrayString& entries, bool white);
+    void BuildSpreading();
+    void BuildFriction();
+    void BuildVelocity();
+    void BuildOutputs();
+    void BuildRunRow();
+    void FitForm();
+    std::vector<MenuBinding> BuildMenus();
+    void BindHandlers(const std::vector<MenuBinding>& menuBindings);
+
+  protected:
     virtual void OnInstallUpdate(wxCommandEvent& event) { event.Skip(); }
     virtual void OnDirAlgoChanged(wxCommandEvent& event) { event.Skip(); }
     virtual void OnPersistenceAlgoChanged(wxCommandEvent& event) { event.Skip(); }

@@ -57,14 +57,8 @@ class TestMain : public stkFrameMain {
     TestMain() : stkFrameMain(nullptr) {}
 
     using stkFrameMain::m_buttonUpdateAvailable;
-    using stkFrameMain::m_checkEnergy;
-    using stkFrameMain::m_checkExtentMax;
-    using stkFrameMain::m_checkExtentSum;
-    using stkFrameMain::m_checkPolygonsEachPropagation;
+    using stkFrameMain::m_checkOutputs;
     using stkFrameMain::m_checkSourcesUseValue;
-    using stkFrameMain::m_checkSusceptibilityMax;
-    using stkFrameMain::m_checkSusceptibilitySum;
-    using stkFrameMain::m_checkVelocity;
     using stkFrameMain::m_checkVelocityLimit;
     using stkFrameMain::m_choiceDirAlgo;
     using stkFrameMain::m_choiceFrictionAlgo;

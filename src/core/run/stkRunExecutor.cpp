@@ -206,13 +206,26 @@ void stkRunExecutor::LogRunDescription(const stkRasterOutputOptions& options) {
 
 stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     const auto start = std::chrono::steady_clock::now();
+    stkRasterOutputOptions options;
+    if (!OpenRunLog(options)) return Failed;
+    if (IsCancelRequested()) return Cancelled;
+    wxLogVerbose(_("Getting data source."));
+    RunInputs inputs;
+    if (!OpenInputs(options, inputs)) return Failed;
+    wxLogVerbose(_("Initializing propagation manager."));
+    if (!PublishManager(inputs)) return Cancelled;
+    if (!PrepareOutputs(options)) return Failed;
+    return RunLoop(stkRunPhaseTimes::Since(start));
+}
+
+bool stkRunExecutor::OpenRunLog(stkRasterOutputOptions& options) {
     // The run log is opened before the run logs anything: a line logged before would go to the
     // log of the run before (lines of a run thread reach the log only when the window thread
     // delivers them). A run whose log cannot be written would leave no trace of how it went: it
     // stops here.
     if (!InitLog(m_parameters.GetRunOutputDir(), m_parameters.chunksNb, m_parameters.chunk)) {
         wxLogError(_("The run log could not be written in %s."), m_parameters.GetRunOutputDir());
-        return Failed;
+        return false;
     }
     wxLogVerbose(_("Getting parameters."));
     // GDAL's block cache counts against the run's memory like the tiles do.
@@ -224,64 +237,53 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     // results are made with.
     const ProcessingParameters fixed = m_parameters.processingParameters;
     m_parameters.FillProcessingFromPreferences();
-    stkRasterOutputOptions options = ReadOutputOptions();
+    options = ReadOutputOptions();
     options.zeroIsNodata = *m_parameters.processingParameters.zeroIsNodata;
     options.progress = m_progress;
     LogRunDescription(options);
     LogProcessing(fixed, options);
-    if (IsCancelRequested()) return Cancelled;
+    return true;
+}
 
+bool stkRunExecutor::OpenInputs(const stkRasterOutputOptions& options, RunInputs& inputs) const {
     const wxString runFolder = m_parameters.GetRunOutputDir();
+    inputs.dem.reset(new stkDatasetDem(m_parameters.demPath));
+    if (!inputs.dem->IsLoaded()) return false;
+    inputs.sources.reset(new stkDatasetSources(m_parameters.sourcesPath, inputs.dem.get(), runFolder, options));
+    if (!inputs.sources->IsLoaded()) return false;
+    if (m_parameters.reachAnglesPath.IsEmpty()) return true;
+    inputs.reachAngles.reset(
+        new stkDatasetReachAngles(m_parameters.reachAnglesPath, inputs.dem.get(), runFolder, options));
+    return inputs.reachAngles->IsLoaded();
+}
 
-    wxLogVerbose(_("Getting data source."));
-    stkDatasetDem* dem = new stkDatasetDem(m_parameters.demPath);
-    if (!dem->IsLoaded()) {
-        delete dem;
-        return Failed;
-    }
-    stkDatasetSources* sources = new stkDatasetSources(m_parameters.sourcesPath, dem, runFolder, options);
-    if (!sources->IsLoaded()) {
-        delete sources;
-        delete dem;
-        return Failed;
-    }
-    stkDatasetReachAngles* reachAngles = nullptr;
-    if (!m_parameters.reachAnglesPath.IsEmpty()) {
-        reachAngles = new stkDatasetReachAngles(m_parameters.reachAnglesPath, dem, runFolder, options);
-        if (!reachAngles->IsLoaded()) {
-            delete reachAngles;
-            delete sources;
-            delete dem;
-            return Failed;
-        }
-    }
+bool stkRunExecutor::PublishManager(RunInputs& inputs) {
+    // The manager owns the datasets from here on.
+    stkPropagationsManager* manager = new stkPropagationsManager(
+        m_threadsManager, m_parameters, inputs.dem.release(), inputs.sources.release(), inputs.reachAngles.release());
+    std::lock_guard<std::mutex> guard(m_managerLock);
+    m_manager = manager;
+    if (!m_cancelRequested) return true;
+    wxLogMessage(_("The run was cancelled."));
+    return false;
+}
 
-    wxLogVerbose(_("Initializing propagation manager."));
-    stkPropagationsManager* manager =
-        new stkPropagationsManager(m_threadsManager, m_parameters, dem, sources, reachAngles);
-    {
-        std::lock_guard<std::mutex> guard(m_managerLock);
-        m_manager = manager;
-        if (m_cancelRequested) {
-            wxLogMessage(_("The run was cancelled."));
-            return Cancelled;
-        }
-    }
-
-    if (!manager->Init()) return Failed;
-    manager->SetFinalCheck([this]() { return IsRunLogWritten(); });
-    manager->SetProgress(m_progress);
-    manager->SetPauseGate(&m_pauseGate);
-
+bool stkRunExecutor::PrepareOutputs(const stkRasterOutputOptions& options) {
+    if (!m_manager->Init()) return false;
+    m_manager->SetFinalCheck([this]() { return IsRunLogWritten(); });
+    m_manager->SetProgress(m_progress);
+    m_manager->SetPauseGate(&m_pauseGate);
     wxLogVerbose(_("Creating output files."));
-    if (!manager->CreateOutputFiles(stkPropagationsManager::GetBasePath(m_parameters), options)) return Failed;
+    return m_manager->CreateOutputFiles(stkPropagationsManager::GetBasePath(m_parameters), options);
+}
 
-    const double inputs = stkRunPhaseTimes::Since(start);
+stkRunExecutor::Result stkRunExecutor::RunLoop(double inputsSeconds) {
+    stkPropagationsManager* manager = m_manager;
     wxStopWatch stopwatch;
     wxLogVerbose(_("Triggering sources."));
     const bool ok = manager->TriggerSources();
     m_phaseTimes = manager->GetPhaseTimes();
-    m_phaseTimes.inputs = inputs;
+    m_phaseTimes.inputs = inputsSeconds;
     // Its steps are over: what follows are the run's closing lines.
     if (m_progress) m_progress->RunEnded();
 

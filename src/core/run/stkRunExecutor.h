@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include <wx/stopwatch.h>
@@ -14,6 +15,9 @@
 #include "run/stkRunPhaseTimes.h"
 #include "run/stkPauseGate.h"
 
+class stkDatasetDem;
+class stkDatasetReachAngles;
+class stkDatasetSources;
 class stkPropagationsManager;
 class stkRunProgress;
 class stkThreadsManager;
@@ -89,7 +93,23 @@ class stkRunExecutor {
     const stkRunPhaseTimes& GetPhaseTimes() const { return m_phaseTimes; }
 
   private:
+    // The input datasets of the run, owned until the propagations manager takes them.
+    struct RunInputs {
+        std::unique_ptr<stkDatasetDem> dem;
+        std::unique_ptr<stkDatasetSources> sources;
+        std::unique_ptr<stkDatasetReachAngles> reachAngles;  // null without a reach-angles file
+    };
+
+    // The run's steps, in order; each logs why it fails. The run log with the run's opening lines
+    // and the output options the run uses. The datasets (false once one is not loaded). The
+    // manager, made with the datasets and reachable by Cancel from then on (false: cancelled
+    // meanwhile). Its models and temporary outputs. The run loop and the closing lines.
     Result ExecuteSteps();
+    bool OpenRunLog(stkRasterOutputOptions& options);
+    bool OpenInputs(const stkRasterOutputOptions& options, RunInputs& inputs) const;
+    bool PublishManager(RunInputs& inputs);
+    bool PrepareOutputs(const stkRasterOutputOptions& options);
+    Result RunLoop(double inputsSeconds);
     // Deletes the temporary files of a run that did not complete and logs how the run ended
     // ("Calculation over." for a completed run only).
     Result Finish(Result result);
