@@ -44,9 +44,6 @@ class stkRunProgressLog : public stkRunProgress {
   protected:
     enum class Phase { None, Step, Propagations };
 
-    // The propagations finished so far; any thread.
-    uint64_t GetPropagationsDone() const { return m_done.load(); }
-
     // The line of the phase under way ("Propagations: 1200 of 5000 (24%), 310/s, about 12 s left,
     // tile 3/16", "Writing valley_velocity.tif (Velocity): 45%"); empty between phases. Lock held.
     wxString PhaseLine(double now) const;

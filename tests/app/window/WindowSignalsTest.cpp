@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,16 +26,22 @@
 
 namespace {
 
-// A slope over four tiles in a row with many sources under its top edge: a run of a few seconds.
+// Four tiles in a column, each a row of tiles of its own, so that the window's progress (the
+// tiles started) moves between the propagations of one tile and the next: in each, a slope of
+// 160 rows down to a valley, then up again, with sources under its top edge. A run of a few
+// seconds.
 stkParameters WriteScene(const stktest::TempDir& dir, const wxString& runName) {
-    const int rows = 160;
-    const int cols = 3 * 1020 + 40;
+    const int rows = 3 * 1020 + 40;
+    const int cols = 160;
     RasterMatrix heights(rows, cols);
     RasterMatrix sources = RasterMatrix::Zero(rows, cols);
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) heights(r, c) = 2000.0 - 10.0 * r + 0.3 * ((c * 7) % 13);
+        const int fromValley = std::abs(r % 1020 - 160);
+        for (int c = 0; c < cols; ++c) heights(r, c) = 400.0 + 10.0 * fromValley + 0.3 * ((c * 7) % 13);
     }
-    for (int c = 5; c < cols - 5; c += 3) sources(3, c) = 1.0;
+    for (int tileRow = 0; tileRow < 4; ++tileRow) {
+        for (int c = 5; c < cols - 5; c += 3) sources(tileRow * 1020 + 3, c) = 1.0;
+    }
     stktest::RasterSpec layout;
     layout.originX = 2600000.0;
     layout.originY = 1200000.0;

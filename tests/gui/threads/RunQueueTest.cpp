@@ -318,16 +318,6 @@ class RunQueue : public ::testing::Test {
         }
         return percents;
     }
-    // The run's gauge moved through several values, each above the last, up to 100: it follows
-    // the share of the propagations done, not the tiles (all the tiles of a row are started before
-    // the row's propagations are made).
-    static bool GrewTo100(const std::vector<int>& percents) {
-        if (percents.size() < 2 || percents.back() != 100 || percents.front() <= 0) return false;
-        for (size_t i = 1; i < percents.size(); ++i) {
-            if (percents[i] <= percents[i - 1]) return false;
-        }
-        return true;
-    }
 
     static ShownMessages* messages;  // the window log target; owned by the log
     static Scene* scene;
@@ -358,9 +348,9 @@ TEST_F(RunQueue, TwoQueuedRunsFinishInTurnWithTheBatchRunsRasters) {
     EXPECT_EQ(Runs()->GetRunPanelsNb(), 0);
     EXPECT_TRUE(messages->shown.empty()) << messages->shown.front();
 
-    // Each run's progress grows to 100, the first run's before the second's.
-    EXPECT_TRUE(GrewTo100(ProgressOf(0))) << ::testing::PrintToString(ProgressOf(0));
-    EXPECT_TRUE(GrewTo100(ProgressOf(1))) << ::testing::PrintToString(ProgressOf(1));
+    // Each run's progress grows to 100 in quarters, the first run's before the second's.
+    EXPECT_EQ(ProgressOf(0), (std::vector<int>{25, 50, 75, 100}));
+    EXPECT_EQ(ProgressOf(1), (std::vector<int>{25, 50, 75, 100}));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front().first, 0);
     EXPECT_EQ(progress.back().first, 1);
@@ -434,7 +424,7 @@ TEST_F(RunQueue, PausedRunStandsStillAndResumes) {
     Click(PanelButton(Panel(0), 0));  // resume
     ASSERT_TRUE(Await([this]() { return !Held(); }));
     ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
-    EXPECT_TRUE(GrewTo100(ProgressOf(0))) << ::testing::PrintToString(ProgressOf(0));
+    EXPECT_EQ(ProgressOf(0), (std::vector<int>{25, 50, 75, 100}));
     ExpectSameRasters(held, RunBatch(*scene));
 }
 
