@@ -47,6 +47,14 @@ int ProcessThreadsNb() {
     return -1;
 }
 
+// A joined thread wakes its joiner before the kernel takes it off the process's list, so the count
+// can stay one above for a moment after the join: wait for it to come down to `expected`.
+bool ThreadsLeaveTheProcess(int expected) {
+    if (WaitUntil([&]() { return ProcessThreadsNb() == expected; })) return true;
+    ADD_FAILURE() << "the process still has " << ProcessThreadsNb() << " threads, not " << expected;
+    return false;
+}
+
 // A threads manager whose system refuses threads once it has given `allowed` of them.
 class RefusingThreadsManager : public stkThreadsManager {
   public:
@@ -453,7 +461,7 @@ TEST_F(GatedWorkers, NoThreadOutlivesTheRunAndTheManagerServesTheNextRun) {
             EXPECT_EQ(threads.GetRunningNb(), 0);
             EXPECT_EQ(threads.GetPoolThreadsNb(), 0);
             if (before >= 0) {
-                EXPECT_EQ(ProcessThreadsNb(), before);
+                EXPECT_TRUE(ThreadsLeaveTheProcess(before));
             }
             EXPECT_EQ(manager->GetFinishedNb() - finishedBefore, c.handedBack);
         }
@@ -469,7 +477,7 @@ TEST_F(GatedWorkers, NoThreadOutlivesTheRunAndTheManagerServesTheNextRun) {
         }
     }
     if (before >= 0) {
-        EXPECT_EQ(ProcessThreadsNb(), before);
+        EXPECT_TRUE(ThreadsLeaveTheProcess(before));
     }
 }
 
