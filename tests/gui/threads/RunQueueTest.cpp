@@ -28,17 +28,17 @@
 #include "DialogAnswerer.h"
 #include "MainWindowTestSupport.h"
 #include "TestHelpers.h"
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 #include "base/stkLog.h"
 #include "run/stkRunFolder.h"
 #include "run/stkRunAdmission.h"
 #include "run/stkThreadsManager.h"
 #include "stkBitmaps.h"
 #include "stkDialogClosing.h"
-#include "stkFrameRuns.h"
+#include "runs/stkFrameRuns.h"
 #include "stkMainWindow.h"
-#include "stkPanelRun.h"
-#include "stkRun.h"
+#include "runs/stkPanelRun.h"
+#include "runs/stkRun.h"
 
 extern char** environ;
 
@@ -301,10 +301,10 @@ class RunQueue : public ::testing::Test {
     }
     stkFrameRuns* Runs() { return main->GetFrameRuns(); }
     stkPanelRun* Panel(int index) { return Runs()->GetRunPanel(index); }
-    bool QueueEmpty() { return main->m_runs.empty(); }
+    bool QueueEmpty() { return main->GetRunQueue().GetRunsNb() == 0; }
     bool Held() {
-        std::lock_guard<std::recursive_mutex> guard(main->m_runLock);
-        return main->m_runThread && main->m_runThread->IsRunHeld();
+        std::lock_guard<std::recursive_mutex> guard(main->GetRunQueue().GetRunLock());
+        return main->GetRunQueue().GetRunThread() && main->GetRunQueue().GetRunThread()->IsRunHeld();
     }
     std::vector<int> PanelIds() {
         std::vector<int> ids;
@@ -588,10 +588,10 @@ TEST_F(RunQueue, RunWhoseThreadCannotStartIsRemovedAndTheNextStarts) {
 TEST_F(RunQueue, RunAddedAsTheLastRunEndsStarts) {
     Queue(scene->Run("only"));
     ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
-    EXPECT_EQ(main->m_runThread, nullptr);
+    EXPECT_EQ(main->GetRunQueue().GetRunThread(), nullptr);
     const stkParameters later = scene->Run("later");
     Queue(later);
-    EXPECT_NE(main->m_runThread, nullptr);
+    EXPECT_NE(main->GetRunQueue().GetRunThread(), nullptr);
     ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
     EXPECT_TRUE(HasFinalOutputs(later));
 }
@@ -605,8 +605,8 @@ TEST_F(RunQueue, RunEndsWhileTheWindowHoldsItsLock) {
     ASSERT_TRUE(Await([this]() { return Held(); }));
     bool ended = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(main->m_runLock);
-        stkThreadRun* thread = main->m_runThread;
+        std::lock_guard<std::recursive_mutex> guard(main->GetRunQueue().GetRunLock());
+        stkThreadRun* thread = main->GetRunQueue().GetRunThread();
         ASSERT_NE(thread, nullptr);
         thread->ResumeRun();
         // No event is handled meanwhile: what moves is what the run writes.
@@ -719,9 +719,9 @@ TEST_F(RunQueue, RunCancelledFromTheDialogOfTheCloseEndsAsCancelled) {
     main->Close();
     {
         // The close lets the run go; held again at its next safe point, it waits for the user.
-        std::lock_guard<std::recursive_mutex> guard(main->m_runLock);
-        ASSERT_NE(main->m_runThread, nullptr);
-        main->m_runThread->PauseRun();
+        std::lock_guard<std::recursive_mutex> guard(main->GetRunQueue().GetRunLock());
+        ASSERT_NE(main->GetRunQueue().GetRunThread(), nullptr);
+        main->GetRunQueue().GetRunThread()->PauseRun();
     }
     stkDialogClosing* dialog = main->GetDialogClosing();
     ASSERT_NE(dialog, nullptr);

@@ -1,8 +1,8 @@
-#include "stkRunProgressPoster.h"
+#include "runs/stkRunProgressPoster.h"
 
 #include <wx/event.h>
 
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 
 stkRunProgressPoster::stkRunProgressPoster(wxEvtHandler* target, int runId, Clock clock)
     : stkRunProgressLog(std::move(clock)), m_target(target), m_runId(runId), m_lastPosted(0) {}

@@ -1,10 +1,10 @@
-#include "stkPanelRun.h"
+#include "runs/stkPanelRun.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 #include "stkBitmaps.h"
 #include "stkGuiHelpers.h"
 #include "stkMainWindow.h"

@@ -1,13 +1,13 @@
-#include "stkThreadRun.h"
+#include "runs/stkThreadRun.h"
 
 #include <wx/event.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
 #include "base/stkBackgroundTasks.h"
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 #include "run/stkRunFolder.h"
-#include "stkRunProgressPoster.h"
+#include "runs/stkRunProgressPoster.h"
 #include "run/stkThreadsManager.h"
 
 stkThreadRun::stkThreadRun(wxEvtHandler* window, const stkParameters& parameters, int runId)

@@ -1,7 +1,7 @@
 #ifndef STK_PANEL_RUN_H
 #define STK_PANEL_RUN_H
 
-#include "stkPanelJobBase.h"
+#include "runs/stkPanelJobBase.h"
 
 // The panel of one queued run: its name, its progress and its buttons. The buttons only queue
 // stkEVT_RUN_PAUSE_TOGGLE and stkEVT_RUN_CANCEL, with the run id, to the main window; the main

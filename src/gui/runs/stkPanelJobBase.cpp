@@ -1,4 +1,4 @@
-#include "stkPanelJobBase.h"
+#include "runs/stkPanelJobBase.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/gauge.h>
