@@ -27,3 +27,7 @@ void stkRun::SetPaused() {
 void stkRun::SetProgress(int percent) {
     if (m_panel) m_panel->SetProgress(percent);
 }
+
+void stkRun::SetStatus(const wxString& status) {
+    if (m_panel) m_panel->SetStatus(status);
+}

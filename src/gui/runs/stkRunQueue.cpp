@@ -8,6 +8,7 @@
 #include <wx/window.h>
 
 #include "run/stkRunFolder.h"
+#include "run/stkRunProgressModel.h"
 #include "runs/stkEvents.h"
 #include "runs/stkFrameRuns.h"
 #include "runs/stkPanelRun.h"
@@ -27,9 +28,11 @@ stkRunQueue::stkRunQueue(wxWindow* window, Launcher launch)
     m_window->Bind(stkEVT_RUN_FINISHED, &stkRunQueue::OnRunFinished, this);
     m_window->Bind(stkEVT_RUN_CANCEL, &stkRunQueue::OnCancelRun, this);
     m_window->Bind(stkEVT_RUN_PAUSE_TOGGLE, &stkRunQueue::OnPauseToggle, this);
+    m_progressTimer.Bind(wxEVT_TIMER, &stkRunQueue::OnProgressTimer, this);
 }
 
 stkRunQueue::~stkRunQueue() {
+    m_progressTimer.Stop();
     // A window destroyed without being closed, or while its close waits (an exception hook, a
     // test), must not leave a run thread sending events to it.
     EndRunThread(true);
@@ -79,6 +82,7 @@ bool stkRunQueue::StartRunThread(stkRun* run) {
     // The run thread holds the run folder from now on.
     run->SetHandedOver();
     run->SetRunning();
+    if (!m_progressTimer.IsRunning()) m_progressTimer.Start(kProgressMilliseconds);
     m_window->Refresh();
     return true;
 }
@@ -122,10 +126,32 @@ void stkRunQueue::DeleteQueuedRuns() {
 }
 
 void stkRunQueue::OnRunProgress(wxThreadEvent& event) {
-    std::lock_guard<std::recursive_mutex> guard(m_runLock);
+    // The event tells the tiles reached; the panel shows the work done, from the run's model.
     if (m_runs.empty() || m_runs.front()->GetId() != event.GetExtraLong()) return;
-    m_runs.front()->SetProgress(event.GetInt());
-    if (m_dialogClosing) m_dialogClosing->SetProgress(event.GetInt());
+    ShowProgress();
+}
+
+void stkRunQueue::OnProgressTimer(wxTimerEvent& event) {
+    if (!IsRunning()) {
+        m_progressTimer.Stop();
+        return;
+    }
+    ShowProgress();
+}
+
+void stkRunQueue::ShowProgress() {
+    std::lock_guard<std::recursive_mutex> guard(m_runLock);
+    if (!m_runThread || m_runs.empty() || m_runs.front()->GetId() != m_runThread->GetRunId()) return;
+    // The batches already handed out finish while the run is held: what the panel showed when the
+    // run was paused stands until it is resumed.
+    if (m_runThread->IsRunPaused()) return;
+    const stkRunProgressModel::Snapshot progress = m_runThread->GetProgress().Take();
+    const int percent = progress.GetPercent();
+    m_runs.front()->SetProgress(percent);
+    const wxString line = stkRunProgressModel::DescribeLine(progress);
+    // Between two phases the last line stays.
+    if (!line.empty()) m_runs.front()->SetStatus(line);
+    if (m_dialogClosing) m_dialogClosing->SetProgress(percent);
 }
 
 void stkRunQueue::OnRunFinished(wxThreadEvent& event) {
@@ -185,8 +211,10 @@ void stkRunQueue::OnPauseToggle(wxCommandEvent& event) {
     }
     if (m_runThread->IsRunPaused()) {
         m_runs.front()->SetPaused();
+        m_runs.front()->SetStatus(_("Paused"));
     } else {
         m_runs.front()->SetRunning();
+        ShowProgress();
     }
 }
 

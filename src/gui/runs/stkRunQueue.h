@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include "params/stkParameters.h"
 
@@ -15,6 +16,7 @@ class stkRun;
 class stkThreadRun;
 class wxCommandEvent;
 class wxThreadEvent;
+class wxTimerEvent;
 class wxWindow;
 
 // The main window's run queue: the runs added with "Add to queue", executed one at a time, in
@@ -22,6 +24,11 @@ class wxWindow;
 // The run threads reach the window only through the events queued to it (runs/stkEvents.h), which
 // the queue handles: progress, end, pause and cancel. The window joins a run thread when its
 // finished event comes, and when it closes.
+//
+// The running run's panel follows the run's progress model (stkRunProgressModel): its gauge the
+// share of the work done, its status line the phase under way with its counts, rate and time
+// left, read when a progress event comes and every kProgressMilliseconds while the run runs. A
+// paused run's panel stands still.
 //
 // Window thread only, every function here. The run thread is reached under m_runLock alone.
 class stkRunQueue {
@@ -67,6 +74,12 @@ class stkRunQueue {
     // Shown while the window closes and waits for its run; null otherwise.
     stkDialogClosing* GetDialogClosing() const { return m_dialogClosing; }
 
+    // Between two readings of the running run's progress.
+    static const int kProgressMilliseconds = 500;
+    // Shows the running run's progress on its panel (and on the dialog of the close) now, unless
+    // the run is paused. The timer and the progress events call it.
+    void ShowProgress();
+
     // For the tests: the runs queued, and the run thread (read under GetRunLock).
     size_t GetRunsNb() const { return m_runs.size(); }
     std::recursive_mutex& GetRunLock() { return m_runLock; }
@@ -77,6 +90,7 @@ class stkRunQueue {
     void OnRunFinished(wxThreadEvent& event);
     void OnPauseToggle(wxCommandEvent& event);
     void OnCancelRun(wxCommandEvent& event);
+    void OnProgressTimer(wxTimerEvent& event);
 
     // Pause and resume the running run (m_runLock taken).
     void DoPauseThread();
@@ -107,6 +121,7 @@ class stkRunQueue {
     stkDialogClosing* m_dialogClosing;  // owned by the window tree; shown while the close waits for a run
     bool m_closing;                     // the window closes: only the run under way still counts
     std::function<void()> m_runEndedAtClose;
+    wxTimer m_progressTimer;  // runs while a run thread exists
 };
 
 #endif

@@ -18,7 +18,8 @@ stkThreadRun::stkThreadRun(wxEvtHandler* window, const stkParameters& parameters
       m_executor(nullptr),
       m_cancelRequested(false),
       m_pauseRequested(false),
-      m_result(stkRunExecutor::Failed) {}
+      m_result(stkRunExecutor::Failed),
+      m_progress(window, runId) {}
 
 void stkThreadRun::Publish(stkRunExecutor* executor) {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -71,9 +72,8 @@ wxThread::ExitCode stkThreadRun::Entry() {
 
     stkRunExecutor::Result result = stkRunExecutor::Failed;
     if (stkThreadsManager* threadsManager = GetThreadsManager()) {
-        stkRunProgressPoster progress(m_window, m_runId);
         stkRunExecutor executor(m_parameters, threadsManager);
-        executor.SetProgress(&progress);
+        executor.SetProgress(&m_progress);
         Publish(&executor);
         result = executor.Execute();
         Publish(nullptr);
