@@ -18,7 +18,6 @@ class stkThreadRun;
 class wxFileDialog;
 class wxHtmlHelpController;
 class wxPanel;
-class wxThreadEvent;
 
 // The main window: the layout of stkFrameMainBase with the parameter panel of each chosen
 // algorithm under its choice, the parameter files of the File menu, the Help menu and the
