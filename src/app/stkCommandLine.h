@@ -9,8 +9,10 @@
 #include "params/stkParameters.h"
 #include "params/stkRunCommandLine.h"
 
-// The options of the command line, in the order of the usage text.
-extern const wxCmdLineEntryDesc stavikCmdLineDesc[];
+// The options of the command line, in the order of the usage text, ended by an empty row: the
+// options of the models and their descriptions come from the model catalogue, the outputs' from
+// the output table. Built on first use; lives as long as the process.
+const wxCmdLineEntryDesc* GetCommandLineDesc();
 // The product name drawn in text characters, shown above the usage.
 extern const wxString stavikLogo;
 
