@@ -287,7 +287,7 @@ stkParameters MakeParameters(const Options& o, const stkbench::ScenePaths& scene
     p.frictionParameters.perlaMd = o.perlaMd;
     p.frictionParameters.maxVelocity = o.maxVelocity;
     OutputParameters& out = p.outputParameters;
-    out.susceptibilityMax = out.susceptibilitySum = out.extentMax = out.extentSum = out.velocity = out.energy = true;
+    for (size_t type = 0; type < kOutputTypesNb; ++type) out.Select(type, IsRasterOutput(type));
     return p;
 }
 

@@ -54,7 +54,8 @@ class BatchSignals : public testing::Test {
         p.persistenceParameters.weightsOption = "default";
         p.frictionParameters.algorithm = "reach-angle";
         p.frictionParameters.reachAngle = 20;
-        p.outputParameters.susceptibilityMax = p.outputParameters.extentSum = true;
+        p.outputParameters.Select(SusceptibilityMax);
+        p.outputParameters.Select(ExtentSum);
         run.threadsNb = 2;
         return run;
     }

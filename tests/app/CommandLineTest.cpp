@@ -102,11 +102,11 @@ TEST(CommandLine, RunOptionsBecomeAParameterSet) {
     EXPECT_EQ(p.persistenceParameters.memoryLength, 12);
     EXPECT_DOUBLE_EQ(p.persistenceParameters.memoryOpening, 120.0);
     EXPECT_EQ(p.outputDir, "/tmp/out/");
-    EXPECT_TRUE(p.outputParameters.susceptibilityMax);
-    EXPECT_FALSE(p.outputParameters.susceptibilitySum);
-    EXPECT_FALSE(p.outputParameters.extentMax);
-    EXPECT_TRUE(p.outputParameters.extentSum);
-    EXPECT_TRUE(p.outputParameters.polygonsEachPropagation);
+    EXPECT_TRUE(p.outputParameters.IsSelected(SusceptibilityMax));
+    EXPECT_FALSE(p.outputParameters.IsSelected(SusceptibilitySum));
+    EXPECT_FALSE(p.outputParameters.IsSelected(ExtentMax));
+    EXPECT_TRUE(p.outputParameters.IsSelected(ExtentSum));
+    EXPECT_TRUE(p.outputParameters.IsSelected(ExtentPolygons));
     EXPECT_EQ(p.chunksNb, 3);
     EXPECT_EQ(p.chunk, 2);
     EXPECT_TRUE(p.useSourceValue);
@@ -242,7 +242,8 @@ TEST(CommandLine, ParameterFileWithOverridingOptions) {
     study.SetOutputDir("runs");
     study.sourceCondition = GE;
     study.sourceValue = 2;
-    study.outputParameters.susceptibilityMax = study.outputParameters.velocity = true;
+    study.outputParameters.Select(SusceptibilityMax);
+    study.outputParameters.Select(Velocity);
     study.spreadingParameters.algorithm = "holmgren";
     study.spreadingParameters.holmgrenExponent = 4;
     study.spreadingParameters.holmgrenDh = 2;
@@ -266,8 +267,8 @@ TEST(CommandLine, ParameterFileWithOverridingOptions) {
     EXPECT_EQ(p.spreadingParameters.holmgrenExponent, 4.0);
     EXPECT_EQ(p.persistenceParameters.memoryLength, 12);
     EXPECT_EQ(p.frictionParameters.reachAngle, 22.0);
-    EXPECT_TRUE(p.outputParameters.velocity);
-    EXPECT_FALSE(p.outputParameters.extentMax);
+    EXPECT_TRUE(p.outputParameters.IsSelected(Velocity));
+    EXPECT_FALSE(p.outputParameters.IsSelected(ExtentMax));
 
     Parsed changed = Parse({"--parameters", dir.File("study.ini"), "--run-name", "valley-20", "--reach-angle", "20",
                             "--dem", "other.tif", "--output", "3", "--spreading-algo", "gamma", "--gamma-x", "3"});
@@ -277,8 +278,8 @@ TEST(CommandLine, ParameterFileWithOverridingOptions) {
     EXPECT_EQ(q.frictionParameters.reachAngle, 20.0);
     EXPECT_EQ(q.frictionParameters.maxVelocity, 40.0);
     EXPECT_EQ(q.demPath, InWorkingDirectory("other.tif"));
-    EXPECT_TRUE(q.outputParameters.extentMax);
-    EXPECT_FALSE(q.outputParameters.susceptibilityMax);
+    EXPECT_TRUE(q.outputParameters.IsSelected(ExtentMax));
+    EXPECT_FALSE(q.outputParameters.IsSelected(SusceptibilityMax));
     EXPECT_EQ(q.spreadingParameters.algorithm, "gamma");
     EXPECT_EQ(q.spreadingParameters.gammaExponent, 3.0);
     EXPECT_EQ(q.persistenceParameters.memoryOpening, 120.0);
@@ -430,8 +431,8 @@ TEST(CommandLine, CommandThatRepeatsARunReadsBackIntoTheSameRun) {
         p.spreadingParameters = SpreadingParameters{"holmgren", 4.0, 2.0, 0.0, 0.0};
         p.persistenceParameters = PersistenceParameters{"weights", "default", 0, 0.0};
         p.frictionParameters = FrictionParameters{"reach-angle", 22.0, 0.0, 0.0, 40.0};
-        p.outputParameters.susceptibilityMax = true;
-        p.outputParameters.extentMax = true;
+        p.outputParameters.Select(SusceptibilityMax);
+        p.outputParameters.Select(ExtentMax);
         stkRunCommandSettings settings;
         settings.threadsNb = 8;
         c.change(p, settings);

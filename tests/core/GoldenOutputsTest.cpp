@@ -208,9 +208,7 @@ TEST_P(GoldenOutputs, RastersAndPolygonsAreUnchanged) {
     p.sourcesPath = s_dir->File(std::string(c.scene) + "-sources.tif");
     p.SetOutputDir(s_dir->File("out"));
     stktest::ApplyModel(c.model, s_dir->File("slope-angles.tif"), p);
-    OutputParameters& o = p.outputParameters;
-    o.susceptibilityMax = o.susceptibilitySum = o.extentMax = o.extentSum = o.velocity = o.energy = true;
-    o.polygonsEachPropagation = true;
+    p.outputParameters = stktest::EveryOutput();
 
     // One worker: sums are then added in one order, and the checksums hold for sums too.
     GetThreadsManager()->SetMaxThreadsNb(1);

@@ -61,7 +61,7 @@ class OutputFiles : public testing::Test {
 TEST_F(OutputFiles, OnlyTheTotalExtentMakesOneByteFileAndASecondCreationIsRefused) {
     MakeDem(30, 20);
     OutputParameters outputs;
-    outputs.extentMax = true;
+    outputs.Select(ExtentMax);
     std::unique_ptr<stkOutputFiles> files = Outputs();
     ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
     EXPECT_EQ(Files(), (std::vector<std::string>{"dem.tif", "run_extent_tot-tmp.tif"}));
@@ -87,7 +87,8 @@ TEST_F(OutputFiles, OnlyTheTotalExtentMakesOneByteFileAndASecondCreationIsRefuse
 TEST_F(OutputFiles, OverlapOfNeighbouringTilesTakesTheMaximumOrTheSum) {
     MakeDem(1030, 10);
     OutputParameters outputs;
-    outputs.susceptibilityMax = outputs.susceptibilitySum = true;
+    outputs.Select(SusceptibilityMax);
+    outputs.Select(SusceptibilitySum);
     std::unique_ptr<stkOutputFiles> files = Outputs();
     ASSERT_EQ(tiles->GetTilesNbX(), 2);
     ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
@@ -121,7 +122,7 @@ TEST_F(OutputFiles, OverlapOfNeighbouringTilesTakesTheMaximumOrTheSum) {
 TEST_F(OutputFiles, PolygonFileWithoutPropagationIsCreatedAndClosedEmpty) {
     MakeDem(30, 20);
     OutputParameters outputs;
-    outputs.polygonsEachPropagation = true;
+    outputs.Select(ExtentPolygons);
     std::unique_ptr<stkOutputFiles> files = Outputs();
     ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
     EXPECT_TRUE(files->ExportIndividualPolygons({}));
@@ -172,7 +173,10 @@ struct FinalNamesWatcher : public stkRunProgress {
 TEST_F(OutputFiles, NoFinalNameBeforeEveryFinalFileIsComplete) {
     MakeDem(1030, 10);
     OutputParameters outputs;
-    outputs.susceptibilityMax = outputs.extentSum = outputs.energy = outputs.polygonsEachPropagation = true;
+    outputs.Select(SusceptibilityMax);
+    outputs.Select(ExtentSum);
+    outputs.Select(Energy);
+    outputs.Select(ExtentPolygons);
     std::unique_ptr<stkOutputFiles> files = Outputs();
     ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
     FinalNamesWatcher watcher(dir);
@@ -204,7 +208,9 @@ TEST_F(OutputFiles, CancelledOrFailedFinalExportLeavesNoFinalFile) {
         SCOPED_TRACE(c.name);
         MakeDem(40, 10);
         OutputParameters outputs;
-        outputs.susceptibilityMax = outputs.energy = outputs.polygonsEachPropagation = true;
+        outputs.Select(SusceptibilityMax);
+        outputs.Select(Energy);
+        outputs.Select(ExtentPolygons);
         std::unique_ptr<stkOutputFiles> files = Outputs();
         ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
         if (c.blockedName) {

@@ -19,19 +19,18 @@ struct OutputCase {
     long commandLineNumber;
     const char* parameterKey;
     bool parameterDefault;
-    bool OutputParameters::*field;
 };
 
 // The names, cell types and merge rules that stored runs and their users rely on.
 // clang-format off
 const OutputCase kCases[] = {
-    {SusceptibilityMax, "run_susceptibility_max.tif", RasterFloat32, stkOutputMerge::Maximum,  1, "/Output/susceptibilityMax",       true,  &OutputParameters::susceptibilityMax},
-    {SusceptibilitySum, "run_susceptibility_sum.tif", RasterFloat64, stkOutputMerge::Sum,      2, "/Output/susceptibilitySum",       false, &OutputParameters::susceptibilitySum},
-    {ExtentMax,         "run_extent_tot.tif",         RasterByte,    stkOutputMerge::Maximum,  3, "/Output/extentMax",               true,  &OutputParameters::extentMax},
-    {ExtentSum,         "run_nb_propagations.tif",    RasterUInt32,  stkOutputMerge::Sum,      4, "/Output/extentSum",               false, &OutputParameters::extentSum},
-    {Velocity,          "run_velocity.tif",           RasterFloat32, stkOutputMerge::Maximum,  5, "/Output/velocity",                false, &OutputParameters::velocity},
-    {Energy,            "run_energy.tif",             RasterFloat32, stkOutputMerge::Maximum,  6, "/Output/energy",                  false, &OutputParameters::energy},
-    {ExtentPolygons,    "run_all_extents.shp",        -1,            stkOutputMerge::Features, 7, "/Output/polygonsEachPropagation", false, &OutputParameters::polygonsEachPropagation},
+    {SusceptibilityMax, "run_susceptibility_max.tif", RasterFloat32, stkOutputMerge::Maximum,  1, "/Output/susceptibilityMax",       true},
+    {SusceptibilitySum, "run_susceptibility_sum.tif", RasterFloat64, stkOutputMerge::Sum,      2, "/Output/susceptibilitySum",       false},
+    {ExtentMax,         "run_extent_tot.tif",         RasterByte,    stkOutputMerge::Maximum,  3, "/Output/extentMax",               true},
+    {ExtentSum,         "run_nb_propagations.tif",    RasterUInt32,  stkOutputMerge::Sum,      4, "/Output/extentSum",               false},
+    {Velocity,          "run_velocity.tif",           RasterFloat32, stkOutputMerge::Maximum,  5, "/Output/velocity",                false},
+    {Energy,            "run_energy.tif",             RasterFloat32, stkOutputMerge::Maximum,  6, "/Output/energy",                  false},
+    {ExtentPolygons,    "run_all_extents.shp",        -1,            stkOutputMerge::Features, 7, "/Output/polygonsEachPropagation", false},
 };
 // clang-format on
 
@@ -56,7 +55,6 @@ TEST(OutputTypes, EachTypeKeepsItsFileCellTypeMergeRuleNumberAndKey) {
 
         OutputParameters outputs;
         outputs.Select(c.type, true);
-        EXPECT_TRUE(outputs.*(c.field));
         EXPECT_TRUE(outputs.IsSelected(c.type));
         EXPECT_TRUE(outputs.Any());
         for (const OutputCase& other : kCases) {

@@ -24,13 +24,13 @@ stkParameters HolmgrenRecord() {
     p.sourceValue = 1234567;  // "%g" would write 1.23457e+06: no cell would equal it any more
     p.useSourceValue = true;
     p.outputDir = "/data/results/";
-    p.outputParameters.susceptibilityMax = false;
-    p.outputParameters.susceptibilitySum = true;
-    p.outputParameters.extentMax = false;
-    p.outputParameters.extentSum = true;
-    p.outputParameters.velocity = true;
-    p.outputParameters.energy = true;
-    p.outputParameters.polygonsEachPropagation = true;
+    p.outputParameters.Select(SusceptibilityMax, false);
+    p.outputParameters.Select(SusceptibilitySum);
+    p.outputParameters.Select(ExtentMax, false);
+    p.outputParameters.Select(ExtentSum);
+    p.outputParameters.Select(Velocity);
+    p.outputParameters.Select(Energy);
+    p.outputParameters.Select(ExtentPolygons);
     p.spreadingParameters.algorithm = "holmgren";
     p.spreadingParameters.holmgrenExponent = 4;
     p.spreadingParameters.holmgrenDh = 0.5;
@@ -414,9 +414,9 @@ TEST(ParameterFile, MissingFileGivesTheReadersDefaults) {
     // Unlike a default record's name, the reader's default has a space and colons.
     EXPECT_TRUE(wxRegEx("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$").Matches(p.runName)) << p.runName;
     EXPECT_EQ(p.sourceCondition, GT);
-    EXPECT_TRUE(p.outputParameters.susceptibilityMax);
-    EXPECT_TRUE(p.outputParameters.extentMax);
-    EXPECT_FALSE(p.outputParameters.velocity);
+    EXPECT_TRUE(p.outputParameters.IsSelected(SusceptibilityMax));
+    EXPECT_TRUE(p.outputParameters.IsSelected(ExtentMax));
+    EXPECT_FALSE(p.outputParameters.IsSelected(Velocity));
 }
 
 TEST(ParameterFile, RefusedLoadKeepsWhatWasRead) {

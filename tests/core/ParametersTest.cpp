@@ -110,24 +110,6 @@ TEST(Parameters, SetFrictionReplacesTheWholeBlock) {
     EXPECT_EQ(p.reachAnglesPath, "angles.tif");
 }
 
-TEST(Parameters, OutputSwitchesFollowOutputTypes) {
-    bool OutputParameters::*const switches[] = {
-        &OutputParameters::susceptibilityMax, &OutputParameters::susceptibilitySum,
-        &OutputParameters::extentMax,         &OutputParameters::extentSum,
-        &OutputParameters::velocity,          &OutputParameters::energy,
-        &OutputParameters::polygonsEachPropagation,
-    };
-    for (int type = 0; type < 7; ++type) {
-        SCOPED_TRACE(type);
-        OutputParameters outputs;
-        outputs.*switches[type] = true;
-        EXPECT_TRUE(outputs.Any());
-        for (int other = -1; other <= 7; ++other) {
-            EXPECT_EQ(outputs.IsSelected(other), other == type) << other;
-        }
-    }
-}
-
 TEST(Parameters, IsOkChecksInOrder) {
     struct Case {
         const char* name;
@@ -418,7 +400,7 @@ TEST(Parameters, SkipFileChecksLooksAtNoFile) {
     p.sourcesPath = "";
     p.SetOutputDir(dir.File("out"));
     p.runName = "run";
-    p.outputParameters.energy = true;
+    p.outputParameters.Select(Energy);
     p.spreadingParameters.algorithm = "d8";
     p.persistenceParameters.algorithm = "weights";
     p.frictionParameters.algorithm = "variable-reach-angle";

@@ -132,7 +132,7 @@ TEST(RunAdmission, RefusedRecordMakesNoRunFolder) {
     EXPECT_FALSE(wxFileName::Exists(dir.File("out"), wxFILE_EXISTS_ANY));
 
     log.Clear();
-    p.outputParameters.extentMax = true;
+    p.outputParameters.Select(ExtentMax);
     EXPECT_TRUE(admitted.Admit(p)) << log.Dump();
     EXPECT_TRUE(wxFileName::DirExists(p.GetRunOutputDir()));
 }

@@ -33,7 +33,7 @@ stkParameters RunIn(const TempDir& dir, const wxString& runName) {
     stkParameters p = stktest::D8Run(dir.File("out"), runName);
     p.demPath = dir.File("dem.tif");
     p.sourcesPath = dir.File("sources.tif");
-    p.outputParameters.extentMax = true;
+    p.outputParameters.Select(ExtentMax);
     return p;
 }
 
@@ -153,7 +153,7 @@ TEST(RunFolder, FolderOfARunThatIsStillRunningIsRefused) {
     EXPECT_TRUE(stkRunFolder::IsClaimed(first));
 
     stkParameters second = RunIn(dir, "busy");
-    second.outputParameters.energy = true;
+    second.outputParameters.Select(Energy);
     EXPECT_FALSE(claims.Check(second));
     EXPECT_TRUE(log.Has(wxLOG_Error, ("The path " + first.GetRunOutputDir() + " already exists").ToStdString()));
 

@@ -138,9 +138,7 @@ stkParameters RunParameters(const ModelCase& m, const std::string& folder) {
     p.sourceCondition = GT;
     p.sourceValue = 0.0;
     stktest::ApplyModel(m.model, folder + "angles.tif", p);
-    OutputParameters& o = p.outputParameters;
-    o.susceptibilityMax = o.susceptibilitySum = o.extentMax = o.extentSum = o.velocity = o.energy = true;
-    o.polygonsEachPropagation = true;
+    p.outputParameters = stktest::EveryOutput();
     return p;
 }
 

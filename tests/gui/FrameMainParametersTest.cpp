@@ -83,7 +83,7 @@ stkParameters BaseSet() {
     p.persistenceParameters.weightsOption = "default";
     p.frictionParameters.algorithm = "reach-angle";
     p.frictionParameters.reachAngle = 22.0;
-    p.outputParameters.susceptibilityMax = true;
+    p.outputParameters.Select(SusceptibilityMax);
     return p;
 }
 
@@ -151,7 +151,7 @@ TEST_F(FrameMainParameters, EveryAlgorithmAndModelComesBackAsShown) {
              p.frictionParameters.algorithm = "perla";
              p.frictionParameters.perlaMu = 0.25;
              p.frictionParameters.perlaMd = 123456789.125;
-             p.outputParameters.susceptibilitySum = true;
+             p.outputParameters.Select(SusceptibilitySum);
          },
          1},
         {"D8, cosine weights, variable reach angles",
@@ -163,7 +163,7 @@ TEST_F(FrameMainParameters, EveryAlgorithmAndModelComesBackAsShown) {
              p.frictionParameters.algorithm = "variable-reach-angle";
              p.reachAnglesPath = "/data/angles.tif";
              p.frictionParameters.maxVelocity = 12.5;
-             p.outputParameters.extentMax = true;
+             p.outputParameters.Select(ExtentMax);
          },
          2},
         {"D-infinity, weights null shown as none",
@@ -172,7 +172,7 @@ TEST_F(FrameMainParameters, EveryAlgorithmAndModelComesBackAsShown) {
              p.sourceCondition = LT;
              p.sourceValue = -3.5e-7;
              p.persistenceParameters.weightsOption = "null";
-             p.outputParameters.extentSum = true;
+             p.outputParameters.Select(ExtentSum);
          },
          3},
         {"Rho8, direction memory",
@@ -182,17 +182,17 @@ TEST_F(FrameMainParameters, EveryAlgorithmAndModelComesBackAsShown) {
              p.persistenceParameters.algorithm = "memory";
              p.persistenceParameters.memoryLength = 7;
              p.persistenceParameters.memoryOpening = 120.5;
-             p.outputParameters.velocity = true;
+             p.outputParameters.Select(Velocity);
          },
          4},
         {"Freeman", [](stkParameters& p) {
              p.spreadingParameters.algorithm = "freeman";
-             p.outputParameters.energy = true;
+             p.outputParameters.Select(Energy);
          },
          5},
         {"Quinn", [](stkParameters& p) {
              p.spreadingParameters.algorithm = "quinn";
-             p.outputParameters.polygonsEachPropagation = true;
+             p.outputParameters.Select(ExtentPolygons);
          },
          6},
         {"Gamma, words in capitals",

@@ -161,7 +161,7 @@ stkParameters ValidRecord(const TempDir& dir) {
     p.sourcesPath = dir.File("sources.tif");
     p.SetOutputDir(dir.File("out"));
     p.runName = "run";
-    p.outputParameters.susceptibilityMax = true;
+    p.outputParameters.Select(SusceptibilityMax);
     p.spreadingParameters.algorithm = "holmgren";
     p.spreadingParameters.holmgrenExponent = 4;
     p.persistenceParameters.algorithm = "weights";
@@ -174,6 +174,14 @@ stkParameters ValidRecord(const TempDir& dir) {
     p.persistenceParameters.memoryLength = 5;
     p.persistenceParameters.memoryOpening = 120;
     return p;
+}
+
+OutputParameters EveryOutput(bool polygons) {
+    OutputParameters outputs;
+    for (size_t type = 0; type < kOutputTypesNb; ++type) {
+        outputs.Select(type, polygons || IsRasterOutput(type));
+    }
+    return outputs;
 }
 
 }  // namespace stktest

@@ -9,6 +9,7 @@
 
 #include "base/stkTypes.h"
 
+class OutputParameters;
 class stkParameters;
 
 namespace stktest {
@@ -93,6 +94,10 @@ bool WriteFileBytes(const std::string& path, const std::string& content);
 // reach angle, and the options of the other models within their ranges for the cases that choose
 // them.
 stkParameters ValidRecord(const TempDir& dir);
+
+// Every output of the output table, the extent polygons too unless `polygons` is false: an output
+// added to the table is then in every run that asks for all of them.
+OutputParameters EveryOutput(bool polygons = true);
 
 }  // namespace stktest
 

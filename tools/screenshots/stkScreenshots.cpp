@@ -196,8 +196,8 @@ class ScreenshotApp : public stavikApp {
                 p.frictionParameters.algorithm = "reach-angle";
                 p.frictionParameters.reachAngle = 22.0;
                 p.frictionParameters.maxVelocity = 40.0;
-                p.outputParameters.susceptibilityMax = true;
-                p.outputParameters.extentMax = true;
+                p.outputParameters.Select(SusceptibilityMax);
+                p.outputParameters.Select(ExtentMax);
                 main->SetParamsToGui(p);
                 wxCommandEvent click(wxEVT_BUTTON, addToQueue->GetId());
                 click.SetEventObject(addToQueue);

@@ -10,31 +10,31 @@ namespace {
 constexpr stkOutputTypeInfo kOutputTypes[kOutputTypesNb] = {
     {SusceptibilityMax, "_susceptibility_max", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 1,
      "/Output/susceptibilityMax", true, wxTRANSLATE("Susceptibility maximum"),
-     "Susceptibility, maximum over the propagations", "", &OutputParameters::susceptibilityMax, 0, true,
+     "Susceptibility, maximum over the propagations", "", 0, true,
      "maximum susceptibility"},
     {SusceptibilitySum, "_susceptibility_sum", ".tif", RasterFloat64, stkOutputMerge::Sum, true, 2,
      "/Output/susceptibilitySum", false, wxTRANSLATE("Susceptibility sum"),
-     "Susceptibility, sum over the propagations", "", &OutputParameters::susceptibilitySum, 3, false,
+     "Susceptibility, sum over the propagations", "", 3, false,
      "summed susceptibility"},
     {ExtentMax, "_extent_tot", ".tif", RasterByte, stkOutputMerge::Maximum, false, 3,
      "/Output/extentMax", true, wxTRANSLATE("Total extent"),
-     "Total extent: 1 where a propagation reached the cell", "", &OutputParameters::extentMax, 1, false,
+     "Total extent: 1 where a propagation reached the cell", "", 1, false,
      "total extent (1 where reached)"},
     {ExtentSum, "_nb_propagations", ".tif", RasterUInt32, stkOutputMerge::Sum, false, 4,
      "/Output/extentSum", false, wxTRANSLATE("Number of propagations"),
-     "Number of propagations that reached the cell", "count", &OutputParameters::extentSum, 4, false,
+     "Number of propagations that reached the cell", "count", 4, false,
      "number of propagations"},
     {Velocity, "_velocity", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 5,
      "/Output/velocity", false, wxTRANSLATE("Velocity"),
-     "Velocity, maximum over the propagations", "m/s", &OutputParameters::velocity, 2, false,
+     "Velocity, maximum over the propagations", "m/s", 2, false,
      "maximum velocity, m/s"},
     {Energy, "_energy", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 6,
      "/Output/energy", false, wxTRANSLATE("Energy"),
-     "Kinetic energy per unit mass, maximum over the propagations", "J/kg", &OutputParameters::energy, 5, false,
+     "Kinetic energy per unit mass, maximum over the propagations", "J/kg", 5, false,
      "maximum energy per unit mass, J/kg"},
     {ExtentPolygons, "_all_extents", ".shp", -1, stkOutputMerge::Features, false, 7,
      "/Output/polygonsEachPropagation", false, wxTRANSLATE("Propagation polygons (large output files)"),
-     "Extent of each propagation", "", &OutputParameters::polygonsEachPropagation, -1, false,
+     "Extent of each propagation", "", -1, false,
      "extent polygon of each propagation"},
 };
 // clang-format on
@@ -71,19 +71,11 @@ bool IsRasterOutput(int outputType) {
 }
 
 bool OutputParameters::IsSelected(int outputType) const {
-    const stkOutputTypeInfo* info = FindOutputType(outputType);
-    return info && this->*(info->selected);
+    return FindOutputType(outputType) && m_selected.test(static_cast<size_t>(outputType));
 }
 
 void OutputParameters::Select(int outputType, bool selected) {
-    if (const stkOutputTypeInfo* info = FindOutputType(outputType)) this->*(info->selected) = selected;
-}
-
-bool OutputParameters::Any() const {
-    for (const stkOutputTypeInfo& info : kOutputTypes) {
-        if (this->*(info.selected)) return true;
-    }
-    return false;
+    if (FindOutputType(outputType)) m_selected.set(static_cast<size_t>(outputType), selected);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #ifndef STK_OUTPUT_TYPES_H
 #define STK_OUTPUT_TYPES_H
 
+#include <bitset>
 #include <cstddef>
 
 #include <wx/string.h>
@@ -23,22 +24,24 @@ enum class stkOutputMerge {
     Features,  // polygons appended to the Shapefile
 };
 
-// The seven output switches; the first six follow OutputType 0 to 5, the seventh is output 6.
-// The table below names the field of each type.
-struct OutputParameters {
-    bool susceptibilityMax = false;
-    bool susceptibilitySum = false;
-    bool extentMax = false;
-    bool extentSum = false;
-    bool velocity = false;
-    bool energy = false;
-    bool polygonsEachPropagation = false;
+// The number of output types, and of rows of the table below.
+const size_t kOutputTypesNb = 7;
 
-    // The switch of an OutputType (0 to 6); false for any other value.
+// Which outputs a run writes: a switch per output type, named by the type alone, so that an output
+// added to the table has its switch with nothing else to write.
+class OutputParameters {
+  public:
+    // The switch of an OutputType; false for any other value.
     bool IsSelected(int outputType) const;
     // Sets the switch of an OutputType; any other value changes nothing.
-    void Select(int outputType, bool selected);
-    bool Any() const;
+    void Select(int outputType, bool selected = true);
+    bool Any() const { return m_selected.any(); }
+
+    bool operator==(const OutputParameters& other) const { return m_selected == other.m_selected; }
+    bool operator!=(const OutputParameters& other) const { return !(*this == other); }
+
+  private:
+    std::bitset<kOutputTypesNb> m_selected;
 };
 
 // Everything the program knows about one output type, in one place: the parameters, the output
@@ -60,7 +63,6 @@ struct stkOutputTypeInfo {
     // What a cell of the output's file holds, written into the file, and its unit ("" for none).
     const char* bandDescription;
     const char* unit;
-    bool OutputParameters::*selected;
     // Its check box in the main window: the place in the grid of three columns, filled row by row
     // (-1: on a line of its own under the grid), and whether the box starts checked.
     int windowSlot;
@@ -71,7 +73,6 @@ struct stkOutputTypeInfo {
 
 // The seven output types, in OutputType order.
 const stkOutputTypeInfo* GetOutputTypes();
-const size_t kOutputTypesNb = 7;
 // The entry of an OutputType, or null for any other value.
 const stkOutputTypeInfo* FindOutputType(int outputType);
 // The entry with that number on the command line, or null.

@@ -62,9 +62,9 @@ stkParameters WriteScene(const stktest::TempDir& dir, const wxString& runName) {
     p.persistenceParameters.weightsOption = "default";
     p.frictionParameters.algorithm = "reach-angle";
     p.frictionParameters.reachAngle = 15.0;
-    p.outputParameters.susceptibilityMax = true;
-    p.outputParameters.extentMax = true;
-    p.outputParameters.velocity = true;
+    p.outputParameters.Select(SusceptibilityMax);
+    p.outputParameters.Select(ExtentMax);
+    p.outputParameters.Select(Velocity);
     return p;
 }
 

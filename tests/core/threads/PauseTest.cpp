@@ -149,7 +149,7 @@ stkParameters SlopeRun(const TempDir& dir, const wxString& name) {
     stkParameters p = stktest::D8Run(dir.File("out"), name);
     p.demPath = dir.File("dem.tif");
     p.sourcesPath = dir.File("sources.tif");
-    p.outputParameters.susceptibilityMax = true;
+    p.outputParameters.Select(SusceptibilityMax);
     return p;
 }
 

@@ -654,7 +654,7 @@ struct FileRun {
         layout.projectionEpsg = "EPSG:2056";
         EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), RasterMatrix::Zero(rows, cols), layout));
         EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("sources.tif"), RasterMatrix::Zero(rows, cols), layout));
-        parameters.outputParameters.extentSum = true;
+        parameters.outputParameters.Select(ExtentSum);
         MakeRunFolder(parameters);
     }
     stkPropagationsManager& Start() {
@@ -737,8 +737,12 @@ TEST(PropagationsManager, DemWithoutTilesStillWritesTheFinalFiles) {
     LogCapture log;
     FileRun run(4, 10);
     OutputParameters& outputs = run.parameters.outputParameters;
-    outputs.susceptibilityMax = outputs.susceptibilitySum = outputs.extentMax = outputs.extentSum = true;
-    outputs.velocity = outputs.energy = true;
+    outputs.Select(SusceptibilityMax);
+    outputs.Select(SusceptibilitySum);
+    outputs.Select(ExtentMax);
+    outputs.Select(ExtentSum);
+    outputs.Select(Velocity);
+    outputs.Select(Energy);
     stkPropagationsManager& manager = run.Start();
     ProgressTranscript transcript;
     manager.SetProgress(&transcript);

@@ -58,8 +58,7 @@ stkParameters MakeRun(const TempDir& dir, const RasterMatrix& dem, const RasterM
     stkParameters p = stktest::D8Run(dir.File("out"), runName);
     p.demPath = dir.File("dem.tif");
     p.sourcesPath = dir.File("sources.tif");
-    OutputParameters& o = p.outputParameters;
-    o.susceptibilityMax = o.susceptibilitySum = o.extentMax = o.extentSum = o.velocity = o.energy = true;
+    p.outputParameters = stktest::EveryOutput(false);
     return p;
 }
 
@@ -237,7 +236,8 @@ TEST(RunEndToEnd, RunLogSaysHowTheRunWasStartedAndHowLongItTook) {
     TempDir dir;
     stkParameters p = OneSourceRun(dir, "logged");
     p.outputParameters = OutputParameters();
-    p.outputParameters.extentMax = p.outputParameters.energy = true;
+    p.outputParameters.Select(ExtentMax);
+    p.outputParameters.Select(Energy);
     GetThreadsManager()->SetMaxThreadsNb(3);
     ASSERT_TRUE(AdmitRun(p));
     {
@@ -479,7 +479,7 @@ TEST(RunEndToEnd, EachOutputOfARunHoldsTheCellsItHoldsWhenWrittenAlone) {
     ValleyScene scene(199);
     SetMemoryBudget(1);
     stkParameters all = ValleyRun(dir, scene, "all");
-    all.outputParameters.polygonsEachPropagation = true;
+    all.outputParameters.Select(ExtentPolygons);
     stkRunExecutor::Result result = Execute(all, 3);
     std::vector<RasterMatrix> alone;
     for (int type = 0; type < 6 && result == stkRunExecutor::Completed; ++type) {
@@ -529,7 +529,7 @@ TEST(RunEndToEnd, CancelLeavesNoOutputFileAndTheNextRunIsCorrect) {
     ValleyScene scene(41);
 
     stkParameters cancelled = ValleyRun(dir, scene, "cancelled");
-    cancelled.outputParameters.polygonsEachPropagation = true;
+    cancelled.outputParameters.Select(ExtentPolygons);
     GetThreadsManager()->SetMaxThreadsNb(2);
     ASSERT_TRUE(AdmitRun(cancelled));
     stkRunExecutor executor(cancelled, GetThreadsManager());
@@ -593,7 +593,7 @@ TEST(RunEndToEnd, CancelAfterTheWorkersFinishedIsHonoured) {
         LogCapture log;
         TempDir dir;
         stkParameters p = MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, "late");
-        p.outputParameters.polygonsEachPropagation = true;
+        p.outputParameters.Select(ExtentPolygons);
         ASSERT_TRUE(AdmitRun(p));
         CancelDuringTheFinalExport progress;
         progress.cancelAtFileProgress = cancelAt;
@@ -712,7 +712,7 @@ TEST(RunEndToEnd, ExtentPolygonsCarryThePropagationId) {
     sources(5, 5) = 1.0;
     sources(5, 40) = 1.0;
     stkParameters p = MakeRun(dir, DiagonalPlane(size, 5.0, 1.0, 60), sources, 10.0, "polygons");
-    p.outputParameters.polygonsEachPropagation = true;
+    p.outputParameters.Select(ExtentPolygons);
     ASSERT_EQ(Execute(p, 2), stkRunExecutor::Completed) << log.Dump();
 
     GDALDataset* shp = static_cast<GDALDataset*>(

@@ -106,8 +106,9 @@ struct Scene {
         p.frictionParameters.reachAngle = 25.0;
         p.frictionParameters.maxVelocity = 30.0;
         OutputParameters& o = p.outputParameters;
-        o.susceptibilityMax = true;
-        o.susceptibilitySum = o.extentMax = o.extentSum = o.velocity = o.energy = allOutputs;
+        for (size_t type = 0; type < kOutputTypesNb; ++type) {
+            o.Select(type, type == SusceptibilityMax || (allOutputs && IsRasterOutput(type)));
+        }
         return p;
     }
 
@@ -144,7 +145,7 @@ wxString RunBatch(const Scene& scene) {
 // Every output of the window's run holds the batch run's cells, bit for bit. (The files differ in
 // their metadata: each names its own run.)
 void ExpectSameRasters(const stkParameters& windowRun, const wxString& batchFolder) {
-    ASSERT_TRUE(windowRun.outputParameters.extentSum) << "a run with every output";
+    ASSERT_TRUE(windowRun.outputParameters.IsSelected(ExtentSum)) << "a run with every output";
     for (const char* suffix : kOutputSuffixes) {
         SCOPED_TRACE(suffix);
         const RasterMatrix mine = stktest::ReadRaster((windowRun.GetOutputBasePath() + suffix).ToStdString());
