@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include <wx/choice.h>
 #include <wx/filepicker.h>
@@ -83,7 +84,7 @@ stkParameterPanel::stkParameterPanel(wxWindow* parent, const stkWindowEntry& ent
 const stkWindowEntry& stkParameterPanel::EntryLabelled(stkModelKind kind, const char* label) {
     const std::vector<const stkWindowEntry*>& entries = GetWindowEntries(kind);
     for (const stkWindowEntry* entry : entries) {
-        if (wxString::FromUTF8(entry->label) == wxString::FromUTF8(label)) return *entry;
+        if (std::strcmp(entry->label, label) == 0) return *entry;
     }
     return *entries.front();
 }
