@@ -1,8 +1,6 @@
 #include "stkFrameMain.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -29,7 +27,8 @@
 #include "base/stkHelpers.h"
 #include "stkFrameAbout.h"
 #include "stkFramePreferences.h"
-#include "params/stkModelNames.h"
+#include "params/stkModelCatalogue.h"
+#include "params/stkOptionChecks.h"
 #include "base/stkNumberFormat.h"
 #include "params/stkParameters.h"
 #include "run/stkRunAdmission.h"
@@ -53,6 +52,7 @@
 #include "stkPanelFrictionTravelAngleVar.h"
 #include "stkPanelPersistenceDirMemory.h"
 #include "stkPanelPersistenceWeights.h"
+#include "stkParameterPanel.h"
 #include "stkUpdateChecker.h"
 #include "stkUpdateOffer.h"
 
@@ -152,8 +152,14 @@ void stkFrameMain::Init() {
     SetFrictionAlgoPanel(0);
     RefreshLayout();
 
-    // The engine knows the "Conefall (no topo)" spreading, but users are not offered it.
-    m_choiceDirAlgo->Delete(8);
+    // The engine knows models that users are not offered ("Conefall (no topo)"): the layout makes
+    // their entries, last in their choice, and they go here.
+    for (stkModelKind kind : GetModelKinds()) {
+        const std::vector<const stkWindowEntry*>& entries = GetWindowEntries(kind);
+        for (size_t i = entries.size(); i-- > 0;) {
+            if (!entries[i]->offered) ChoiceOf(kind)->Delete(static_cast<unsigned>(i));
+        }
+    }
 
     // Leaves room on the right for the runs window.
     Move(GetPosition().x - 250, GetPosition().y);
@@ -187,36 +193,15 @@ void stkFrameMain::ReplacePanel(wxSizer* placeholder, wxPanel*& current, wxPanel
 }
 
 void stkFrameMain::SetDirAlgoPanel(int selection) {
-    wxPanel* panel = nullptr;
-    switch (selection) {
-        case 0: panel = new stkPanelDirHomgrenModified(m_panelMain); break;
-        case 1: panel = new stkPanelDirHomgren(m_panelMain); break;
-        case 7: panel = new stkPanelDirGamma(m_panelMain); break;
-        case 2: case 3: case 4: case 5: case 6: case 8: break;  // no parameter
-        default: wxLogError(_("Unrecognized direction algorithm option.")); break;
-    }
-    ReplacePanel(m_sizerDirAlgoPanel, m_panelDirAlgo, panel, m_choiceDirAlgo);
+    SetAlgoPanel(stkModelKind::Spreading, selection);
 }
 
 void stkFrameMain::SetPersistenceAlgoPanel(int selection) {
-    wxPanel* panel = nullptr;
-    switch (selection) {
-        case 0: panel = new stkPanelPersistenceWeights(m_panelMain); break;
-        case 1: panel = new stkPanelPersistenceDirMemory(m_panelMain); break;
-        default: wxLogError(_("Unrecognized persistence algorithm option.")); break;
-    }
-    ReplacePanel(m_sizerPersistenceAlgoPanel, m_panelPersistenceAlgo, panel, m_choicePersistenceAlgo);
+    SetAlgoPanel(stkModelKind::Persistence, selection);
 }
 
 void stkFrameMain::SetFrictionAlgoPanel(int selection) {
-    wxPanel* panel = nullptr;
-    switch (selection) {
-        case 0: panel = new stkPanelFrictionTravelAngle(m_panelMain); break;
-        case 1: panel = new stkPanelFrictionTravelAngleVar(m_panelMain); break;
-        case 2: panel = new stkPanelFrictionPerla(m_panelMain); break;
-        default: wxLogError(_("Unrecognized friction algorithm option.")); break;
-    }
-    ReplacePanel(m_sizerFrictionAlgoPanel, m_panelFrictionAlgo, panel, m_choiceFrictionAlgo);
+    SetAlgoPanel(stkModelKind::Friction, selection);
 }
 
 void stkFrameMain::RefreshLayout() {
@@ -410,51 +395,156 @@ void stkFrameMain::OnInstallUpdate(wxCommandEvent& event) {
 
 namespace {
 
-// The entries of the direction choice, by index, and the spreading each one means. Both Holmgren
-// entries mean "holmgren"; they differ by dh (0 for Holmgren 1994).
-enum DirEntry {
-    kDirHolmgrenModified = 0,
-    kDirHolmgren = 1,
-    kDirD8 = 2,
-    kDirDinf = 3,
-    kDirRho8 = 4,
-    kDirFreeman = 5,
-    kDirQuinn = 6,
-    kDirGamma = 7,
-};
-
 // Reads a number typed in a field; logs the message and returns false when it is not one.
 bool ReadNumber(const wxTextCtrl* field, double& value, const wxString& message) {
-    if (field && ToDouble(field->GetValue(), value)) return true;
+    if (ToDouble(field->GetValue(), value)) return true;
     wxLogError(message);
     return false;
 }
 
-// A whole number from the leading digits of the text, as C's strtol reads it ("12abc" and "12.5"
-// give 12; a text that does not start with a number gives 0); the model checks the range.
-int ReadLeadingInteger(const wxString& text) {
-    const long value = std::strtol(text.utf8_str(), nullptr, 10);
-    return static_cast<int>(std::max<long>(INT_MIN, std::min<long>(INT_MAX, value)));
-}
-
 // A number as the fields show it: every digit that the parameter set holds.
 void ShowNumber(wxTextCtrl* field, double value) {
-    if (field) field->ChangeValue(FormatDouble(value));
+    field->ChangeValue(FormatDouble(value));
 }
 
+// A kind's block of the parameter set as a new one: only the options of the chosen model are read.
+void ClearModelBlock(stkParameters& parameters, stkModelKind kind) {
+    switch (kind) {
+        case stkModelKind::Friction: parameters.SetFriction(FrictionParameters()); break;
+        case stkModelKind::Persistence: parameters.persistenceParameters = PersistenceParameters(); break;
+        case stkModelKind::Spreading:
+        default: parameters.spreadingParameters = SpreadingParameters(); break;
+    }
+}
+
+void LogUnrecognized(stkModelKind kind) {
+    wxLogError("%s", wxGetTranslation(wxString::FromUTF8(GetModelKind(kind).unrecognizedInWindow)));
+}
+
+// The named panels of the entries that have one; an entry with fields and no named panel gets a
+// panel of its fields alone.
 template <typename Panel>
-Panel* PanelAs(wxPanel* panel) {
-    return dynamic_cast<Panel*>(panel);
+stkParameterPanel* MakePanel(wxWindow* parent) {
+    return new Panel(parent);
+}
+
+struct NamedPanel {
+    const stkWindowEntry& (*entry)();
+    stkParameterPanel* (*make)(wxWindow* parent);
+};
+
+const NamedPanel kNamedPanels[] = {
+    {&stkPanelDirHomgrenModified::Entry, &MakePanel<stkPanelDirHomgrenModified>},
+    {&stkPanelDirHomgren::Entry, &MakePanel<stkPanelDirHomgren>},
+    {&stkPanelDirGamma::Entry, &MakePanel<stkPanelDirGamma>},
+    {&stkPanelPersistenceWeights::Entry, &MakePanel<stkPanelPersistenceWeights>},
+    {&stkPanelPersistenceDirMemory::Entry, &MakePanel<stkPanelPersistenceDirMemory>},
+    {&stkPanelFrictionTravelAngle::Entry, &MakePanel<stkPanelFrictionTravelAngle>},
+    {&stkPanelFrictionTravelAngleVar::Entry, &MakePanel<stkPanelFrictionTravelAngleVar>},
+    {&stkPanelFrictionPerla::Entry, &MakePanel<stkPanelFrictionPerla>},
+};
+
+// The panel of an entry; null for an entry without fields.
+stkParameterPanel* NewPanel(wxWindow* parent, const stkWindowEntry& entry) {
+    if (entry.fieldsNb == 0) return nullptr;
+    for (const NamedPanel& named : kNamedPanels) {
+        if (&named.entry() == &entry) return named.make(parent);
+    }
+    return new stkParameterPanel(parent, entry);
 }
 
 }  // namespace
 
+stkFrameMain::FormNaming::FormNaming(const stkFrameMain& frame)
+    : m_velocityGiven(frame.m_checkVelocityLimit->GetValue()), m_velocityLabel(frame.m_labelMaxVelocity->GetLabel()) {
+    for (stkModelKind kind : GetModelKinds()) {
+        const wxChoice* choice = frame.ChoiceOf(kind);
+        m_entries.push_back(frame.EntryAt(kind, choice->GetSelection()));
+    }
+}
+
+wxString stkFrameMain::FormNaming::Where(const stkModelOption& option, const wxString& value) const {
+    if (option.id == stkOptionId::MaxVelocity) {
+        return wxString::Format(_("%s in the field \"%s\""), value, m_velocityLabel);
+    }
+    for (const stkWindowEntry* entry : m_entries) {
+        const stkWindowField* field = entry ? FindWindowField(*entry, option.id) : nullptr;
+        if (!field) continue;
+        return wxString::Format(_("%s in the field \"%s\" of %s"), value, wxString::FromUTF8(field->label),
+                                wxString::FromUTF8(entry->label));
+    }
+    return stkOptionNaming::Where(option, value);
+}
+
+bool stkFrameMain::FormNaming::IsGiven(const stkModelOption& option) const {
+    // Every field is typed by the user; the velocity limit only when its box is checked.
+    return option.id != stkOptionId::MaxVelocity || m_velocityGiven;
+}
+
+wxChoice* stkFrameMain::ChoiceOf(stkModelKind kind) const {
+    switch (kind) {
+        case stkModelKind::Friction: return m_choiceFrictionAlgo;
+        case stkModelKind::Persistence: return m_choicePersistenceAlgo;
+        case stkModelKind::Spreading:
+        default: return m_choiceDirAlgo;
+    }
+}
+
+wxPanel*& stkFrameMain::PanelOf(stkModelKind kind) {
+    switch (kind) {
+        case stkModelKind::Friction: return m_panelFrictionAlgo;
+        case stkModelKind::Persistence: return m_panelPersistenceAlgo;
+        case stkModelKind::Spreading:
+        default: return m_panelDirAlgo;
+    }
+}
+
+wxSizer* stkFrameMain::PlaceholderOf(stkModelKind kind) const {
+    switch (kind) {
+        case stkModelKind::Friction: return m_sizerFrictionAlgoPanel;
+        case stkModelKind::Persistence: return m_sizerPersistenceAlgoPanel;
+        case stkModelKind::Spreading:
+        default: return m_sizerDirAlgoPanel;
+    }
+}
+
+const stkWindowEntry* stkFrameMain::EntryAt(stkModelKind kind, int selection) const {
+    const std::vector<const stkWindowEntry*>& entries = GetWindowEntries(kind);
+    // A negative selection (none) is outside too.
+    if (static_cast<unsigned>(selection) >= entries.size()) return nullptr;
+    return entries[static_cast<size_t>(selection)];
+}
+
+int stkFrameMain::IndexOf(const stkWindowEntry& entry) {
+    const std::vector<const stkWindowEntry*>& entries = GetWindowEntries(entry.kind);
+    return static_cast<int>(std::find(entries.begin(), entries.end(), &entry) - entries.begin());
+}
+
+void stkFrameMain::SetAlgoPanel(stkModelKind kind, int selection) {
+    const stkWindowEntry* entry = EntryAt(kind, selection);
+    if (!entry) LogUnrecognized(kind);
+    wxPanel* panel = entry ? NewPanel(m_panelMain, *entry) : nullptr;
+    ReplacePanel(PlaceholderOf(kind), PanelOf(kind), panel, ChoiceOf(kind));
+}
+
 bool stkFrameMain::ExtractParamsFromGui(stkParameters& parameters) {
     parameters.processingParameters = m_processing;
+    if (!ReadSourceRows(parameters)) return false;
+    if (!ReadModelBlock(stkModelKind::Spreading, parameters)) return false;
+    if (!ReadModelBlock(stkModelKind::Persistence, parameters)) return false;
+    if (!ReadModelBlock(stkModelKind::Friction, parameters)) return false;
+    if (!ReadVelocityLimit(parameters)) return false;
+    parameters.SetOutputDir(m_dirPickerOutput->GetPath());
+    OutputParameters outputs;
+    for (size_t type = 0; type < kOutputTypesNb; ++type) outputs.Select(type, m_checkOutputs[type]->GetValue());
+    parameters.outputParameters = outputs;
+    return true;
+}
+
+bool stkFrameMain::ReadSourceRows(stkParameters& parameters) {
     parameters.demPath = m_filePickerDem->GetPath();
     parameters.sourcesPath = m_filePickerSources->GetPath();
     parameters.runName = m_textRunName->GetValue();
-
     const int condition = m_choiceSourcesCondition->GetSelection();
     if (condition < EQ || condition > LE) {
         wxLogError(_("Unrecognized source operator."));
@@ -466,128 +556,33 @@ bool stkFrameMain::ExtractParamsFromGui(stkParameters& parameters) {
         return false;
     }
     parameters.useSourceValue = m_checkSourcesUseValue->GetValue();
+    return true;
+}
 
-    SpreadingParameters spreading;
-    switch (m_choiceDirAlgo->GetSelection()) {
-        case kDirHolmgrenModified: {
-            auto* panel = PanelAs<stkPanelDirHomgrenModified>(m_panelDirAlgo);
-            spreading.algorithm = GetModelWord(stkSpreadingModel::Holmgren);
-            if (!ReadNumber(panel ? panel->m_textDh : nullptr, spreading.holmgrenDh,
-                            _("Wrong number format provided for Holmgren dh."))) {
-                return false;
-            }
-            if (!ReadNumber(panel ? panel->m_textX : nullptr, spreading.holmgrenExponent,
-                            _("Wrong number format provided for Holmgren exponent."))) {
-                return false;
-            }
-            break;
-        }
-        case kDirHolmgren: {
-            auto* panel = PanelAs<stkPanelDirHomgren>(m_panelDirAlgo);
-            spreading.algorithm = GetModelWord(stkSpreadingModel::Holmgren);
-            if (!ReadNumber(panel ? panel->m_textX : nullptr, spreading.holmgrenExponent,
-                            _("Wrong number format provided for Holmgren exponent."))) {
-                return false;
-            }
-            break;
-        }
-        case kDirD8: spreading.algorithm = GetModelWord(stkSpreadingModel::D8); break;
-        case kDirDinf: spreading.algorithm = GetModelWord(stkSpreadingModel::Dinf); break;
-        case kDirRho8: spreading.algorithm = GetModelWord(stkSpreadingModel::Rho8); break;
-        case kDirFreeman: spreading.algorithm = GetModelWord(stkSpreadingModel::Freeman); break;
-        case kDirQuinn: spreading.algorithm = GetModelWord(stkSpreadingModel::Quinn); break;
-        case kDirGamma: {
-            auto* panel = PanelAs<stkPanelDirGamma>(m_panelDirAlgo);
-            spreading.algorithm = GetModelWord(stkSpreadingModel::Gamma);
-            if (!ReadNumber(panel ? panel->m_textThreshold : nullptr, spreading.gammaThreshold,
-                            _("Wrong number format provided for Gamma threshold."))) {
-                return false;
-            }
-            if (!ReadNumber(panel ? panel->m_textX : nullptr, spreading.gammaExponent,
-                            _("Wrong number format provided for Gamma x."))) {
-                return false;
-            }
-            break;
-        }
-        default: wxLogError(_("Unrecognized direction algorithm option.")); return false;
-    }
-    parameters.spreadingParameters = spreading;
-
-    PersistenceParameters persistence;
-    switch (m_choicePersistenceAlgo->GetSelection()) {
-        case 0: {
-            auto* panel = PanelAs<stkPanelPersistenceWeights>(m_panelPersistenceAlgo);
-            persistence.algorithm = GetModelWord(stkPersistenceModel::Weights);
-            const stkPersistenceWeightsOption options[] = {
-                stkPersistenceWeightsOption::Default, stkPersistenceWeightsOption::Gamma,
-                stkPersistenceWeightsOption::Cosine, stkPersistenceWeightsOption::Null};
-            const int option = panel ? panel->m_choiceWeights->GetSelection() : wxNOT_FOUND;
-            if (option < 0 || option > 3) {
-                wxLogError(_("Unrecognized weight option."));
-                return false;
-            }
-            persistence.weightsOption = GetModelWord(options[option]);
-            break;
-        }
-        case 1: {
-            auto* panel = PanelAs<stkPanelPersistenceDirMemory>(m_panelPersistenceAlgo);
-            persistence.algorithm = GetModelWord(stkPersistenceModel::Memory);
-            persistence.memoryLength = panel ? ReadLeadingInteger(panel->m_textLength->GetValue()) : 0;
-            if (!ReadNumber(panel ? panel->m_textOpening : nullptr, persistence.memoryOpening,
-                            _("Wrong number format provided for the memory opening."))) {
-                return false;
-            }
-            break;
-        }
-        default: wxLogError(_("Unrecognized persistence algorithm option.")); return false;
-    }
-    parameters.persistenceParameters = persistence;
-
-    FrictionParameters friction;
-    switch (m_choiceFrictionAlgo->GetSelection()) {
-        case 0: {
-            auto* panel = PanelAs<stkPanelFrictionTravelAngle>(m_panelFrictionAlgo);
-            friction.algorithm = GetModelWord(stkFrictionModel::ReachAngle);
-            if (!ReadNumber(panel ? panel->m_textAngle : nullptr, friction.reachAngle,
-                            _("Wrong number format provided for the reach angle."))) {
-                return false;
-            }
-            break;
-        }
-        case 1: {
-            auto* panel = PanelAs<stkPanelFrictionTravelAngleVar>(m_panelFrictionAlgo);
-            friction.algorithm = GetModelWord(stkFrictionModel::VariableReachAngle);
-            parameters.SetFrictionPath(panel ? panel->m_filePickerReachAngles->GetPath() : wxString());
-            break;
-        }
-        case 2: {
-            auto* panel = PanelAs<stkPanelFrictionPerla>(m_panelFrictionAlgo);
-            friction.algorithm = GetModelWord(stkFrictionModel::Perla);
-            if (!ReadNumber(panel ? panel->m_textMd : nullptr, friction.perlaMd,
-                            _("Wrong number format provided for Perla md."))) {
-                return false;
-            }
-            if (!ReadNumber(panel ? panel->m_textMu : nullptr, friction.perlaMu,
-                            _("Wrong number format provided for Perla mu."))) {
-                return false;
-            }
-            break;
-        }
-        default: wxLogError(_("Unrecognized friction algorithm option.")); return false;
-    }
-    if (m_checkVelocityLimit->GetValue() &&
-        !ReadNumber(m_textMaxVelocity, friction.maxVelocity,
-                    _("Wrong number format provided for the velocity limit."))) {
+bool stkFrameMain::ReadModelBlock(stkModelKind kind, stkParameters& parameters) {
+    const stkWindowEntry* entry = EntryAt(kind, ChoiceOf(kind)->GetSelection());
+    if (!entry) {
+        LogUnrecognized(kind);
         return false;
     }
-    parameters.SetFriction(friction);
+    ClearModelBlock(parameters, kind);
+    GetAlgorithm(parameters, kind) = entry->word;
+    if (entry->fixes) GetOption(entry->fixedOption).number(parameters) = entry->fixedValue;
+    auto* panel = dynamic_cast<stkParameterPanel*>(PanelOf(kind));
+    if (entry->fieldsNb == 0) return true;
+    // The panel is the entry's whenever the choice shows the entry.
+    if (!panel || &panel->GetEntry() != entry) {
+        LogUnrecognized(kind);
+        return false;
+    }
+    return panel->ReadFields(parameters);
+}
 
-    parameters.SetOutputDir(m_dirPickerOutput->GetPath());
-
-    OutputParameters outputs;
-    for (size_t type = 0; type < kOutputTypesNb; ++type) outputs.Select(type, m_checkOutputs[type]->GetValue());
-    parameters.outputParameters = outputs;
-    return true;
+bool stkFrameMain::ReadVelocityLimit(stkParameters& parameters) {
+    // Unchecked, the field is not read: no limit.
+    if (!m_checkVelocityLimit->GetValue()) return true;
+    return ReadNumber(m_textMaxVelocity, parameters.frictionParameters.maxVelocity,
+                      _("Wrong number format provided for the velocity limit."));
 }
 
 bool stkFrameMain::SetParamsToGui(const stkParameters& parameters) {
@@ -601,10 +596,23 @@ bool stkFrameMain::SetParamsToGui(const stkParameters& parameters) {
         }
     } relayout{this};
 
+    if (!ShowSourceRows(parameters)) return false;
+    if (!ShowModelBlock(stkModelKind::Spreading, parameters)) return false;
+    m_choicePersistenceAlgo->Enable();
+    if (!ShowModelBlock(stkModelKind::Persistence, parameters)) return false;
+    if (!ShowModelBlock(stkModelKind::Friction, parameters)) return false;
+    ShowVelocityLimit(parameters.frictionParameters.maxVelocity);
+    m_dirPickerOutput->SetPath(parameters.outputDir);
+    for (size_t type = 0; type < kOutputTypesNb; ++type) {
+        m_checkOutputs[type]->SetValue(parameters.outputParameters.IsSelected(type));
+    }
+    return true;
+}
+
+bool stkFrameMain::ShowSourceRows(const stkParameters& parameters) {
     m_filePickerDem->SetPath(parameters.demPath);
     m_filePickerSources->SetPath(parameters.sourcesPath);
     m_textRunName->ChangeValue(parameters.runName);
-
     if (parameters.sourceCondition < EQ || parameters.sourceCondition > LE) {
         wxLogError(_("Unrecognized source operator."));
         return false;
@@ -612,105 +620,33 @@ bool stkFrameMain::SetParamsToGui(const stkParameters& parameters) {
     m_choiceSourcesCondition->SetSelection(parameters.sourceCondition);
     ShowNumber(m_textSourcesValue, parameters.sourceValue);
     m_checkSourcesUseValue->SetValue(parameters.useSourceValue);
+    return true;
+}
 
-    // The window offers no entry for "conefall" and "fairfield": such a set is refused rather
-    // than shown as another spreading.
-    const SpreadingParameters& spreading = parameters.spreadingParameters;
-    stkSpreadingModel spreadingModel;
-    int dirEntry = -1;
-    if (FindModel(spreading.algorithm, spreadingModel)) {
-        switch (spreadingModel) {
-            case stkSpreadingModel::Holmgren:
-                dirEntry = spreading.holmgrenDh > 0 ? kDirHolmgrenModified : kDirHolmgren;
-                break;
-            case stkSpreadingModel::D8: dirEntry = kDirD8; break;
-            case stkSpreadingModel::Dinf: dirEntry = kDirDinf; break;
-            case stkSpreadingModel::Rho8: dirEntry = kDirRho8; break;
-            case stkSpreadingModel::Freeman: dirEntry = kDirFreeman; break;
-            case stkSpreadingModel::Quinn: dirEntry = kDirQuinn; break;
-            case stkSpreadingModel::Gamma: dirEntry = kDirGamma; break;
-            case stkSpreadingModel::Fairfield:
-            case stkSpreadingModel::Conefall:
-            default: break;
-        }
-    }
-    if (dirEntry < 0) {
-        wxLogError(_("Unrecognized direction algorithm option."));
+bool stkFrameMain::ShowModelBlock(stkModelKind kind, const stkParameters& parameters) {
+    // A model that no offered entry shows ("conefall", "fairfield") is refused rather than shown
+    // as another one.
+    const stkWindowEntry* entry = FindWindowEntry(parameters, kind);
+    if (!entry) {
+        LogUnrecognized(kind);
         return false;
     }
-    m_choiceDirAlgo->SetSelection(dirEntry);
-    m_choicePersistenceAlgo->Enable();
-    SetDirAlgoPanel(dirEntry);
-    if (auto* panel = PanelAs<stkPanelDirHomgrenModified>(m_panelDirAlgo)) {
-        ShowNumber(panel->m_textDh, spreading.holmgrenDh);
-        ShowNumber(panel->m_textX, spreading.holmgrenExponent);
-    } else if (auto* panel = PanelAs<stkPanelDirHomgren>(m_panelDirAlgo)) {
-        ShowNumber(panel->m_textX, spreading.holmgrenExponent);
-    } else if (auto* panel = PanelAs<stkPanelDirGamma>(m_panelDirAlgo)) {
-        ShowNumber(panel->m_textThreshold, spreading.gammaThreshold);
-        ShowNumber(panel->m_textX, spreading.gammaExponent);
-    }
+    const int selection = IndexOf(*entry);
+    ChoiceOf(kind)->SetSelection(selection);
+    SetAlgoPanel(kind, selection);
+    auto* panel = dynamic_cast<stkParameterPanel*>(PanelOf(kind));
+    return !panel || panel->ShowFields(parameters);
+}
 
-    const PersistenceParameters& persistence = parameters.persistenceParameters;
-    stkPersistenceModel persistenceModel;
-    if (!FindModel(persistence.algorithm, persistenceModel)) {
-        wxLogError(_("Unrecognized persistence algorithm option."));
-        return false;
-    }
-    if (persistenceModel == stkPersistenceModel::Weights) {
-        stkPersistenceWeightsOption option;
-        if (!FindModel(persistence.weightsOption, option)) {
-            wxLogError(_("Unrecognized weight option."));
-            return false;
-        }
-        m_choicePersistenceAlgo->SetSelection(0);
-        SetPersistenceAlgoPanel(0);
-        if (auto* panel = PanelAs<stkPanelPersistenceWeights>(m_panelPersistenceAlgo)) {
-            panel->m_choiceWeights->SetSelection(static_cast<int>(option));
-        }
-    } else {
-        m_choicePersistenceAlgo->SetSelection(1);
-        SetPersistenceAlgoPanel(1);
-        if (auto* panel = PanelAs<stkPanelPersistenceDirMemory>(m_panelPersistenceAlgo)) {
-            panel->m_textLength->ChangeValue(wxString::Format("%d", persistence.memoryLength));
-            ShowNumber(panel->m_textOpening, persistence.memoryOpening);
-        }
-    }
-
-    const FrictionParameters& friction = parameters.frictionParameters;
-    stkFrictionModel frictionModel;
-    if (!FindModel(friction.algorithm, frictionModel)) {
-        wxLogError(_("Unrecognized friction algorithm option."));
-        return false;
-    }
-    const int frictionEntry = frictionModel == stkFrictionModel::ReachAngle           ? 0
-                              : frictionModel == stkFrictionModel::VariableReachAngle ? 1
-                                                                                      : 2;
-    m_choiceFrictionAlgo->SetSelection(frictionEntry);
-    SetFrictionAlgoPanel(frictionEntry);
-    if (auto* panel = PanelAs<stkPanelFrictionTravelAngle>(m_panelFrictionAlgo)) {
-        ShowNumber(panel->m_textAngle, friction.reachAngle);
-    } else if (auto* panel = PanelAs<stkPanelFrictionTravelAngleVar>(m_panelFrictionAlgo)) {
-        panel->m_filePickerReachAngles->SetPath(parameters.reachAnglesPath);
-    } else if (auto* panel = PanelAs<stkPanelFrictionPerla>(m_panelFrictionAlgo)) {
-        ShowNumber(panel->m_textMd, friction.perlaMd);
-        ShowNumber(panel->m_textMu, friction.perlaMu);
-    }
-
-    const bool velocityLimit = friction.maxVelocity > 0;
+void stkFrameMain::ShowVelocityLimit(double maxVelocity) {
+    const bool velocityLimit = maxVelocity > 0;
     m_checkVelocityLimit->SetValue(velocityLimit);
     if (velocityLimit) {
-        ShowNumber(m_textMaxVelocity, friction.maxVelocity);
+        ShowNumber(m_textMaxVelocity, maxVelocity);
     } else {
         m_textMaxVelocity->ChangeValue(wxEmptyString);
     }
     m_textMaxVelocity->Enable(velocityLimit);
-
-    m_dirPickerOutput->SetPath(parameters.outputDir);
-    for (size_t type = 0; type < kOutputTypesNb; ++type) {
-        m_checkOutputs[type]->SetValue(parameters.outputParameters.IsSelected(type));
-    }
-    return true;
 }
 
 namespace {
@@ -853,7 +789,8 @@ void stkFrameMain::OnStartRun(wxCommandEvent& event) {
     stkParameters parameters;
     // The door of the batch run: a set refused here takes no run id and queues nothing; an
     // accepted one has its run folder claimed for the run.
-    if (ExtractParamsFromGui(parameters) && AdmitRun(parameters)) m_runQueue->Add(parameters);
+    // A value that the checks refuse is told by the field that holds it.
+    if (ExtractParamsFromGui(parameters) && AdmitRun(parameters, FormNaming(*this))) m_runQueue->Add(parameters);
     Layout();
     Thaw();
 }

@@ -7,6 +7,8 @@
 
 #include <wx/timer.h>
 
+#include "params/stkModelCatalogue.h"
+#include "params/stkOptionChecks.h"
 #include "params/stkParameters.h"
 #include "stkFrameMainBase.h"
 
@@ -14,6 +16,8 @@ class stkDialogClosing;
 class stkFrameRuns;
 class stkRunQueue;
 class wxCheckBox;
+class wxChoice;
+class wxSizer;
 class stkThreadRun;
 class wxFileDialog;
 class wxHtmlHelpController;
@@ -50,8 +54,10 @@ class stkFrameMain : public stkFrameMainBase {
     void ApplyThreadsNb();
 
     // Replace the panel of a group by the one of the choice's entry at `selection` (none for
-    // entries without parameters). A selection that is not an entry of the group is logged as an
-    // error and leaves the group without a panel. Nothing is laid out: call RefreshLayout.
+    // entries without parameters): the entries are the model catalogue's, in the choice's order
+    // (stkModelCatalogue.h, GetWindowEntries). A selection that is not an entry of the group is
+    // logged as an error and leaves the group without a panel. Nothing is laid out: call
+    // RefreshLayout.
     void SetDirAlgoPanel(int selection);
     void SetPersistenceAlgoPanel(int selection);
     void SetFrictionAlgoPanel(int selection);
@@ -147,6 +153,42 @@ class stkFrameMain : public stkFrameMainBase {
     bool m_nativeWindowLost;
 
   private:
+    // Names the form's fields in the refusal of a value by the door into a run: "0.5 in the field
+    // "x" of Holmgren (1994)", "0 in the field "velocity <"". The velocity limit counts as given
+    // when its box is checked (0 is then no "none").
+    class FormNaming : public stkOptionNaming {
+      public:
+        explicit FormNaming(const stkFrameMain& frame);
+        wxString Where(const stkModelOption& option, const wxString& value) const override;
+        bool IsGiven(const stkModelOption& option) const override;
+
+      private:
+        std::vector<const stkWindowEntry*> m_entries;  // the chosen entry of each kind; null: none
+        bool m_velocityGiven;
+        wxString m_velocityLabel;
+    };
+
+    // A kind's group of the form: its choice, its panel (the member) and the placeholder of the panel.
+    wxChoice* ChoiceOf(stkModelKind kind) const;
+    wxPanel*& PanelOf(stkModelKind kind);
+    wxSizer* PlaceholderOf(stkModelKind kind) const;
+    // The entry of the kind's choice at the selection; null when it is none.
+    const stkWindowEntry* EntryAt(stkModelKind kind, int selection) const;
+    static int IndexOf(const stkWindowEntry& entry);
+    void SetAlgoPanel(stkModelKind kind, int selection);
+
+    // The steps of ExtractParamsFromGui, in its order: the files, the run name and the source
+    // condition; the model of a kind (its word, an option its entry fixes, then its panel's fields
+    // left to right); the velocity limit. Each logs the refusal of a value it cannot take and
+    // returns false.
+    bool ReadSourceRows(stkParameters& parameters);
+    bool ReadModelBlock(stkModelKind kind, stkParameters& parameters);
+    bool ReadVelocityLimit(stkParameters& parameters);
+    // The steps of SetParamsToGui, in its order; false, logged, at a name the window does not offer.
+    bool ShowSourceRows(const stkParameters& parameters);
+    bool ShowModelBlock(stkModelKind kind, const stkParameters& parameters);
+    void ShowVelocityLimit(double maxVelocity);
+
     // The end of a close, once no run is under way: the dialog of the close, the runs window and
     // this window are destroyed, and the waiting runs dropped. Put off while a modal dialog runs
     // its loop (a question still open), and tried again a moment later.

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include "params/stkModelCatalogue.h"
+
 const char* const kRasterFileFilter =
     "all supported formats|*.tif;*.asc;*.txt;*.xyz;*.adf;*.img;*.dem;*.bil;*.bip;*.bsq;*.grd;*.sdat;*.sg-grd-z;*."
     "|\nGeoTIFF (*.tif)|*.tif"
@@ -73,6 +75,14 @@ wxChoice* NewChoice(wxWindow* parent, const wxArrayString& entries, int width, b
 wxArrayString Entries(std::initializer_list<const char*> texts) {
     wxArrayString entries;
     for (const char* text : texts) entries.Add(text);
+    return entries;
+}
+
+// The entries of an algorithm choice, as the model catalogue gives them (those that the main
+// window does not offer included: it removes them).
+wxArrayString EntryLabels(stkModelKind kind) {
+    wxArrayString entries;
+    for (const stkWindowEntry* entry : GetWindowEntries(kind)) entries.Add(wxString::FromUTF8(entry->label));
     return entries;
 }
 
@@ -165,16 +175,14 @@ wxSizer* stkFrameMainBase::BuildChoiceRow(wxStaticText*& label, const wxString& 
 void stkFrameMainBase::BuildSpreading() {
     m_titleLateralSpreading = NewLabel(m_panelMain, "Lateral spreading", -1, 13);
     m_sizerMain->Add(m_titleLateralSpreading, 0, wxALL, 5);
-    const wxArrayString directions = Entries({"Holmgren modified", "Holmgren (1994)", "D8", "D-infinity", "Rho8",
-                                              "Freeman (1991)", "Quinn et al (1991)", "Gamma (2000)",
-                                              "Conefall (no topo)"});
-    m_sizerMain->Add(BuildChoiceRow(m_labelDirAlgo, "Direction algorithm", m_choiceDirAlgo, directions, true), 0,
-                     wxEXPAND | wxLEFT, 5);
+    m_sizerMain->Add(BuildChoiceRow(m_labelDirAlgo, "Direction algorithm", m_choiceDirAlgo,
+                                    EntryLabels(stkModelKind::Spreading), true),
+                     0, wxEXPAND | wxLEFT, 5);
     m_sizerDirAlgoPanel = new wxBoxSizer(wxVERTICAL);
     m_sizerMain->Add(m_sizerDirAlgoPanel, 0, wxLEFT, kPanelIndent);
 
     m_sizerMain->Add(BuildChoiceRow(m_labelPersistenceAlgo, "Persistence algorithm", m_choicePersistenceAlgo,
-                                    Entries({"Weights", "Direction memory"}), false),
+                                    EntryLabels(stkModelKind::Persistence), false),
                      0, wxEXPAND | wxLEFT, 5);
     m_sizerPersistenceAlgoPanel = new wxBoxSizer(wxVERTICAL);
     m_sizerMain->Add(m_sizerPersistenceAlgoPanel, 0, wxLEFT, kPanelIndent);
@@ -184,9 +192,8 @@ void stkFrameMainBase::BuildSpreading() {
 void stkFrameMainBase::BuildFriction() {
     m_titleFrictionModel = NewLabel(m_panelMain, "Friction model", -1, 13);
     m_sizerMain->Add(m_titleFrictionModel, 0, wxALL, 5);
-    const wxArrayString models =
-        Entries({"Travel angle", "Travel angle spatially variable (from file)", "Perla et al (1980)"});
-    m_sizerMain->Add(BuildChoiceRow(m_labelFrictionAlgo, "Friction algorithm", m_choiceFrictionAlgo, models, false),
+    m_sizerMain->Add(BuildChoiceRow(m_labelFrictionAlgo, "Friction algorithm", m_choiceFrictionAlgo,
+                                    EntryLabels(stkModelKind::Friction), false),
                      0, wxEXPAND | wxLEFT, 5);
     m_sizerFrictionAlgoPanel = new wxBoxSizer(wxVERTICAL);
     m_sizerMain->Add(m_sizerFrictionAlgoPanel, 0, wxEXPAND | wxLEFT, kPanelIndent);

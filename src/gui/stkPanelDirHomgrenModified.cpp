@@ -1,17 +1,14 @@
 #include "stkPanelDirHomgrenModified.h"
 
-#include <wx/sizer.h>
-
-#include "stkPanelLayout.h"
-
 stkPanelDirHomgrenModified::stkPanelDirHomgrenModified(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                                                        const wxString& name)
-    : wxPanel(parent, id, pos, size, style, name) {
-    wxBoxSizer* row = StartParameterRow(this);
-    m_labelDh = AddParameterLabel(this, row, "dh =");
-    m_textDh = AddParameterField(this, row);
-    AddParameterGap(row, 0);
-    m_labelX = AddParameterLabel(this, row, "x =");
-    m_textX = AddParameterField(this, row);
-    FinishParameterRow(this, row);
+    : stkParameterPanel(parent, Entry(), 0, id, pos, size, style, name) {
+    m_labelDh = LabelOf(stkOptionId::HolmgrenDh);
+    m_textDh = TextOf(stkOptionId::HolmgrenDh);
+    m_labelX = LabelOf(stkOptionId::HolmgrenExponent);
+    m_textX = TextOf(stkOptionId::HolmgrenExponent);
+}
+
+const stkWindowEntry& stkPanelDirHomgrenModified::Entry() {
+    return EntryLabelled(stkModelKind::Spreading, "Holmgren modified");
 }

@@ -1,14 +1,12 @@
 #include "stkPanelFrictionTravelAngle.h"
 
-#include <wx/sizer.h>
-
-#include "stkPanelLayout.h"
-
 stkPanelFrictionTravelAngle::stkPanelFrictionTravelAngle(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                                                          const wxString& name)
-    : wxPanel(parent, id, pos, size, style, name) {
-    wxBoxSizer* row = StartParameterRow(this);
-    m_labelAngle = AddParameterLabel(this, row, "angle =");
-    m_textAngle = AddParameterField(this, row);
-    FinishParameterRow(this, row);
+    : stkParameterPanel(parent, Entry(), 0, id, pos, size, style, name) {
+    m_labelAngle = LabelOf(stkOptionId::ReachAngle);
+    m_textAngle = TextOf(stkOptionId::ReachAngle);
+}
+
+const stkWindowEntry& stkPanelFrictionTravelAngle::Entry() {
+    return EntryLabelled(stkModelKind::Friction, "Travel angle");
 }

@@ -21,4 +21,11 @@
     {stkModelKind::Spreading, STK_TEST_MODEL, "testfall", true, {STK_TEST_OPTION_ID, kNone}, 1,       \
      "a model that only the tests know"},
 
+// Its entry in the window's choice of spreading algorithm, with its field.
+#define STK_CATALOGUE_EXTRA_WINDOW_ENTRIES                                                               \
+    {stkModelKind::Spreading, "Testfall", "testfall", true,                                             \
+     {{STK_TEST_OPTION_ID, "power =", "Wrong number format provided for Testfall power.", nullptr},     \
+      kNoField},                                                                                         \
+     1, false, kNone, 0.0, nullptr},
+
 #endif

@@ -1,8 +1,7 @@
 // A model added to the catalogue alone (CatalogueExtension.h, compiled into this test's own build
 // of the catalogue) is known to the command line, its usage and help, the parameter checks and the
-// parameter file, with none of them told about it.
-// The window's choice of spreading algorithm gets its entries from the catalogue once the
-// parameter form is built from it; a window test of the same model belongs beside this one then.
+// parameter file, with none of them told about it. The window's choice offers it too
+// (CatalogueWindowTest.cpp, a window test program of the same build of the catalogue).
 
 #include <string>
 #include <vector>

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -197,5 +198,66 @@ TEST(ModelCatalogue, RangesKeepTheirEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << GetOption(c.id).commandLineName << " " << c.value);
         EXPECT_EQ(GetOption(c.id).range.Contains(c.value), c.inside);
+    }
+}
+
+// The entries of the window's choices in their order, each with the model it shows, the labels of
+// its panel's fields and the option it fixes.
+TEST(ModelCatalogue, WindowEntriesInTheChoicesOrder) {
+    struct EntryRow {
+        stkModelKind kind;
+        const char* label;
+        const char* word;
+        bool offered;
+        std::vector<std::string> fields;
+    };
+    const EntryRow rows[] = {
+        {stkModelKind::Spreading, "Holmgren modified", "holmgren", true, {"dh =", "x ="}},
+        {stkModelKind::Spreading, "Holmgren (1994)", "holmgren", true, {"x ="}},
+        {stkModelKind::Spreading, "D8", "d8", true, {}},
+        {stkModelKind::Spreading, "D-infinity", "dinf", true, {}},
+        {stkModelKind::Spreading, "Rho8", "rho8", true, {}},
+        {stkModelKind::Spreading, "Freeman (1991)", "freeman", true, {}},
+        {stkModelKind::Spreading, "Quinn et al (1991)", "quinn", true, {}},
+        {stkModelKind::Spreading, "Gamma (2000)", "gamma", true, {"threshold =", "x ="}},
+        {stkModelKind::Spreading, "Conefall (no topo)", "conefall", false, {}},
+        {stkModelKind::Persistence, "Weights", "weights", true, {"weights ="}},
+        {stkModelKind::Persistence, "Direction memory", "memory", true, {"length =", "opening ="}},
+        {stkModelKind::Friction, "Travel angle", "reach-angle", true, {"angle ="}},
+        {stkModelKind::Friction, "Travel angle spatially variable (from file)", "variable-reach-angle", true,
+         {"file:"}},
+        {stkModelKind::Friction, "Perla et al (1980)", "perla", true, {"m/d =", "mu ="}},
+    };
+    std::map<stkModelKind, size_t> next;
+    for (const EntryRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::vector<const stkWindowEntry*>& entries = GetWindowEntries(row.kind);
+        ASSERT_LT(next[row.kind], entries.size());
+        const stkWindowEntry& entry = *entries[next[row.kind]++];
+        EXPECT_STREQ(entry.label, row.label);
+        EXPECT_STREQ(entry.word, row.word);
+        EXPECT_EQ(entry.offered, row.offered);
+        std::vector<std::string> fields;
+        for (size_t i = 0; i < entry.fieldsNb; ++i) fields.push_back(entry.fields[i].label);
+        EXPECT_EQ(fields, row.fields);
+        // Its word names a model whose options hold its fields and the option it fixes.
+        const stkModelInfo* model = FindModelInfo(row.kind, entry.word);
+        ASSERT_NE(model, nullptr);
+        std::set<stkOptionId> options(model->options, model->options + model->optionsNb);
+        for (size_t i = 0; i < entry.fieldsNb; ++i) EXPECT_EQ(options.count(entry.fields[i].option), 1u);
+        if (entry.fixes) EXPECT_EQ(options.count(entry.fixedOption), 1u);
+    }
+    for (stkModelKind kind : GetModelKinds()) EXPECT_EQ(next[kind], GetWindowEntries(kind).size());
+
+    // Holmgren (1994) is holmgren with dh 0; a dh above 0 is shown by the modified entry.
+    stkParameters p;
+    p.spreadingParameters.algorithm = "HOLMGREN";
+    EXPECT_STREQ(FindWindowEntry(p, stkModelKind::Spreading)->label, "Holmgren (1994)");
+    p.spreadingParameters.holmgrenDh = 0.5;
+    EXPECT_STREQ(FindWindowEntry(p, stkModelKind::Spreading)->label, "Holmgren modified");
+    // No offered entry shows conefall nor fairfield.
+    for (const char* word : {"conefall", "fairfield"}) {
+        p.spreadingParameters.algorithm = word;
+        EXPECT_EQ(FindWindowEntry(p, stkModelKind::Spreading), nullptr) << word;
     }
 }

@@ -10,6 +10,7 @@
 #include <wx/filename.h>
 
 #include "TestHelpers.h"
+#include "params/stkOptionChecks.h"
 #include "params/stkParameters.h"
 #include "run/stkRunFolder.h"
 #include "run/stkRunAdmission.h"
@@ -173,4 +174,41 @@ TEST(RunAdmission, ExecutorRefusesARunWithoutItsClaim) {
                                  " was not claimed for this run: nothing was written.";
     EXPECT_TRUE(log.Has(wxLOG_Error, expected)) << log.Dump();
     EXPECT_FALSE(wxFileName::Exists(dir.File("out"), wxFILE_EXISTS_ANY));
+}
+
+// A front end tells the door where its values were given: the refusal names that place, and a
+// velocity limit the user gave explicitly must be above 0 (in a parameter set 0 means none).
+TEST(RunAdmission, RefusalTellsWhereTheFrontEndSaysTheValueWasGiven) {
+    struct Here : stkOptionNaming {
+        wxString Where(const stkModelOption& option, const wxString& value) const override {
+            return value + " in " + option.commandLineName;
+        }
+        bool IsGiven(const stkModelOption&) const override { return true; }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(stkParameters&)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"exponent", [](stkParameters& p) { p.spreadingParameters.holmgrenExponent = 0.5; },
+         "Holmgren's exponent must be from 1 to 100 (0.5 in holmgren-x)."},
+        {"velocity limit 0 given", [](stkParameters& p) { p.frictionParameters.maxVelocity = 0; },
+         "The velocity limit must be above 0 m/s (0 in max-velocity)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        stkParameters p = ValidRecord(dir);
+        c.change(p);
+        LogCapture log;
+        EXPECT_FALSE(AdmitRun(p, Here()));
+        EXPECT_TRUE(log.Has(wxLOG_Error, c.message)) << log.Dump();
+        EXPECT_FALSE(wxFileName::Exists(dir.File("out"), wxFILE_EXISTS_ANY));
+    }
+    // Without a naming, 0 is no limit and the run is admitted.
+    TempDir dir;
+    stkParameters p = ValidRecord(dir);
+    Admitted admitted;
+    EXPECT_TRUE(admitted.Admit(p));
 }

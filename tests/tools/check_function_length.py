@@ -18,11 +18,7 @@ import tempfile
 MAX_LINES = 80
 
 # Functions allowed beyond the limit for now, by their qualified name, each with why.
-ALLOWED = {
-    # The parameter form of the main window: it becomes a loop over the model catalogue.
-    "stkFrameMain::ExtractParamsFromGui": "the form becomes a loop over the model catalogue",
-    "stkFrameMain::SetParamsToGui": "the form becomes a loop over the model catalogue",
-}
+ALLOWED = {}
 
 CONTAINER = re.compile(r"\b(namespace|class|struct|union|extern)\b")
 ACCESS = re.compile(r"^\s*(public|private|protected)\s*:(?!:)")

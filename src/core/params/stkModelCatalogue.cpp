@@ -9,7 +9,8 @@
 
 // A test build adds models of its own: a header (named by STK_CATALOGUE_EXTENSION) that defines
 // rows to append to the options (STK_CATALOGUE_EXTRA_OPTIONS) and to the models
-// (STK_CATALOGUE_EXTRA_MODELS). The program's build has none.
+// (STK_CATALOGUE_EXTRA_MODELS) and to the entries of the window's choices
+// (STK_CATALOGUE_EXTRA_WINDOW_ENTRIES). The program's build has none.
 #ifdef STK_CATALOGUE_EXTENSION
 #include STK_CATALOGUE_EXTENSION
 #endif
@@ -18,6 +19,9 @@
 #endif
 #ifndef STK_CATALOGUE_EXTRA_MODELS
 #define STK_CATALOGUE_EXTRA_MODELS
+#endif
+#ifndef STK_CATALOGUE_EXTRA_WINDOW_ENTRIES
+#define STK_CATALOGUE_EXTRA_WINDOW_ENTRIES
 #endif
 
 namespace {
@@ -154,15 +158,76 @@ const stkModelKindInfo kKinds[] = {
     {stkModelKind::Spreading, "/Spreading/algorithm", "spreading-algo", "Spreading algorithm: ",
      wxTRANSLATE("spreading algorithm"), wxTRANSLATE("Spreading algorithm undefined."),
      wxTRANSLATE("Unknown spreading algorithm : %s"), wxTRANSLATE("Wrong spreading algorithm."),
-     wxTRANSLATE("Wrong spreading option."), {kNone}, 0, "Spreading algorithms"},
+     wxTRANSLATE("Wrong spreading option."), {kNone}, 0, "Spreading algorithms",
+     wxTRANSLATE("Unrecognized direction algorithm option.")},
     {stkModelKind::Friction, "/Friction/algorithm", "friction-algo", "Friction algorithm: ",
      wxTRANSLATE("friction algorithm"), wxTRANSLATE("Friction algorithm undefined."),
      wxTRANSLATE("Unknown friction algorithm : %s"), wxTRANSLATE("Wrong friction algorithm."),
-     wxTRANSLATE("Wrong friction option."), {stkOptionId::MaxVelocity}, 1, "Friction models"},
+     wxTRANSLATE("Wrong friction option."), {stkOptionId::MaxVelocity}, 1, "Friction models",
+     wxTRANSLATE("Unrecognized friction algorithm option.")},
     {stkModelKind::Persistence, "/Persistence/algorithm", "persistence-algo", "Persistence algorithm: ",
      wxTRANSLATE("persistence algorithm"), wxTRANSLATE("Persistence algorithm undefined."),
      wxTRANSLATE("Unknown persistence algorithm : %s"), wxTRANSLATE("Wrong persistence algorithm."),
-     wxTRANSLATE("Wrong persistence option."), {kNone}, 0, "Persistence models"},
+     wxTRANSLATE("Wrong persistence option."), {kNone}, 0, "Persistence models",
+     wxTRANSLATE("Unrecognized persistence algorithm option.")},
+};
+
+const char* const kWeightsLabels[] = {"default", "gamma", "cosine", "none"};
+
+constexpr stkWindowField kNoField = {kNone, nullptr, nullptr, nullptr};
+
+// Holmgren's two entries share the model: a dh above 0 is the modified one's.
+bool ShowsModifiedHolmgren(const stkParameters& p) {
+    return p.spreadingParameters.holmgrenDh > 0;
+}
+
+// The entries of the window's three choices, each in its choice's order.
+const stkWindowEntry kWindowEntries[] = {
+    {stkModelKind::Spreading, "Holmgren modified", "holmgren", true,
+     {{stkOptionId::HolmgrenDh, "dh =", wxTRANSLATE("Wrong number format provided for Holmgren dh."), nullptr},
+      {stkOptionId::HolmgrenExponent, "x =", wxTRANSLATE("Wrong number format provided for Holmgren exponent."),
+       nullptr}},
+     2, false, kNone, 0.0, ShowsModifiedHolmgren},
+    {stkModelKind::Spreading, "Holmgren (1994)", "holmgren", true,
+     {{stkOptionId::HolmgrenExponent, "x =", wxTRANSLATE("Wrong number format provided for Holmgren exponent."),
+       nullptr},
+      kNoField},
+     1, true, stkOptionId::HolmgrenDh, 0.0, nullptr},
+    {stkModelKind::Spreading, "D8", "d8", true, {kNoField, kNoField}, 0, false, kNone, 0.0, nullptr},
+    {stkModelKind::Spreading, "D-infinity", "dinf", true, {kNoField, kNoField}, 0, false, kNone, 0.0, nullptr},
+    {stkModelKind::Spreading, "Rho8", "rho8", true, {kNoField, kNoField}, 0, false, kNone, 0.0, nullptr},
+    {stkModelKind::Spreading, "Freeman (1991)", "freeman", true, {kNoField, kNoField}, 0, false, kNone, 0.0,
+     nullptr},
+    {stkModelKind::Spreading, "Quinn et al (1991)", "quinn", true, {kNoField, kNoField}, 0, false, kNone, 0.0,
+     nullptr},
+    {stkModelKind::Spreading, "Gamma (2000)", "gamma", true,
+     {{stkOptionId::GammaThreshold, "threshold =", wxTRANSLATE("Wrong number format provided for Gamma threshold."),
+       nullptr},
+      {stkOptionId::GammaExponent, "x =", wxTRANSLATE("Wrong number format provided for Gamma x."), nullptr}},
+     2, false, kNone, 0.0, nullptr},
+    {stkModelKind::Spreading, "Conefall (no topo)", "conefall", false, {kNoField, kNoField}, 0, false, kNone, 0.0,
+     nullptr},
+    {stkModelKind::Persistence, "Weights", "weights", true,
+     {{stkOptionId::WeightsOption, "weights =", wxTRANSLATE("Unrecognized weight option."), kWeightsLabels},
+      kNoField},
+     1, false, kNone, 0.0, nullptr},
+    {stkModelKind::Persistence, "Direction memory", "memory", true,
+     {{stkOptionId::MemoryLength, "length =", nullptr, nullptr},
+      {stkOptionId::MemoryOpening, "opening =", wxTRANSLATE("Wrong number format provided for the memory opening."),
+       nullptr}},
+     2, false, kNone, 0.0, nullptr},
+    {stkModelKind::Friction, "Travel angle", "reach-angle", true,
+     {{stkOptionId::ReachAngle, "angle =", wxTRANSLATE("Wrong number format provided for the reach angle."),
+       nullptr},
+      kNoField},
+     1, false, kNone, 0.0, nullptr},
+    {stkModelKind::Friction, "Travel angle spatially variable (from file)", "variable-reach-angle", true,
+     {{stkOptionId::ReachAnglesPath, "file:", nullptr, nullptr}, kNoField}, 1, false, kNone, 0.0, nullptr},
+    {stkModelKind::Friction, "Perla et al (1980)", "perla", true,
+     {{stkOptionId::PerlaMd, "m/d =", wxTRANSLATE("Wrong number format provided for Perla md."), nullptr},
+      {stkOptionId::PerlaMu, "mu =", wxTRANSLATE("Wrong number format provided for Perla mu."), nullptr}},
+     2, false, kNone, 0.0, nullptr},
+    STK_CATALOGUE_EXTRA_WINDOW_ENTRIES
 };
 
 }  // namespace
@@ -234,6 +299,36 @@ const std::vector<const stkModelOption*>& GetOptions() {
         return list;
     }();
     return options;
+}
+
+const std::vector<const stkWindowEntry*>& GetWindowEntries(stkModelKind kind) {
+    static const std::vector<std::vector<const stkWindowEntry*>> entries = []() {
+        std::vector<std::vector<const stkWindowEntry*>> lists(3);
+        // The entries not offered last, so that removing them leaves the others where they were.
+        for (const bool offered : {true, false}) {
+            for (const stkWindowEntry& entry : kWindowEntries) {
+                if (entry.offered == offered) lists[static_cast<int>(entry.kind)].push_back(&entry);
+            }
+        }
+        return lists;
+    }();
+    return entries[static_cast<int>(kind)];
+}
+
+const stkWindowEntry* FindWindowEntry(const stkParameters& parameters, stkModelKind kind) {
+    const wxString& word = GetAlgorithm(parameters, kind);
+    for (const stkWindowEntry* entry : GetWindowEntries(kind)) {
+        if (!entry->offered || !word.IsSameAs(entry->word, false)) continue;
+        if (!entry->shows || entry->shows(parameters)) return entry;
+    }
+    return nullptr;
+}
+
+const stkWindowField* FindWindowField(const stkWindowEntry& entry, stkOptionId option) {
+    for (size_t i = 0; i < entry.fieldsNb; ++i) {
+        if (entry.fields[i].option == option) return &entry.fields[i];
+    }
+    return nullptr;
 }
 
 const wxString& GetAlgorithm(const stkParameters& parameters, stkModelKind kind) {

@@ -114,6 +114,39 @@ struct stkModelKindInfo {
     stkOptionId commonOptions[1];
     size_t commonOptionsNb;
     const char* helpHeading;  // "Spreading algorithms": its models' section of --help
+    // The window's text for a choice entry or a parameter set it has no entry for:
+    // "Unrecognized direction algorithm option."
+    const char* unrecognizedInWindow;
+};
+
+// A field of a parameter panel of the window: the option it holds, the text in front of it, and
+// the refusal of a field that cannot be read (a number that is none, a choice without a
+// selection); null for a whole number, read from its leading digits without a refusal.
+struct stkWindowField {
+    stkOptionId option;
+    const char* label;        // "x ="
+    const char* unreadable;   // "Wrong number format provided for Holmgren exponent."
+    // Word options: the entries of the field's choice, one per word of the option ("none" for
+    // "null"); null: the words themselves.
+    const char* const* wordLabels;
+};
+
+// One entry of an algorithm choice of the window, in the choice's order (which is not the
+// models'). Several entries may show one model: they differ by an option that one of them fixes.
+struct stkWindowEntry {
+    stkModelKind kind;
+    const char* label;  // "Holmgren (1994)"
+    const char* word;   // "holmgren"
+    bool offered;       // false: the layout makes it but users are not offered it ("Conefall (no topo)")
+    stkWindowField fields[2];  // the panel's fields, left to right; none: the entry has no panel
+    size_t fieldsNb;
+    // An option the entry sets instead of showing it: Holmgren (1994) is holmgren with dh 0.
+    bool fixes;
+    stkOptionId fixedOption;
+    double fixedValue;
+    // Whether the entry shows a parameter set of its model; null: any. The first entry of the
+    // choice that shows a set shows it.
+    bool (*shows)(const stkParameters& parameters);
 };
 
 const stkModelKindInfo& GetModelKind(stkModelKind kind);
@@ -130,6 +163,15 @@ const std::vector<const stkModelOption*>& GetOptions();
 // The common options of the kind, then the options of the model the parameter set names (none
 // when the word names no model): the options the parameter set uses, in the parameter file's order.
 std::vector<const stkModelOption*> GetOptionsInUse(const stkParameters& parameters, stkModelKind kind);
+// The entries of the window's choice of a kind in the choice's order: the offered ones, then
+// those that the layout makes but the window removes.
+const std::vector<const stkWindowEntry*>& GetWindowEntries(stkModelKind kind);
+// The first offered entry that shows the parameter set's model of the kind (any letter case);
+// null when none does (a word the window does not offer).
+const stkWindowEntry* FindWindowEntry(const stkParameters& parameters, stkModelKind kind);
+// The field of the entry that holds the option; null when the entry shows none.
+const stkWindowField* FindWindowField(const stkWindowEntry& entry, stkOptionId option);
+
 // The algorithm word of a kind in the parameter set ("holmgren").
 const wxString& GetAlgorithm(const stkParameters& parameters, stkModelKind kind);
 wxString& GetAlgorithm(stkParameters& parameters, stkModelKind kind);

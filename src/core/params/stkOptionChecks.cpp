@@ -111,22 +111,31 @@ void LogOutOfRange(const stkModelOption& option, double value) {
     }
 }
 
+wxString stkOptionNaming::Where(const stkModelOption& option, const wxString& value) const {
+    return value.empty() ? _("nothing given") : wxString::Format(_("%s given"), value);
+}
+
+bool stkOptionNaming::IsGiven(const stkModelOption& option) const {
+    return false;
+}
+
 namespace {
 
 // The refusal of the option's value in the parameter set; empty when it takes it.
-wxString RefusalInParameters(const stkModelOption& option, const stkParameters& parameters) {
+wxString RefusalInParameters(const stkModelOption& option, const stkParameters& parameters,
+                             const stkOptionNaming& naming) {
     switch (option.kind) {
         case stkOptionKind::Number:
         case stkOptionKind::WholeNumber: {
             const double value = option.GetNumber(parameters);
-            if (AcceptsNumber(option, value, false)) return wxEmptyString;
-            return DescribeRefusal(option, value, wxString::Format(_("%s given"), FormatValue(option, value)), false);
+            const bool given = naming.IsGiven(option);
+            if (AcceptsNumber(option, value, given)) return wxEmptyString;
+            return DescribeRefusal(option, value, naming.Where(option, FormatValue(option, value)), given);
         }
         case stkOptionKind::Word: {
             const wxString& word = option.GetText(parameters);
             if (AcceptsWord(option, word)) return wxEmptyString;
-            const wxString given = word.empty() ? _("nothing given") : wxString::Format(_("%s given"), word);
-            return DescribeWordRefusal(option, given);
+            return DescribeWordRefusal(option, naming.Where(option, word));
         }
         case stkOptionKind::Path:
         default:
@@ -137,18 +146,18 @@ wxString RefusalInParameters(const stkModelOption& option, const stkParameters& 
 
 }  // namespace
 
-const stkModelOption* FindRefusedOption(const stkParameters& parameters) {
+const stkModelOption* FindRefusedOption(const stkParameters& parameters, const stkOptionNaming& naming) {
     for (stkModelKind kind : GetModelKinds()) {
         for (const stkModelOption* option : GetOptionsInUse(parameters, kind)) {
-            if (!RefusalInParameters(*option, parameters).empty()) return option;
+            if (!RefusalInParameters(*option, parameters, naming).empty()) return option;
         }
     }
     return nullptr;
 }
 
-bool CheckOptionValues(const stkParameters& parameters) {
-    const stkModelOption* refused = FindRefusedOption(parameters);
+bool CheckOptionValues(const stkParameters& parameters, const stkOptionNaming& naming) {
+    const stkModelOption* refused = FindRefusedOption(parameters, naming);
     if (!refused) return true;
-    wxLogError("%s", RefusalInParameters(*refused, parameters));
+    wxLogError("%s", RefusalInParameters(*refused, parameters, naming));
     return false;
 }

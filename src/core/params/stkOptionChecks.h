@@ -41,11 +41,26 @@ stkRangeSide PlaceInRange(const stkRange& range, double value);
 // that end (NaN takes the low end's), else the generated refusal ("... (95 given).").
 void LogOutOfRange(const stkModelOption& option, double value);
 
+// How the refusal of a value of a parameter set tells where the value was given. By default:
+// "0.5 given", and every value is one of a parameter set, where 0 means none for an option that
+// allows it. A front end names its own places (the window its fields) and says which values the
+// user gave explicitly.
+class stkOptionNaming {
+  public:
+    virtual ~stkOptionNaming() = default;
+    // The value as it is written ("0.5", a word; empty for no word) and where it was given:
+    // "0.5 given", "nothing given".
+    virtual wxString Where(const stkModelOption& option, const wxString& value) const;
+    // True when the user gave the option's value explicitly: it must then lie in the range.
+    virtual bool IsGiven(const stkModelOption& option) const;
+};
+
 // The first option that the parameter set uses (its three models' options, in the order of the
-// parameter file) whose value it refuses as a value of a parameter set; null when there is none.
-// Model words that name no model contribute no option.
-const stkModelOption* FindRefusedOption(const stkParameters& parameters);
+// parameter file) whose value it refuses; null when there is none. Model words that name no
+// model contribute no option.
+const stkModelOption* FindRefusedOption(const stkParameters& parameters,
+                                        const stkOptionNaming& naming = stkOptionNaming());
 // Logs the refusal of that option as an error ("... (0.5 given)."); false then.
-bool CheckOptionValues(const stkParameters& parameters);
+bool CheckOptionValues(const stkParameters& parameters, const stkOptionNaming& naming = stkOptionNaming());
 
 #endif

@@ -405,14 +405,14 @@ bool stkParameters::IsRunNameOk(const wxString& name) {
     return ok;
 }
 
-bool stkParameters::AreNumbersOk() const {
+bool stkParameters::AreNumbersOk(const stkOptionNaming& naming) const {
     // NaN passes every range check written as two comparisons, and an infinity most of them.
     if (!std::isfinite(sourceValue)) {
         wxLogError(_("%s must be a finite number (%s given)."), _("The source value"), FormatDouble(sourceValue));
         return false;
     }
     // The options of the chosen models, each in its range.
-    if (!CheckOptionValues(*this)) return false;
+    if (!CheckOptionValues(*this, naming)) return false;
     const std::optional<double>& precision = processingParameters.precision;
     if (precision && !std::isfinite(*precision)) {
         wxLogError(_("%s must be a finite number (%s given)."), _("The precision"), FormatDouble(*precision));
@@ -501,6 +501,10 @@ bool stkParameters::CheckChunks() const {
 }
 
 bool stkParameters::IsOk(bool skipFileChecks) const {
+    return IsOk(skipFileChecks, stkOptionNaming());
+}
+
+bool stkParameters::IsOk(bool skipFileChecks, const stkOptionNaming& naming) const {
     if (!skipFileChecks && !CheckInputFiles()) return false;
     // A name that is a path would put the run folder anywhere, even outside the output folder.
     if (!IsRunNameOk(runName)) return false;
@@ -513,7 +517,7 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
     stkFrictionModel friction;
     if (!CheckModelNames(spreading, persistence, friction)) return false;
     if (!skipFileChecks && friction == stkFrictionModel::VariableReachAngle && !CheckReachAnglesFile()) return false;
-    if (!AreNumbersOk()) return false;
+    if (!AreNumbersOk(naming)) return false;
     return CheckChunks();
 }
 

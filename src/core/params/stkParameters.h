@@ -10,6 +10,8 @@
 #include "params/stkModelNames.h"
 #include "params/stkOutputTypes.h"
 
+class stkOptionNaming;
+
 // The test a cell of the sources raster must pass, against the source value, to be a source cell.
 enum SourceCondition {
     EQ = 0,
@@ -104,6 +106,9 @@ class stkParameters {
     // false. Unless skipFileChecks, the input files are looked at (nothing is written: the run
     // folder is claimed by the door into a run, run/stkRunAdmission.h).
     bool IsOk(bool skipFileChecks = false) const;
+    // The same, the refusal of a model's option telling where its value was given (the window
+    // names its field).
+    bool IsOk(bool skipFileChecks, const stkOptionNaming& naming) const;
     // A run name that is a plain folder name: not empty, neither "." nor "..", no path separator
     // (of any platform) and no control character. Logs why not.
     static bool IsRunNameOk(const wxString& name);
@@ -117,7 +122,7 @@ class stkParameters {
     bool CheckChunks() const;
     // The source value is finite, the options of the chosen models lie in their ranges
     // (params/stkOptionChecks.h) and the precision in its own. Logs why not.
-    bool AreNumbersOk() const;
+    bool AreNumbersOk(const stkOptionNaming& naming) const;
 
   public:
 

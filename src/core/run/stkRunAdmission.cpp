@@ -1,14 +1,19 @@
 #include "run/stkRunAdmission.h"
 
+#include "params/stkOptionChecks.h"
 #include "params/stkParameters.h"
 #include "run/stkRunFolder.h"
 #include "data/stkCoordinateSystems.h"
 
 bool AdmitRun(const stkParameters& parameters) {
+    return AdmitRun(parameters, stkOptionNaming());
+}
+
+bool AdmitRun(const stkParameters& parameters, const stkOptionNaming& naming) {
     // Inputs in coordinate systems that the run cannot use are refused before anything is written.
     if (!CheckInputCoordinateSystems(parameters.demPath, parameters.sourcesPath, parameters.reachAnglesPath)) {
         return false;
     }
-    if (!parameters.IsOk(false)) return false;
+    if (!parameters.IsOk(false, naming)) return false;
     return stkRunFolder::Claim(parameters);
 }

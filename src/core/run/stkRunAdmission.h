@@ -1,6 +1,7 @@
 #ifndef STK_RUN_ADMISSION_H
 #define STK_RUN_ADMISSION_H
 
+class stkOptionNaming;
 class stkParameters;
 
 // The one way into a run, for the batch run and the window alike. In this order: the inputs'
@@ -10,5 +11,8 @@ class stkParameters;
 // stkRunFolder::Abandon for a run that never starts.
 // Any thread; the window thread and the batch run's main thread call it.
 bool AdmitRun(const stkParameters& parameters);
+// The same, the refusal of a model's option telling where its value was given: the window names
+// the field that holds it.
+bool AdmitRun(const stkParameters& parameters, const stkOptionNaming& naming);
 
 #endif
