@@ -133,7 +133,7 @@ class FrameMainCatalogue : public ::testing::Test {
         main->Init();
         base = stktest::ValidRecord(dir);
         base.outputParameters = OutputParameters();
-        base.outputParameters.susceptibilityMax = true;
+        base.outputParameters.Select(SusceptibilityMax);
     }
     void TearDown() override { main->Destroy(); }
 
