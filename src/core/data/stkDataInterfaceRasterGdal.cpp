@@ -16,6 +16,17 @@
 #include "base/stkRunProgress.h"
 #include "data/stkGdalErrors.h"
 
+float RoundToFloat32(double value) {
+    // Round to nearest, as IEEE does, but without relying on the cast for finite values beyond
+    // the float range (undefined in C++): up to half a unit past FLT_MAX rounds down to FLT_MAX.
+    const double limit = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
+    if (std::isfinite(value) && std::fabs(value) >= static_cast<double>(FLT_MAX)) {
+        if (std::fabs(value) < limit) return value > 0 ? FLT_MAX : -FLT_MAX;
+        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
+
 namespace {
 
 // GDAL takes file names as UTF-8.
@@ -91,14 +102,7 @@ int32_t ToCell<int32_t>(double value) {
 
 template <>
 float ToCell<float>(double value) {
-    // Round to nearest, as IEEE does, but without relying on the cast for finite values beyond
-    // the float range (undefined in C++): up to half a unit past FLT_MAX rounds down to FLT_MAX.
-    const double limit = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
-    if (std::isfinite(value) && std::fabs(value) >= static_cast<double>(FLT_MAX)) {
-        if (std::fabs(value) < limit) return value > 0 ? FLT_MAX : -FLT_MAX;
-        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-    }
-    return static_cast<float>(value);
+    return RoundToFloat32(value);
 }
 
 template <>

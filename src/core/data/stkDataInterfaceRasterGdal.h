@@ -6,6 +6,10 @@
 
 #include "data/stkDataInterfaceRaster.h"
 
+// A value as a Float32 cell holds it: rounded to nearest; a finite value beyond the float range
+// becomes the largest float (up to half a unit past it) or an infinity.
+float RoundToFloat32(double value);
+
 // The raster interface for files: any raster that GDAL reads, band 1 only. Reads, writes and
 // merges cells in the file's own cell type (the RasterDataType given at construction).
 // Creating files, the final copies and regridding onto the DEM grid are also here.

@@ -17,9 +17,11 @@
 #include "data/stkDataInterfaceVectorOgr.h"
 #include "data/stkDatasetRaster.h"
 #include "base/stkHelpers.h"
+#include "base/stkMemoryBudget.h"
 #include "base/stkRunProgress.h"
 #include "data/stkGdalErrors.h"
 #include "engine/stkPropagation.h"
+#include "run/stkOutputCanvas.h"
 #include "run/stkPropagationOutput.h"
 #include "data/stkResultRaster.h"
 #include "data/stkResultVector.h"
@@ -30,6 +32,48 @@ stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {}
 
 stkOutputFiles::~stkOutputFiles() {
     DeleteResults();
+}
+
+std::unique_ptr<stkOutputCanvas> stkOutputFiles::MakeCanvas(int type, size_t memoryBound) {
+    const stkDatasetDem* dem = m_tiles.GetDemDataset();
+    const double x0 = dem->GetOriginX();
+    const double y0 = dem->GetOriginY();
+    const double cellSize = dem->GetCellSize();
+    stkResultRaster* result = static_cast<stkResultRaster*>(m_results[type]);
+    std::mutex& lock = m_outputLocks[type];
+    // The cell offsets are formed in integers first, then scaled, as for the tiles.
+    auto save = [=, &lock](int row, int col, const RasterMatrix& cells) {
+        std::lock_guard<std::mutex> guard(lock);
+        return result->SaveData(cells, x0 + col * cellSize, y0 - row * cellSize);
+    };
+    auto load = [=, &lock](int row, int col, int rows, int cols, RasterMatrix& cells) {
+        std::lock_guard<std::mutex> guard(lock);
+        return result->LoadData(cells, x0 + col * cellSize, y0 - row * cellSize, cols, rows);
+    };
+    return std::unique_ptr<stkOutputCanvas>(
+        new stkOutputCanvas(type, dem->GetNbRows(), dem->GetNbCols(), memoryBound, save, load));
+}
+
+bool stkOutputFiles::AddToOutputs(const std::vector<stkPropagation*>& propagations) {
+    bool ok = true;
+    for (std::unique_ptr<stkOutputCanvas>& canvas : m_canvases) {
+        if (!canvas) continue;
+        for (const stkPropagation* propagation : propagations) {
+            if (!canvas->Add(*propagation)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    return ok;
+}
+
+bool stkOutputFiles::FlushOutputs() {
+    bool ok = true;
+    for (std::unique_ptr<stkOutputCanvas>& canvas : m_canvases) {
+        if (canvas && !canvas->Flush()) ok = false;
+    }
+    return ok;
 }
 
 bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs,
@@ -51,6 +95,18 @@ bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const Outp
         }
         m_results[type] = result;
     }
+    // The canvases share a quarter of the memory budget in proportion to their cells' sizes.
+    size_t cellBytes = 0;
+    for (int type = SusceptibilityMax; type <= Energy; ++type) {
+        if (m_results[type]) cellBytes += stkOutputCanvas::CellBytes(FindOutputType(type)->cellType);
+    }
+    m_canvases.clear();
+    m_canvases.resize(kOutputTypesNb);
+    for (int type = SusceptibilityMax; type <= Energy; ++type) {
+        if (!m_results[type]) continue;
+        const size_t share = GetMemoryBudget() / 4 / cellBytes * stkOutputCanvas::CellBytes(FindOutputType(type)->cellType);
+        m_canvases[type] = MakeCanvas(type, share);
+    }
 
     if (outputs.IsSelected(ExtentPolygons)) {
         const stkOutputTypeInfo& output = *FindOutputType(ExtentPolygons);
@@ -67,6 +123,7 @@ bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const Outp
 }
 
 void stkOutputFiles::DeleteResults() {
+    m_canvases.clear();
     for (stkResult* result : m_results) delete result;
     m_results.clear();
 }

@@ -2,6 +2,7 @@
 #define STK_OUTPUT_FILES_H
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/stkTypes.h"
 #include "data/stkRasterOutputOptions.h"
 
+class stkOutputCanvas;
 class stkPropagation;
 class stkPropagationOutput;
 class stkResult;
@@ -49,6 +51,14 @@ class stkOutputFiles {
     // temporary raster, each under the type's lock.
     bool ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data);
     bool SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
+    // Adds the finished propagations, in order, to the outputs held in memory (one canvas per raster
+    // output, made by CreateTemporaryOutputs within a quarter of the memory budget, beyond which
+    // they spill to their temporary rasters). False when a spill could not be written or read.
+    // One thread at a time.
+    bool AddToOutputs(const std::vector<stkPropagation*>& propagations);
+    // Writes what the canvases hold into the temporary rasters and frees them. False when a write
+    // failed. Before the final export; one thread at a time.
+    bool FlushOutputs();
     // Appends the extent polygons of each propagation to the polygon file: one feature per
     // connected region that the propagation reached, with the propagation's id in "id".
     bool ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations);
@@ -82,11 +92,15 @@ class stkOutputFiles {
     // file, under the base path of the outputs created.
     std::vector<wxString> TemporaryFilePaths() const;
 
+    // The canvas of a raster output, spilling to its temporary raster.
+    std::unique_ptr<stkOutputCanvas> MakeCanvas(int type, size_t memoryBound);
+
     const stkTilesManager& m_tiles;       // borrowed
     stkRasterOutputOptions m_options;
     wxString m_basePath;  // of the outputs created
     std::vector<stkResult*> m_results;    // owned, indexed by OutputType; null when not selected
     std::mutex m_outputLocks[kOutputTypesNb];  // one per output type; the raster merges take theirs
+    std::vector<std::unique_ptr<stkOutputCanvas>> m_canvases;  // indexed by OutputType; null when not selected
 };
 
 #endif
