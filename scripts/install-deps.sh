@@ -14,6 +14,8 @@ packages=(
   fonts-roboto-unhinted
   locales
   python3
+  # The merge of a study's chunks (scripts/merge-chunks.py) and its test.
+  python3-gdal python3-numpy
 )
 
 SUDO=""

@@ -68,7 +68,12 @@ int RunWithoutWindow(int argc, char** argv) {
         ~TargetRemoval() { delete wxLog::SetActiveTarget(nullptr); }
     } targetRemoval;
 
-    const std::vector<wxString> arguments = DecodeArguments(argc, argv);
+    std::vector<wxString> arguments;
+    if (!DecodeArguments(argc, argv, arguments)) {
+        wxLog::FlushActive();
+        Print(stderr, _("Run \"stavik --help\" to see every option.") + "\n");
+        return BatchUsageError;
+    }
     wxCmdLineParser parser;
     DescribeCommandLine(parser);
     wxString report;

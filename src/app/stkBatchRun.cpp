@@ -82,27 +82,42 @@ stkRunExecutor::Result RunWatched(stkRunExecutor& executor, stkConsoleProgress& 
     watchSignals();
 
     std::mutex lock;
-    std::condition_variable ended;
+    std::condition_variable changed;  // the run ended, or a delivery was asked for or made
     bool done = false;
+    unsigned long deliveriesAsked = 0;  // guarded by lock
+    unsigned long deliveriesMade = 0;   // guarded by lock
+    // The run waits here, before its final files take their names, for this thread to deliver what
+    // it logged: a run log that could not be written then stops the run.
+    executor.SetMessageDelivery([&]() {
+        std::unique_lock<std::mutex> guard(lock);
+        const unsigned long ticket = ++deliveriesAsked;
+        changed.notify_all();
+        changed.wait(guard, [&]() { return deliveriesMade >= ticket; });
+    });
     stkRunExecutor::Result result = stkRunExecutor::Failed;
     std::thread runner([&]() {
         const stkRunExecutor::Result outcome = executor.Execute();
         std::lock_guard<std::mutex> guard(lock);
         result = outcome;
         done = true;
-        ended.notify_all();
+        changed.notify_all();
     });
     std::unique_lock<std::mutex> guard(lock);
     while (!done) {
+        const unsigned long asked = deliveriesAsked;
         guard.unlock();
         watchSignals();
         wxLog::FlushActive();
         progress.Update();
         guard.lock();
-        ended.wait_for(guard, std::chrono::milliseconds(100), [&done]() { return done; });
+        deliveriesMade = asked;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::milliseconds(100),
+                         [&]() { return done || deliveriesAsked > deliveriesMade; });
     }
     guard.unlock();
     runner.join();
+    executor.SetMessageDelivery(nullptr);
     watchSignals();
     wxLog::FlushActive();
     progress.Finish();
@@ -140,7 +155,6 @@ int RunFromCommandLine(const stkCommandLineRun& run, stkConsole& console) {
     ReachStage(stkBatchStage::Starting);
     // Preferences of this run: the stored ones, overridden by the command line, never saved.
     delete stkConfig::Set(LoadPreferencesReadOnly());
-    if (run.enableNodata) stkConfig::WriteBool("/Output/nodata", true);
     if (run.disableSparse) stkConfig::WriteBool("/Output/sparse", false);
     if (run.disableCompress) stkConfig::WriteBool("/Output/compress", false);
 
@@ -201,13 +215,24 @@ int RunFromCommandLine(const stkCommandLineRun& run, stkConsole& console) {
     ReachStage(stkBatchStage::Ran);
     wxLog::FlushActive();
 
+    // A run whose log could not be written in full has no record of how it went.
+    const wxString logFailure = stkLog::GetInstance() ? stkLog::GetInstance()->GetWriteFailure() : wxString();
+    if (result == stkRunExecutor::Completed && !logFailure.empty()) {
+        wxLogError(_("The run log could not be written in full in %s (%s)."), run.parameters.GetRunOutputDir(),
+                   logFailure);
+        wxLog::FlushActive();
+        result = stkRunExecutor::Failed;
+    }
+
     switch (result) {
         case stkRunExecutor::Completed:
             console.WriteLine(wxString::Format(_("Results are in %s"), run.parameters.GetRunOutputDir()));
-            // A cancel that the run was told of says so in its log.
+            // A cancel that the run was told of says so itself, on the console and in its log.
             if (!runCancelled && GetBatchSignalsNb() > 0) {
-                console.WriteLine(_("The cancel came after the run had completed: its results are complete."),
-                                  stkConsole::Warning);
+                const wxString late = _("The cancel came after the run had completed: its results are complete.");
+                console.WriteLine(late, stkConsole::Warning);
+                stkLog::LogToRunLogOnly(wxLOG_Warning, late);
+                wxLog::FlushActive();
             }
             return BatchCompleted;
         case stkRunExecutor::Cancelled:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/intl.h>
@@ -72,8 +73,16 @@ const wxCmdLineEntryDesc stavikCmdLineDesc[] = {
     {wxCMD_LINE_OPTION, nullptr, "chunks-nb", "Split the job into a certain number of chunks (ex: 10)",
      wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, nullptr, "chunk", "Chunk number to process (1-based; <=chunks-nb)", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_SWITCH, nullptr, "enable-nodata", "Enable the definition of 0 as nodata in the output",
-     wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_OPTION, nullptr, "precision",
+     "Susceptibility below which a share stops spreading (1e-10 to 0.01; default: the parameter file's, else the "
+     "preference, else 0.0003)",
+     wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, nullptr, "avoid-straight-patterns",
+     "Avoid straight patterns when pruned shares are given away (--avoid-straight-patterns- does not)",
+     wxCMD_LINE_VAL_NONE, wxCMD_LINE_SWITCH_NEGATABLE},
+    {wxCMD_LINE_SWITCH, nullptr, "enable-nodata",
+     "Enable the definition of 0 as nodata in the output (--enable-nodata- disables it)", wxCMD_LINE_VAL_NONE,
+     wxCMD_LINE_SWITCH_NEGATABLE},
     {wxCMD_LINE_SWITCH, nullptr, "disable-sparse",
      "Disable sparse geotiff as output for compatibility with non-GDAL tools", wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_SWITCH, nullptr, "disable-compress", "Disable the compression of the output to save time",
@@ -99,6 +108,7 @@ const char* const kRunOptions[] = {
     "reach-angles", "perla-mu",    "perla-md",   "max-velocity",     "persistence-algo", "weights",
     "memory-length", "memory-opening", "output-path", "output",      "threads-nb",       "log-level",
     "chunks-nb",    "chunk",       "enable-nodata", "disable-sparse", "disable-compress", "parameters",
+    "precision",    "avoid-straight-patterns",
 };
 
 bool ReadNumber(const wxCmdLineParser& parser, const char* name, double& value) {
@@ -129,6 +139,28 @@ bool ReadWholeNumber(const wxCmdLineParser& parser, const char* name, int& value
         return false;
     }
     value = static_cast<int>(number);
+    return true;
+}
+
+// A negatable switch sets the flag on, or off with its trailing "-"; absent, it leaves it as it is.
+void ReadSwitch(const wxCmdLineParser& parser, const char* name, std::optional<bool>& value) {
+    switch (parser.FoundSwitch(name)) {
+        case wxCMD_SWITCH_ON:
+            value = true;
+            break;
+        case wxCMD_SWITCH_OFF:
+            value = false;
+            break;
+        case wxCMD_SWITCH_NOT_FOUND:
+            break;
+    }
+}
+
+bool ReadPrecision(const wxCmdLineParser& parser, std::optional<double>& precision) {
+    double value = 0.0;
+    if (!parser.Found("precision")) return true;
+    if (!ReadNumber(parser, "precision", value)) return false;
+    precision = value;
     return true;
 }
 
@@ -199,20 +231,39 @@ void DescribeCommandLine(wxCmdLineParser& parser) {
     parser.SetSwitchChars("-");
 }
 
-std::vector<wxString> DecodeArguments(int argc, char** argv) {
-    std::vector<wxString> arguments;
+namespace {
+
+// The bytes as text that shows each of them: ASCII as it is, any other byte as \xHH.
+wxString ShowBytes(const char* bytes) {
+    wxString shown;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(bytes); *c; ++c) {
+        shown += (*c >= 0x20 && *c < 0x7F) ? wxString(static_cast<char>(*c)) : wxString::Format("\\x%02X", *c);
+    }
+    return shown;
+}
+
+}  // namespace
+
+bool DecodeArguments(int argc, char** argv, std::vector<wxString>& arguments) {
+    arguments.clear();
     for (int i = 0; i < argc; ++i) {
         const char* bytes = argv[i] ? argv[i] : "";
         if (wxConvUTF8.ToWChar(nullptr, 0, bytes) != wxCONV_FAILED) {
             arguments.push_back(wxString::FromUTF8(bytes));
-        } else if (wxConvLibc.ToWChar(nullptr, 0, bytes) != wxCONV_FAILED) {
+            if (FindInvalidCharacter(arguments.back()) == wxString::npos) continue;
+            wxLogError(_("The argument %d on the command line, '%s', is not valid UTF-8 text: it encodes no Unicode "
+                         "character."),
+                       i, ShowBytes(bytes));
+            return false;
+        }
+        if (wxConvLibc.ToWChar(nullptr, 0, bytes) != wxCONV_FAILED) {
             arguments.push_back(wxString(bytes, wxConvLibc));
         } else {
             // Every byte is a Latin-1 character: the argument is never lost.
             arguments.push_back(wxString(bytes, wxConvISO8859_1));
         }
     }
-    return arguments;
+    return true;
 }
 
 wxString QuoteCommandLine(const std::vector<wxString>& arguments) {
@@ -363,6 +414,15 @@ The run:
   --chunks-nb, --chunk  split a job into chunks of tiles and run one of them (default 1 of 1)
   --log-level    1 errors, 2 messages, 3 verbose (default: the preference, else 2); --verbose is 3
   --quiet        errors only on the console; the run log in the run folder keeps everything
+Settings that change the results, taken from --parameters when its file holds them (group
+[Processing], as every run writes it), else from the preferences; the options below fix them, and
+the run writes them into its parameter file, its log and its rasters' metadata:
+  --precision    susceptibility below which a share stops spreading, 1e-10 to 0.01 (preference
+                 "Precision", 0.0003 by default)
+  --avoid-straight-patterns  give pruned shares away so as to avoid straight patterns;
+                 --avoid-straight-patterns- does not (preference off by default)
+  --enable-nodata  0 is the rasters' nodata value; --enable-nodata- it is not (preference off by
+                 default)
 Exit codes: 0 completed, 1 a check or a step of the run failed, 2 the command line or its
 parameter file cannot be read, 130 cancelled (Ctrl-C or SIGTERM).
 
@@ -515,7 +575,9 @@ stkCommandLineAction ReadCommandLine(const wxCmdLineParser& parser, stkCommandLi
     wxString outputDir;
     if (parser.Found("output-path", &outputDir)) p.SetOutputDir(outputDir);
     if (parser.Found("use-source-value")) p.useSourceValue = true;
-    run.enableNodata = parser.Found("enable-nodata");
+    ProcessingParameters& processing = p.processingParameters;
+    ReadSwitch(parser, "avoid-straight-patterns", processing.avoidStraightPatterns);
+    ReadSwitch(parser, "enable-nodata", processing.zeroIsNodata);
     run.disableSparse = parser.Found("disable-sparse");
     run.disableCompress = parser.Found("disable-compress");
     run.quiet = parser.Found("quiet");
@@ -532,6 +594,7 @@ stkCommandLineAction ReadCommandLine(const wxCmdLineParser& parser, stkCommandLi
     ok = ReadWholeNumber(parser, "memory-length", p.persistenceParameters.memoryLength) && ok;
     ok = ReadNumber(parser, "memory-opening", p.persistenceParameters.memoryOpening) && ok;
     ok = ReadOutputs(parser, p.outputParameters) && ok;
+    ok = ReadPrecision(parser, processing.precision) && ok;
     ok = ReadWholeNumber(parser, "chunks-nb", p.chunksNb) && ok;
     ok = ReadWholeNumber(parser, "chunk", p.chunk) && ok;
     ok = ReadWholeNumber(parser, "threads-nb", run.threadsNb) && ok;

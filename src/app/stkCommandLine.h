@@ -19,9 +19,10 @@ void DescribeCommandLine(wxCmdLineParser& parser);
 
 // The arguments of the process, the program first, each read as UTF-8 whatever the locale says
 // (the framework would read them in the locale's encoding, and under LC_ALL=C turn every other
-// character into mojibake); an argument that is not valid UTF-8 is read in the locale's encoding,
-// or else as Latin-1.
-std::vector<wxString> DecodeArguments(int argc, char** argv);
+// character into mojibake); an argument that is not UTF-8 is read in the locale's encoding, or else
+// as Latin-1. False, with the argument named, when an argument is written as UTF-8 but encodes no
+// Unicode character (a code point beyond U+10FFFF, a surrogate): no text can hold it.
+bool DecodeArguments(int argc, char** argv, std::vector<wxString>& arguments);
 
 // The arguments as one command that a POSIX shell reads back into the same words: an argument
 // made only of letters, digits and "_-.,/:=+@%" stays as it is, any other is put in single quotes.
@@ -40,13 +41,14 @@ wxString GetHelpText(wxCmdLineParser& parser);
 // mistyped name most likely meant, and where to find the options.
 wxString DescribeParseError(const wxString& report);
 
-// A run described on the command line: its parameter set and the preferences that apply to
-// that run only (unset ones keep the stored preference).
+// A run described on the command line: its parameter set (with the settings that change the
+// results that the command line or the parameter file fix: --precision, --avoid-straight-patterns,
+// --enable-nodata) and the preferences that apply to that run only (unset ones keep the stored
+// preference).
 struct stkCommandLineRun {
     stkParameters parameters;
     long threadsNb = 0;  // 0: the stored preference
     long logLevel = 0;   // 0: the stored preference
-    bool enableNodata = false;
     bool disableSparse = false;
     bool disableCompress = false;
     bool quiet = false;     // the console shows errors only

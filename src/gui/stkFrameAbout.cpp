@@ -69,6 +69,10 @@ wxArrayString stkFrameAbout::LicensePlaces() {
     places.Add("../build/cpack/license.txt");
     places.Add("../../build/cpack/license.txt");
     places.Add("../../../build/cpack/license.txt");
+    // Wherever the program was started from: the copy the build puts beside it, and the one an
+    // installation puts under share/stavik.
+    places.Add(GetExecutableFolder() + "license.txt");
+    places.Add(GetExecutableFolder() + "../share/stavik/license.txt");
     return places;
 }
 

@@ -15,7 +15,9 @@ class stkFrameAbout : public stkFrameAboutBase {
     // of the links only once they are on the screen.
     bool Show(bool show = true) override;
 
-    // Where the licence text is looked for, relative to the start-up folder, first found first.
+    // Where the licence text is looked for, first found first: five places relative to the start-up
+    // folder, then "license.txt" beside the executable (the build's copy) and
+    // "../share/stavik/license.txt" from it (an installed program).
     static wxArrayString LicensePlaces();
     // Every line of the first licence file found, each followed by "\n"; its encoding is taken
     // from its byte-order mark, else UTF-8, else the system's. Empty when none is found.

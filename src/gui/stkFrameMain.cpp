@@ -18,7 +18,6 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -368,6 +367,7 @@ Panel* PanelAs(wxPanel* panel) {
 }  // namespace
 
 bool stkFrameMain::ExtractParamsFromGui(stkParameters& parameters) {
+    parameters.processingParameters = m_processing;
     parameters.demPath = m_filePickerDem->GetPath();
     parameters.sourcesPath = m_filePickerSources->GetPath();
     parameters.runName = m_textRunName->GetValue();
@@ -655,7 +655,34 @@ void stkFrameMain::OnLoadParameters(wxCommandEvent& event) {
     stkParameters parameters;
     if (!parameters.LoadFromFile(path)) return;
     if (!SetParamsToGui(parameters)) return;
+    m_processing = parameters.processingParameters;
+    WarnOfFixedProcessing(path, m_processing);
     stkConfig::WriteString("/LastOpened", path);
+}
+
+void stkFrameMain::WarnOfFixedProcessing(const wxString& path, const ProcessingParameters& fixed) {
+    const ProcessingParameters preferences = ProcessingParameters::FromPreferences();
+    wxString differences;
+    auto add = [&differences](const wxString& difference) {
+        if (!differences.empty()) differences += "; ";
+        differences += difference;
+    };
+    if (fixed.precision && *fixed.precision != *preferences.precision) {
+        add(wxString::Format(_("precision %s (preferences: %s)"), FormatDouble(*fixed.precision),
+                             FormatDouble(*preferences.precision)));
+    }
+    if (fixed.avoidStraightPatterns && *fixed.avoidStraightPatterns != *preferences.avoidStraightPatterns) {
+        add(wxString::Format(_("avoid straight patterns %s (preferences: %s)"), YesNo(*fixed.avoidStraightPatterns),
+                             YesNo(*preferences.avoidStraightPatterns)));
+    }
+    if (fixed.zeroIsNodata && *fixed.zeroIsNodata != *preferences.zeroIsNodata) {
+        add(wxString::Format(_("0 as nodata %s (preferences: %s)"), YesNo(*fixed.zeroIsNodata),
+                             YesNo(*preferences.zeroIsNodata)));
+    }
+    if (differences.empty()) return;
+    wxLogWarning(_("The parameter file %s fixes settings that change the results: %s. The runs added to the queue "
+                   "use them, not your preferences, until another parameter file is loaded."),
+                 path, differences);
 }
 
 void stkFrameMain::OnSaveParameters(wxCommandEvent& event) {
@@ -685,9 +712,8 @@ void stkFrameMain::OnSaveParameters(wxCommandEvent& event) {
 wxString stkFrameMain::FindHelpBook() {
     wxArrayString folders;
     for (const char* relative : {"help", "../help", "../../help"}) folders.Add(ResolveStartupPath(relative));
-    const wxString executableFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-    folders.Add(executableFolder + "/help");
-    folders.Add(executableFolder + "/../share/stavik/help");
+    folders.Add(GetExecutableFolder() + "help");
+    folders.Add(GetExecutableFolder() + "../share/stavik/help");
     for (const wxString& folder : folders) {
         wxFileName book(folder, kHelpBookName);
         book.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);

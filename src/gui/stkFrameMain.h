@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/stkParameters.h"
 #include "stkFrameMainBase.h"
 
 class stkFrameRuns;
 class wxCheckBox;
-class stkParameters;
 class stkRun;
 class stkThreadRun;
 class wxFileDialog;
@@ -39,7 +39,8 @@ class stkFrameMain : public stkFrameMainBase {
     // window and the help.
     void Init();
 
-    // Fills the parameters from the controls. False at the first value that cannot be taken,
+    // Fills the parameters from the controls, with the settings that change the results that the
+    // last parameter file loaded fixes. False at the first value that cannot be taken,
     // after logging why; what was written before stays written (callers drop the record).
     bool ExtractParamsFromGui(stkParameters& parameters);
     // Shows the parameters in the controls. False at the first name the window does not offer,
@@ -163,7 +164,15 @@ class stkFrameMain : public stkFrameMainBase {
     // The output check boxes with the output type each one switches.
     std::vector<std::pair<int, wxCheckBox*>> OutputBoxes() const;
 
+    // Tells, in a warning, the settings that the parameter file fixes and that differ from the
+    // user preferences: the runs of the study use the file's.
+    void WarnOfFixedProcessing(const wxString& path, const ProcessingParameters& fixed);
+
     bool m_helpBookLoaded;
+    // The settings that change the results as the last parameter file loaded fixes them (none set
+    // when it fixes none: the preferences give them when a run starts). Runs queued from here and
+    // parameter files saved from here take them.
+    ProcessingParameters m_processing;
 
     wxDECLARE_EVENT_TABLE();
 };

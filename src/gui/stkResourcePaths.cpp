@@ -4,6 +4,7 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/stdpaths.h>
 
 namespace {
 
@@ -12,7 +13,8 @@ std::mutex& FolderLock() {
     return lock;
 }
 
-wxString g_startupFolder;  // guarded by FolderLock; empty until recorded
+wxString g_startupFolder;     // guarded by FolderLock; empty until recorded
+wxString g_executableFolder;  // guarded by FolderLock; empty: the executable's own
 
 }  // namespace
 
@@ -30,6 +32,25 @@ wxString GetStartupFolder() {
         if (!g_startupFolder.IsEmpty()) return g_startupFolder;
     }
     return wxFileName::DirName(wxGetCwd()).GetPathWithSep();
+}
+
+wxString GetExecutableFolder() {
+    {
+        std::lock_guard<std::mutex> guard(FolderLock());
+        if (!g_executableFolder.IsEmpty()) return g_executableFolder;
+    }
+    return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPathWithSep();
+}
+
+void SetExecutableFolder(const wxString& folder) {
+    wxString recorded;
+    if (!folder.IsEmpty()) {
+        wxFileName name = wxFileName::DirName(folder);
+        name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+        recorded = name.GetPathWithSep();
+    }
+    std::lock_guard<std::mutex> guard(FolderLock());
+    g_executableFolder = recorded;
 }
 
 wxString ResolveStartupPath(const wxString& relative) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include <curl/curl.h>
@@ -44,17 +45,6 @@ wxString BuildPlatform() {
 #else
     return "linux";
 #endif
-}
-
-bool ReadWholeFile(const wxString& path, long long maxBytes, std::string& content) {
-    std::ifstream file(path.fn_str(), std::ios::binary);
-    if (!file) return false;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0 || size > maxBytes) return false;
-    file.seekg(0, std::ios::beg);
-    content.assign(static_cast<size_t>(size), '\0');
-    return size == 0 || static_cast<bool>(file.read(&content[0], size));
 }
 
 // Numbers separated by dots ("2.2.0"), nothing else.
@@ -155,12 +145,12 @@ int stkUpdateChecker::CheckUpdates(std::function<void()> onNewRelease) {
     return 0;
 }
 
-bool stkUpdateChecker::AskService(std::string& url, std::string& version, long& httpStatus, wxString& failure) const {
+bool stkUpdateChecker::AskService(std::string& url, std::string& version, TransferFailure& failure) const {
     std::string answer;
     stkTransferSink sink;
     sink.text = &answer;
     sink.limit = m_settings.maxAnswerBytes;
-    if (!Transfer(GetRequestAddress(), sink, m_settings.answerTimeout, httpStatus, failure)) return false;
+    if (!Transfer(GetRequestAddress(), sink, m_settings.answerTimeout, failure)) return false;
     // An answer without a well-formed url and version names no release.
     std::vector<unsigned long> numbers;
     if (!FindMember(answer, "url", url) || !FindMember(answer, "version", version) ||
@@ -178,9 +168,8 @@ void stkUpdateChecker::RunCheck() {
     int status = kUnreachable;
     std::string url;
     std::string version;
-    long httpStatus = 0;
-    wxString failure;
-    if (AskService(url, version, httpStatus, failure)) {
+    TransferFailure failure;
+    if (AskService(url, version, failure)) {
         status = kNoNewRelease;
         if (!url.empty() && IsNewerVersion(wxString::FromUTF8(version), GetVersion())) {
             std::lock_guard<std::mutex> guard(m_lock);
@@ -190,7 +179,9 @@ void stkUpdateChecker::RunCheck() {
         }
     } else if (m_stop) {
         status = kStopped;
-    } else if (httpStatus != 0 && httpStatus != 200) {
+    } else if (failure.redirectRefused) {
+        status = kRedirectRefused;
+    } else if (failure.httpStatus != 0 && failure.httpStatus != 200) {
         status = kServiceError;
     }
     // The status is set once the release data are kept: whoever sees a new release can also read
@@ -202,7 +193,7 @@ void stkUpdateChecker::RunCheck() {
         default:
             // A failed check is no reason for a message box at start-up: the log says why.
             wxLogMessage(_("Error: %s\n"), DescribeStatus(status));
-            if (!failure.IsEmpty()) wxLogMessage("%s", failure);
+            if (!failure.text.IsEmpty()) wxLogMessage("%s", failure.text);
             break;
     }
     if (status == kNewRelease && m_onNewRelease && !m_stop) m_onNewRelease();
@@ -211,10 +202,9 @@ void stkUpdateChecker::RunCheck() {
 bool stkUpdateChecker::GetUpdateData() {
     std::string url;
     std::string version;
-    long httpStatus = 0;
-    wxString failure;
-    if (m_settings.serviceAddress.IsEmpty() || !AskService(url, version, httpStatus, failure) || url.empty()) {
-        if (!failure.IsEmpty()) wxLogVerbose("%s", failure);
+    TransferFailure failure;
+    if (m_settings.serviceAddress.IsEmpty() || !AskService(url, version, failure) || url.empty()) {
+        if (!failure.text.IsEmpty()) wxLogVerbose("%s", failure.text);
         wxLogVerbose(_("Cannot get the download URL."));
         return false;
     }
@@ -257,6 +247,7 @@ wxString stkUpdateChecker::DescribeStatus(int status) {
         case kUnreachable: return _("the update service could not be reached");
         case kServiceError: return _("the update service answered with an error");
         case kStopped: return _("the check was stopped");
+        case kRedirectRefused: return _("the update service sent the check on to an address that is not https");
         default: return wxString::Format(_("unknown status %d"), status);
     }
 }
@@ -300,17 +291,17 @@ bool stkUpdateChecker::IsNewerVersion(const wxString& candidate, const wxString&
     return a > b;
 }
 
-bool stkUpdateChecker::Transfer(const wxString& address, stkTransferSink& sink, long timeout, long& httpStatus,
-                                wxString& failure) const {
-    httpStatus = 0;
+bool stkUpdateChecker::Transfer(const wxString& address, stkTransferSink& sink, long timeout,
+                                TransferFailure& failure) const {
+    failure = TransferFailure();
     if (!address.Lower().StartsWith("https://")) {
-        failure = wxString::Format(_("The address %s is not an https address: nothing is downloaded from it."),
-                                   address);
+        failure.text = wxString::Format(_("The address %s is not an https address: nothing is downloaded from it."),
+                                        address);
         return false;
     }
     CURL* curl = curl_easy_init();  // owned; cleaned up below
     if (!curl) {
-        failure = wxString::Format(_("No transfer could be started for %s."), address);
+        failure.text = wxString::Format(_("No transfer could be started for %s."), address);
         return false;
     }
     const wxScopedCharBuffer url = address.utf8_str();
@@ -341,16 +332,29 @@ bool stkUpdateChecker::Transfer(const wxString& address, stkTransferSink& sink, 
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agentText.data());
 
     const CURLcode result = curl_easy_perform(curl);
+    long httpStatus = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
+    // Where the transfer went last: the address of a redirection that was refused.
+    const char* next = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &next);
+    const wxString nextAddress = next ? wxString::FromUTF8(next) : wxString();
     curl_easy_cleanup(curl);
-    if (result != CURLE_OK) {
-        failure = wxString::Format(_("The transfer from %s failed: %s."), address,
-                                   wxString::FromUTF8(curl_easy_strerror(result)));
+    if (result != CURLE_OK && !nextAddress.empty() && !nextAddress.Lower().StartsWith("https://")) {
+        failure.redirectRefused = true;
+        failure.text = wxString::Format(_("The transfer from %s failed: the server sent it on to %s, which is not an "
+                                          "https address."),
+                                        address, nextAddress);
         return false;
     }
+    if (result != CURLE_OK) {
+        failure.text = wxString::Format(_("The transfer from %s failed: %s."), address,
+                                        wxString::FromUTF8(curl_easy_strerror(result)));
+        return false;
+    }
+    failure.httpStatus = httpStatus;
     if (httpStatus != 200) {
-        failure = wxString::Format(_("The transfer from %s failed: the server answered with the HTTP status %ld."),
-                                   address, httpStatus);
+        failure.text = wxString::Format(
+            _("The transfer from %s failed: the server answered with the HTTP status %ld."), address, httpStatus);
         return false;
     }
     return true;
@@ -364,21 +368,50 @@ wxString stkUpdateChecker::DownloadUpdate() {
         wxLogError(_("The address %s is not an https address: nothing is downloaded from it."), address);
         return wxString();
     }
-
-    // The signature first: without one there is nothing worth downloading.
-    std::string signature;
-    stkTransferSink signatureSink;
-    signatureSink.text = &signature;
-    signatureSink.limit = 64 * 1024;
-    long httpStatus = 0;
-    wxString failure;
-    if (!Transfer(address + ".sig", signatureSink, m_settings.answerTimeout, httpStatus, failure) ||
-        signature.empty()) {
-        if (!failure.IsEmpty()) wxLogError("%s", failure);
-        wxLogError(_("The signature of the update could not be downloaded: the update is not installed."));
+    // The signed record first: without one that names the announced release there is nothing
+    // worth downloading.
+    stkReleaseRecord record;
+    if (!DownloadRecord(address, record)) return wxString();
+    const wxString path = DownloadInstaller(address);
+    if (path.IsEmpty()) return wxString();
+    if (!VerifyInstaller(path, record.sha256)) {
+        wxRemoveFile(path);
         return wxString();
     }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_verifiedDigest = record.sha256;
+    m_verifiedPath = path;
+    return path;
+}
 
+bool stkUpdateChecker::DownloadRecord(const wxString& address, stkReleaseRecord& record) const {
+    const wxString recordAddress = address + ".release";
+    std::string text;
+    std::string signature;
+    for (std::string* bytes : {&text, &signature}) {
+        stkTransferSink sink;
+        sink.text = bytes;
+        sink.limit = 64 * 1024;
+        TransferFailure failure;
+        const wxString from = bytes == &text ? recordAddress : recordAddress + ".sig";
+        if (!Transfer(from, sink, m_settings.answerTimeout, failure) || bytes->empty()) {
+            if (!failure.text.IsEmpty()) wxLogError("%s", failure.text);
+            wxLogError(_("The signed release record of the update could not be downloaded: the update is not "
+                         "installed."));
+            return false;
+        }
+    }
+    if (!VerifySignature(text, signature, recordAddress)) return false;
+    wxString why;
+    if (!ParseReleaseRecord(text, record, why)) {
+        wxLogError(_("The release record %s is not one this program reads (%s): the update is not installed."),
+                   recordAddress, why);
+        return false;
+    }
+    return AcceptRecord(record, GetNewVersion(), GetVersion(), recordAddress);
+}
+
+wxString stkUpdateChecker::DownloadInstaller(const wxString& address) const {
     const wxString path = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + wxFileName::GetPathSeparator() +
                                                          "Stavik");
     if (path.IsEmpty()) {
@@ -394,37 +427,27 @@ wxString stkUpdateChecker::DownloadUpdate() {
     stkTransferSink sink;
     sink.file = file;
     sink.limit = m_settings.maxDownloadBytes;
-    const bool transferred = Transfer(address, sink, m_settings.downloadTimeout, httpStatus, failure);
+    TransferFailure failure;
+    const bool transferred = Transfer(address, sink, m_settings.downloadTimeout, failure);
     const bool closed = std::fclose(file) == 0;
     if (!transferred || !closed) {
         // A failed or partial download is never a file to install.
-        if (!transferred) wxLogError("%s", failure);
+        if (!transferred) wxLogError("%s", failure.text);
         if (transferred) wxLogError(_("The temporary file %s could not be written."), path);
         wxRemoveFile(path);
         return wxString();
     }
-    if (!VerifyInstaller(path, signature)) {
-        wxRemoveFile(path);
-        return wxString();
-    }
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_signature = signature;
-    m_signedPath = path;
     return path;
 }
 
-bool stkUpdateChecker::VerifyInstaller(const wxString& path, const std::string& signature) const {
+bool stkUpdateChecker::VerifySignature(const std::string& data, const std::string& signature,
+                                       const wxString& what) const {
     if (m_settings.publicKeyFile.IsEmpty()) {
         wxLogError(_("No public key is configured to verify updates: the update is not installed."));
         return false;
     }
     if (signature.empty()) {
-        wxLogError(_("The update %s carries no signature: it is not installed."), path);
-        return false;
-    }
-    std::string content;
-    if (!ReadWholeFile(path, m_settings.maxDownloadBytes, content)) {
-        wxLogError(_("The update %s could not be read: it is not installed."), path);
+        wxLogError(_("The update %s carries no signature: it is not installed."), what);
         return false;
     }
     std::FILE* keyFile = std::fopen(m_settings.publicKeyFile.fn_str(), "rb");
@@ -446,12 +469,108 @@ bool stkUpdateChecker::VerifyInstaller(const wxString& path, const std::string& 
     const bool verified =
         context && EVP_DigestVerifyInit(context, nullptr, digest, nullptr, key) == 1 &&
         EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                         reinterpret_cast<const unsigned char*>(content.data()), content.size()) == 1;
+                         reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
     EVP_MD_CTX_free(context);
     EVP_PKEY_free(key);
     if (!verified) {
         ERR_clear_error();
-        wxLogError(_("The signature of the update %s does not match the publisher's key: it is not installed."), path);
+        wxLogError(_("The signature of %s does not match the publisher's key: the update is not installed."), what);
+        return false;
+    }
+    return true;
+}
+
+bool stkUpdateChecker::ParseReleaseRecord(const std::string& text, stkReleaseRecord& record, wxString& why) {
+    record = stkReleaseRecord();
+    wxStringTokenizer lines(wxString::FromUTF8(text), "\n", wxTOKEN_RET_EMPTY_ALL);
+    if (!lines.HasMoreTokens() || wxString(lines.GetNextToken()).Trim() != "Stavik release record 1") {
+        why = _("its first line is not \"Stavik release record 1\"");
+        return false;
+    }
+    std::map<std::string, std::string*> entries = {
+        {"name", &record.name}, {"version", &record.version}, {"sha256", &record.sha256}};
+    while (lines.HasMoreTokens()) {
+        std::string line = lines.GetNextToken().utf8_string();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const size_t equal = line.find('=');
+        const auto entry = entries.find(line.substr(0, equal));
+        if (equal == std::string::npos || entry == entries.end() || !entry->second->empty() || equal + 1 == line.size()) {
+            why = wxString::Format(_("the line '%s' is not one of its entries, or repeats one"), wxString::FromUTF8(line));
+            return false;
+        }
+        *entry->second = line.substr(equal + 1);
+    }
+    if (record.name.empty() || record.version.empty() || record.sha256.empty()) {
+        why = _("it lacks its name, its version or its digest");
+        return false;
+    }
+    const bool hexadecimal = record.sha256.size() == 64 &&
+                             record.sha256.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (!hexadecimal) {
+        why = _("its digest is not 64 lowercase hexadecimal digits");
+        return false;
+    }
+    return true;
+}
+
+bool stkUpdateChecker::AcceptRecord(const stkReleaseRecord& record, const wxString& announced,
+                                    const wxString& running, const wxString& what) {
+    const wxString version = wxString::FromUTF8(record.version);
+    if (record.name != "stavik") {
+        wxLogError(_("The release record %s is for %s, not for Stavik: the update is not installed."), what,
+                   wxString::FromUTF8(record.name));
+        return false;
+    }
+    // A genuine record of an older release, offered as a newer one, is a replay.
+    if (version != announced) {
+        wxLogError(_("The release record %s is for version %s, but the update service announced %s: the update is "
+                     "not installed."),
+                   what, version, announced);
+        return false;
+    }
+    if (!IsNewerVersion(version, running)) {
+        wxLogError(_("The release record %s is for version %s, which is not newer than this version (%s): the update "
+                     "is not installed."),
+                   what, version, running);
+        return false;
+    }
+    return true;
+}
+
+std::string stkUpdateChecker::FileDigest(const wxString& path) {
+    std::ifstream file(path.fn_str(), std::ios::binary);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();  // owned; freed below
+    bool ok = file && context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+    std::vector<char> buffer(1 << 20);
+    while (ok && file) {
+        file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        ok = EVP_DigestUpdate(context, buffer.data(), static_cast<size_t>(file.gcount())) == 1;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    ok = ok && file.eof() && EVP_DigestFinal_ex(context, digest, &length) == 1;
+    EVP_MD_CTX_free(context);
+    if (!ok) return std::string();
+    std::string hexadecimal;
+    for (unsigned int i = 0; i < length; ++i) {
+        static const char kDigits[] = "0123456789abcdef";
+        hexadecimal += kDigits[digest[i] >> 4];
+        hexadecimal += kDigits[digest[i] & 15];
+    }
+    return hexadecimal;
+}
+
+bool stkUpdateChecker::VerifyInstaller(const wxString& path, const std::string& digest) const {
+    const std::string actual = FileDigest(path);
+    if (actual.empty()) {
+        wxLogError(_("The update %s could not be read: it is not installed."), path);
+        return false;
+    }
+    if (digest.empty() || actual != digest) {
+        wxLogError(_("The update %s is not the installer that its signed release record names (its SHA-256 digest "
+                     "differs): it is not installed."),
+                   path);
         return false;
     }
     return true;
@@ -462,17 +581,21 @@ stkUpdateChecker::InstallResult stkUpdateChecker::InstallUpdate(const wxString& 
         wxLogError(_("There is no downloaded update to install."));
         return InstallResult::Refused;
     }
-    std::string signature;
+    std::string digest;
     bool downloadedHere = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        downloadedHere = path == m_signedPath;
-        if (downloadedHere) signature = m_signature;
+        downloadedHere = path == m_verifiedPath;
+        if (downloadedHere) digest = m_verifiedDigest;
+    }
+    if (!downloadedHere) {
+        wxLogError(_("The update %s was not downloaded and verified by this program: it is not installed."), path);
+        return InstallResult::Refused;
     }
     // Checked again right before it is used: the file sat in a temporary folder meanwhile. Only a
     // file that this checker downloaded is deleted when it fails.
-    if (!VerifyInstaller(path, signature)) {
-        if (downloadedHere) wxRemoveFile(path);
+    if (!VerifyInstaller(path, digest)) {
+        wxRemoveFile(path);
         return InstallResult::Refused;
     }
 #if defined(__WINDOWS__)

@@ -34,6 +34,23 @@ struct stkUpdateSettings {
     static stkUpdateSettings FromPreferences();
 };
 
+// What the publisher signs of a release: the product's name, the release's version and the
+// SHA-256 digest of its installer, bound together so that a genuine installer can be offered only
+// as the release it is. Its text (UTF-8, one entry a line, "\n" line ends):
+//
+//     Stavik release record 1
+//     name=stavik
+//     version=2.2.0
+//     sha256=<the installer's digest, 64 lowercase hexadecimal digits>
+//
+// served at the installer's address followed by ".release", with its detached signature by the
+// publisher's key over the record's exact bytes at the address followed by ".release.sig".
+struct stkReleaseRecord {
+    std::string name;
+    std::string version;
+    std::string sha256;
+};
+
 // Asks the release service once whether a newer release exists, keeps its version and the
 // address of its installer, downloads and verifies the installer on request, and hands it to the
 // platform's installer (on platforms without one it keeps the verified file for the user).
@@ -50,6 +67,7 @@ class stkUpdateChecker {
     static constexpr int kUnreachable = 2;     // the transfer failed (connection, certificate, time limit)
     static constexpr int kServiceError = 3;    // the service answered with an HTTP error
     static constexpr int kStopped = 4;         // the program stopped the check
+    static constexpr int kRedirectRefused = 5;  // the service sent the request on to an address that is not https
 
     explicit stkUpdateChecker(const stkUpdateSettings& settings);
     // Stops a check or a download that is under way and waits for the check's thread.
@@ -78,9 +96,10 @@ class stkUpdateChecker {
     wxString GetUpdateStatusMessage() const;
     static wxString DescribeStatus(int status);
 
-    // Downloads the installer over https into a new temporary file with its detached signature
-    // (the address followed by ".sig") and verifies it. Returns the path of the verified file; empty
-    // when nothing was downloaded or what came was refused (the file is then deleted). Blocks.
+    // Downloads the release record of the announced release with its signature and verifies them
+    // (AcceptRecord), then the installer over https into a new temporary file, whose digest must be
+    // the record's. Returns the path of the verified file; empty when nothing was downloaded or what
+    // came was refused (the file is then deleted). Blocks.
     wxString DownloadUpdate();
 
     enum class InstallResult {
@@ -88,13 +107,23 @@ class stkUpdateChecker {
         Started,  // the platform's installer runs: the program should now end the normal way
         Kept,     // no installer on this platform: the verified file stays where it is for the user
     };
-    // Verifies the file again and starts the platform's installer on it by its absolute path with
-    // an argument list (no shell, no search path). Blocks.
+    // Verifies the file again (a file this checker downloaded and whose digest is still its
+    // record's) and starts the platform's installer on it by its absolute path with an argument list
+    // (no shell, no search path). Blocks.
     InstallResult InstallUpdate(const wxString& path);
 
-    // True when the file's signature verifies against the public key of the settings; false (logged)
-    // when there is no key, no signature, or they do not match.
-    bool VerifyInstaller(const wxString& path, const std::string& signature) const;
+    // True when the signature of the data verifies against the public key of the settings; false
+    // (logged, `what` naming the data) when there is no key, no signature, or they do not match.
+    bool VerifySignature(const std::string& data, const std::string& signature, const wxString& what) const;
+    // Reads a release record's text; false when it is not one (every entry of its format once,
+    // a digest of 64 hexadecimal digits), with the reason in `why`.
+    static bool ParseReleaseRecord(const std::string& text, stkReleaseRecord& record, wxString& why);
+    // True when the record is the one of the announced release: this program's name, the announced
+    // version, a version newer than the running one. Logs why not (`what` naming the record).
+    static bool AcceptRecord(const stkReleaseRecord& record, const wxString& announced, const wxString& running,
+                             const wxString& what);
+    // The SHA-256 digest of a file, 64 lowercase hexadecimal digits; empty when it cannot be read.
+    static std::string FileDigest(const wxString& path);
 
     // Makes every transfer under way, and every later one, fail soon. Any thread.
     void Stop();
@@ -115,11 +144,22 @@ class stkUpdateChecker {
     // transfer's own result, an HTTP status other than 200, a size limit, a stop), with the reason
     // in `failure` for the caller to log as it sees fit. `httpStatus` receives the HTTP status (0
     // without one).
-    bool Transfer(const wxString& address, stkTransferSink& sink, long timeout, long& httpStatus,
-                  wxString& failure) const;
+    struct TransferFailure {
+        long httpStatus = 0;           // of an answer that came; 0 without one
+        bool redirectRefused = false;  // the server sent the request on to an address that is not https
+        wxString text;
+    };
+    bool Transfer(const wxString& address, stkTransferSink& sink, long timeout, TransferFailure& failure) const;
     // Asks the service for its latest release: false (with the reason) when no answer came; true
     // with the url and version it names, both empty when either is missing or malformed.
-    bool AskService(std::string& url, std::string& version, long& httpStatus, wxString& failure) const;
+    bool AskService(std::string& url, std::string& version, TransferFailure& failure) const;
+    // Downloads and checks the signed release record of the announced release at the address;
+    // false (logged) when it is refused.
+    bool DownloadRecord(const wxString& address, stkReleaseRecord& record) const;
+    // Downloads the installer into a new temporary file; its path, or empty (logged; no file left).
+    wxString DownloadInstaller(const wxString& address) const;
+    // True when the file's digest is the record's; false (logged) otherwise.
+    bool VerifyInstaller(const wxString& path, const std::string& digest) const;
     void RunCheck();
     void SetStatus(int status);
 
@@ -133,8 +173,8 @@ class stkUpdateChecker {
     int m_status;
     wxString m_downloadAddress;
     wxString m_newVersion;
-    std::string m_signature;  // of the last file downloaded
-    wxString m_signedPath;
+    std::string m_verifiedDigest;  // of the last file downloaded, from its signed release record
+    wxString m_verifiedPath;
 };
 
 // The process-wide checker: created by the application once the command line is accepted,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ TEST(CommandLine, RunOptionsBecomeAParameterSet) {
     EXPECT_TRUE(p.useSourceValue);
     EXPECT_EQ(parsed.run.threadsNb, 8);
     EXPECT_EQ(parsed.run.logLevel, 3);
-    EXPECT_TRUE(parsed.run.enableNodata);
+    EXPECT_EQ(p.processingParameters.zeroIsNodata, std::optional<bool>(true));
     EXPECT_TRUE(parsed.run.disableSparse);
     EXPECT_TRUE(parsed.run.disableCompress);
 }
@@ -128,6 +129,33 @@ TEST(CommandLine, DefaultsOfARun) {
     EXPECT_EQ(Parse(CompleteRun({"--verbose", "--log-level", "1"})).run.logLevel, 1);
     EXPECT_TRUE(Parse(CompleteRun({"--quiet"})).run.quiet);
     EXPECT_TRUE(Parse(CompleteRun({"-q"})).run.quiet);
+}
+
+// The settings that change the results: unset unless the command line (or its parameter file)
+// fixes them; a negated switch fixes its setting off.
+TEST(CommandLine, SettingsThatChangeTheResultsAreFixedByTheirOptions) {
+    stktest::LogCapture log;
+    struct Case {
+        std::vector<std::string> words;
+        ProcessingParameters expected;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"--precision", "1e-4"}, {1e-4, std::nullopt, std::nullopt}},
+        {{"--precision", "0,001"}, {0.001, std::nullopt, std::nullopt}},
+        {{"--avoid-straight-patterns"}, {std::nullopt, true, std::nullopt}},
+        {{"--avoid-straight-patterns-", "--enable-nodata-"}, {std::nullopt, false, false}},
+        {{"--enable-nodata"}, {std::nullopt, std::nullopt, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.empty() ? std::string("none") : c.words[0]);
+        Parsed parsed = Parse(CompleteRun(c.words));
+        ASSERT_EQ(parsed.action, stkCommandLineAction::Run) << log.Dump();
+        EXPECT_TRUE(parsed.run.parameters.processingParameters == c.expected);
+    }
+    // Any of them alone asks for a run, as every run option does.
+    EXPECT_EQ(Parse({"--precision", "0.001"}).action, stkCommandLineAction::Error);
+    EXPECT_EQ(Parse({"--avoid-straight-patterns-"}).action, stkCommandLineAction::Error);
 }
 
 // A missing value is named by the option that gives it, not by what fails later without it
@@ -300,11 +328,36 @@ TEST(CommandLine, ArgumentsAreReadAsUtf8WhateverTheLocale) {
     char name[] = "Z\xC3\xBCrich S\xC3\xBC" "d";
     char latin1[] = "Z\xFCrich";  // not UTF-8: read in the locale's encoding, never dropped
     char* argv[] = {program, name, latin1};
-    const std::vector<wxString> arguments = DecodeArguments(3, argv);
+    std::vector<wxString> arguments;
+    ASSERT_TRUE(DecodeArguments(3, argv, arguments));
     ASSERT_EQ(arguments.size(), 3u);
     EXPECT_EQ(arguments[0], "stavik");
     EXPECT_EQ(arguments[1], wxString::FromUTF8("Z\xC3\xBCrich S\xC3\xBC" "d"));
     EXPECT_EQ(arguments[2], wxString::FromUTF8("Z\xC3\xBCrich"));
+}
+
+// Bytes written as UTF-8 that encode no character (F4 90 8F 9A, beyond U+10FFFF; ED A0 80, half of
+// a surrogate pair) were read as such, and the parameter file written from them tripped a
+// framework assertion with a call stack. The argument is refused, named by its place and bytes.
+TEST(CommandLine, ArgumentThatEncodesNoCharacterIsRefused) {
+    struct Case {
+        const char* bytes;
+        const char* shown;
+    };
+    const Case cases[] = {{"a\xF4\x90\x8F\x9A", "a\\xF4\\x90\\x8F\\x9A"}, {"/data/\xED\xA0\x80.tif", "/data/\\xED\\xA0\\x80.tif"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::string bytes = c.bytes;
+        char program[] = "stavik";
+        char option[] = "--run-name";
+        char* argv[] = {program, option, &bytes[0]};
+        stktest::LogCapture log;
+        std::vector<wxString> arguments;
+        EXPECT_FALSE(DecodeArguments(3, argv, arguments));
+        EXPECT_EQ(log.Texts(wxLOG_Error),
+                  std::vector<std::string>{std::string("The argument 2 on the command line, '") + c.shown +
+                                           "', is not valid UTF-8 text: it encodes no Unicode character."});
+    }
 }
 
 TEST(CommandLine, QuotedCommandReadsBackIntoTheSameWords) {

@@ -312,6 +312,65 @@ with open(os.path.join(SCRATCH, "out", "small-25", "Stavik parameters.ini")) as 
 check("angle=25\n" in text or text.endswith("angle=25"), f"overridden run: its parameters\n{text}")
 check(not os.listdir(elsewhere), "repeated runs wrote into the working directory")
 
+# The settings that change the results (precision, straight-pattern avoidance, 0 as nodata) are
+# fixed by the study: taken from the preferences of the first run, they are written into its
+# parameter file, log and rasters, and a repeat under other preferences gives the same rasters.
+def write_preferences(text):
+    os.makedirs(os.path.join(SCRATCH, "config", "Stavik"), exist_ok=True)
+    with open(os.path.join(SCRATCH, "config", "Stavik", "Stavik.ini"), "w") as out:
+        out.write(text)
+
+
+def gdalinfo(path):
+    return subprocess.run(["gdalinfo", path], capture_output=True, text=True).stdout
+
+
+write_preferences("[Processing]\nPrecision=0.01\nAvoidStraightPatterns=1\n[Output]\nnodata=1\n")
+result = run(run_args("settings", small_dem, small_sources))
+check(result.returncode == 0, f"settings run: exit code {result.returncode}\n{result.stderr}")
+settings = os.path.join(SCRATCH, "out", "settings")
+info = gdalinfo(os.path.join(settings, "settings_extent_tot.tif"))
+for line in ("Processing/precision=0.01", "Processing/avoidStraightPatterns=1", "Processing/nodata=1",
+             "NoData Value=0"):
+    check(line in info, f"settings run: gdalinfo shows {line!r}\n{info}")
+with open(os.path.join(settings, "Stavik.log")) as log:
+    text = log.read()
+check("Settings that change the results: precision 0.01 (preferences), avoid straight patterns yes (preferences), "
+      "0 as nodata yes (preferences)." in text, f"settings run: its log\n{text}")
+write_preferences("")
+result = run(["--parameters", os.path.join(settings, "Stavik parameters.ini"), "--run-name", "settings-again"])
+check(result.returncode == 0, f"settings repeated: exit code {result.returncode}\n{result.stderr}")
+result = run(run_args("settings-preferences", small_dem, small_sources))
+check(result.returncode == 0, f"default settings run: exit code {result.returncode}\n{result.stderr}")
+for name in ("susceptibility_max", "extent_tot"):
+    first = checksum(os.path.join(settings, f"settings_{name}.tif"))
+    again = checksum(os.path.join(SCRATCH, "out", "settings-again", f"settings-again_{name}.tif"))
+    other = checksum(os.path.join(SCRATCH, "out", "settings-preferences", f"settings-preferences_{name}.tif"))
+    check(first and first == again, f"settings repeated: {name} differs: {first} {again}")
+    # (gdalinfo's checksum of the maximum susceptibility, on whole numbers, cannot tell them apart)
+    check(name != "extent_tot" or first != other, f"the settings change {name}: {first} {other}")
+check("NoData Value=0" in gdalinfo(os.path.join(SCRATCH, "out", "settings-again", "settings-again_extent_tot.tif")),
+      "settings repeated: 0 is the nodata value")
+# The command line fixes them too, over the file's.
+result = run(["--parameters", os.path.join(settings, "Stavik parameters.ini"), "--run-name", "settings-options",
+              "--precision", "0.0003", "--avoid-straight-patterns-", "--enable-nodata-"])
+check(result.returncode == 0, f"settings options: exit code {result.returncode}\n{result.stderr}")
+with open(os.path.join(SCRATCH, "out", "settings-options", "Stavik parameters.ini")) as written:
+    text = written.read()
+check(text.endswith("[Processing]\nprecision=0.0003\navoidStraightPatterns=0\nnodata=0\n"),
+      f"settings options: the parameter file\n{text}")
+for name in ("susceptibility_max", "extent_tot"):
+    check(checksum(os.path.join(SCRATCH, "out", "settings-options", f"settings-options_{name}.tif")) ==
+          checksum(os.path.join(SCRATCH, "out", "settings-preferences", f"settings-preferences_{name}.tif")),
+          f"settings options: {name} as with the default preferences")
+result = run(run_args("settings-refused", small_dem, small_sources, ["--precision", "0.5"]))
+check(result.returncode == 1 and "The precision must lie between 1e-10 and 0.01 (0.5 given)." in result.stderr,
+      f"precision out of range: exit code {result.returncode}\n{result.stderr}")
+result = run(run_args("settings-refused", small_dem, small_sources, ["--precision", "fine"]))
+check(result.returncode == 2 and "The value of --precision is not a number: 'fine'." in result.stderr,
+      f"precision not a number: exit code {result.returncode}\n{result.stderr}")
+check(not os.path.exists(os.path.join(SCRATCH, "out", "settings-refused")), "refused precision: the run folder was made")
+
 # Under the C locale the command line is still read as UTF-8: the run name names the folder.
 zurich = "Zürich Süd".encode("utf-8")
 result = subprocess.run([STAVIK.encode()] + [a.encode() for a in run_args("x", small_dem, small_sources)[:4]] +

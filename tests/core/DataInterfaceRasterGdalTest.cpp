@@ -45,8 +45,17 @@ TEST(GdalRaster, OpenChecksTheRaster) {
         {"good", 1, true, {0, 10, 0, 100, 0, -10}, nullptr},
         {"two-bands", 2, true, {0, 10, 0, 100, 0, -10}, "Only a single raster band is allowed (2 found in file %s)."},
         {"not-square", 1, true, {0, 10, 0, 100, 0, -10.000001}, "The cell size is not square (file %s)."},
-        {"south-up", 1, true, {0, 10, 0, 100, 0, 10}, "The cell size is not square (file %s)."},
-        {"flipped", 1, true, {0, -10, 0, 100, 0, 10}, "The cell size is not square (file %s)."},
+        // Stored south-up or east to west, the cells are square: the message says what is wrong.
+        {"south-up", 1, true, {0, 10, 0, 100, 0, 10},
+         "The raster is stored south-up: its first row is its southern edge (file %s). Only north-up rasters are "
+         "read; turn it north-up first (gdalwarp does)."},
+        {"flipped", 1, true, {0, -10, 0, 100, 0, 10},
+         "The raster is stored south-up: its first row is its southern edge (file %s). Only north-up rasters are "
+         "read; turn it north-up first (gdalwarp does)."},
+        {"east to west", 1, true, {0, -10, 0, 100, 0, -10},
+         "The raster is stored east to west: its first column is its eastern edge (file %s). Only rasters stored "
+         "west to east are read; turn it first (gdalwarp does)."},
+        {"south-up, not square", 1, true, {0, 10, 0, 100, 0, 12}, "The cell size is not square (file %s)."},
         {"zero-cells", 1, true, {0, 0, 0, 100, 0, 0}, "The cell size is not square (file %s)."},
         {"rotated-x", 1, true, {0, 10, 1, 100, 0, -10}, "Rotations are not handled yet (file %s)."},
         {"rotated-y", 1, true, {0, 10, 0, 100, 0.5, -10}, "Rotations are not handled yet (file %s)."},

@@ -110,9 +110,9 @@ TEST(Dataset, EmptyPathIsAnEmptyRasterInMemory) {
     EXPECT_EQ(dem.GetCellSize(), 0.0);
 }
 
-TEST(Dataset, NegativeCellWidthIsRefusedAsNotSquare) {
+TEST(Dataset, RasterFlippedOnBothAxesIsRefusedForWhatItIs) {
     // Flipped on both axes: the cells have the same size in absolute value but the raster runs
-    // right to left and bottom to top.
+    // right to left and bottom to top. It was refused as "not square", which it is not.
     stktest::TempDir dir;
     const std::string path = dir.File("flipped.tif");
     const std::array<double, 6> gt = {1000, -10, 0, 2000, 0, 10};
@@ -120,7 +120,10 @@ TEST(Dataset, NegativeCellWidthIsRefusedAsNotSquare) {
     stktest::LogCapture log;
     stkDatasetDem dem(path);
     EXPECT_FALSE(dem.IsLoaded());
-    EXPECT_EQ(log.Texts(wxLOG_Error), (std::vector<std::string>{"The cell size is not square (file " + path + ").",
+    EXPECT_EQ(log.Texts(wxLOG_Error), (std::vector<std::string>{"The raster is stored south-up: its first row is its "
+                                                                "southern edge (file " + path + "). Only north-up "
+                                                                "rasters are read; turn it north-up first (gdalwarp "
+                                                                "does).",
                                                                 "The file " + path + " cannot be handled.",
                                                                 "Could not get metadata of " + path}));
 }

@@ -10,6 +10,7 @@
 #include <wx/regex.h>
 
 #include "TestHelpers.h"
+#include "base/stkHelpers.h"
 #include "base/stkParameters.h"
 
 namespace {
@@ -104,6 +105,29 @@ TEST(ParameterFile, WritesEveryKeyInOrderInTheCForm) {
         "limit=0.0003\n"
         "angle=22.5\n";
     EXPECT_EQ(stktest::ReadFileBytes(path), expected);
+}
+
+// The settings that change the results follow the models in a group of their own, which readers
+// that do not know it pass over; the groups before it keep their keys and their order.
+TEST(ParameterFile, ProcessingSettingsAreAGroupOfTheirOwnAfterTheModels) {
+    stktest::TempDir dir;
+    ASSERT_TRUE(HolmgrenRecord().SaveToFile(dir.File("without.ini")));
+    stkParameters p = HolmgrenRecord();
+    p.processingParameters.precision = 0.000312345678901;
+    p.processingParameters.avoidStraightPatterns = true;
+    p.processingParameters.zeroIsNodata = false;
+    ASSERT_TRUE(p.SaveToFile(dir.File("with.ini")));
+    EXPECT_EQ(stktest::ReadFileBytes(dir.File("with.ini")),
+              stktest::ReadFileBytes(dir.File("without.ini")) +
+                  "[Processing]\n"
+                  "precision=0.000312345678901\n"
+                  "avoidStraightPatterns=1\n"
+                  "nodata=0\n");
+
+    stkParameters loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(dir.File("with.ini")));
+    ExpectSameCommonFields(loaded, p);
+    EXPECT_TRUE(loaded.processingParameters == p.processingParameters);
 }
 
 TEST(ParameterFile, RoundTripKeepsWrittenFieldsAndTheOthers) {
@@ -428,6 +452,11 @@ TEST(ParameterFile, MalformedFilesAreRefusedWithoutAnAssertion) {
         {"undecodable text after a UTF-8 mark", std::string("\xef\xbb\xbf") + "DEM=d\xff\xfe.tif\n" + kHolmgrenFile,
          "its text cannot be decoded (it is not UTF-8)."},
         {"Latin-1 text", std::string("DEM=d\xe9m.tif\n") + kHolmgrenFile, ""},
+        // Bytes that look like UTF-8 and encode no character were read, then asserted on at the next save.
+        {"code point beyond U+10FFFF", std::string("DEM=d\xf4\x90\x8f\x9a.tif\n") + kHolmgrenFile,
+         "line 1 is not valid UTF-8 text."},
+        {"surrogate half", std::string(kHolmgrenFile) + "[Output]\ndir=/data/\xed\xa0\x80/\n",
+         "line 14 is not valid UTF-8 text."},
         {"subsection of a section", std::string("[Spreading/more]\na=1\n") + kHolmgrenFile, ""},
     };
     for (const Case& c : cases) {
@@ -462,6 +491,36 @@ TEST(ParameterFile, MalformedFilesAreRefusedWithoutAnAssertion) {
     }
 }
 
+// Text beyond the Basic Multilingual Plane and the noncharacters are text all the same: they come
+// back as written. A value that encodes no character at all is refused when the file is written,
+// without an assertion, and the file is left as it was.
+TEST(ParameterFile, UnicodeTextComesBackAndInvalidTextIsRefused) {
+    stktest::TempDir dir;
+    stkParameters saved = HolmgrenRecord();
+    saved.runName = wxString::FromUTF8("Z\xc3\xbcrich \xf0\x9f\x8f\x94 \xef\xbf\xbe \xf4\x8f\xbf\xbf");
+    saved.demPath = wxString::FromUTF8("/donn\xc3\xa9\x65s/\xe6\x96\x9c\xe9\x9d\xa2.tif");
+    ASSERT_TRUE(saved.SaveToFile(dir.File("p.ini")));
+    stkParameters loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(dir.File("p.ini")));
+    EXPECT_EQ(loaded.runName, saved.runName);
+    EXPECT_EQ(loaded.demPath, saved.demPath);
+
+    const std::string before = stktest::ReadFileBytes(dir.File("p.ini"));
+    saved.sourcesPath = wxString::FromUTF8("s\xf4\x90\x8f\x9a.tif");
+    ASSERT_NE(FindInvalidCharacter(saved.sourcesPath), wxString::npos);
+    AssertRecorder::Asserts().clear();
+    stktest::LogCapture log;
+    {
+        AssertRecorder recorder;
+        EXPECT_FALSE(saved.SaveToFile(dir.File("p.ini")));
+    }
+    EXPECT_TRUE(AssertRecorder::Asserts().empty()) << testing::PrintToString(AssertRecorder::Asserts());
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"The parameter file " + dir.File("p.ini") +
+                                                               " cannot be written: the value of /Sources/path is "
+                                                               "not valid text."});
+    EXPECT_EQ(stktest::ReadFileBytes(dir.File("p.ini")), before);
+}
+
 // "nan" and "inf" read as numbers and passed every range check after them.
 TEST(ParameterFile, NumbersThatAreNotFiniteAreRefused) {
     for (const char* text : {"nan", "inf", "-inf", "NaN", "infinity"}) {
@@ -478,4 +537,74 @@ TEST(ParameterFile, NumbersThatAreNotFiniteAreRefused) {
                   std::vector<std::string>{"The value of /Spreading/dh in the parameter file " + path +
                                            " is not a finite number: '" + text + "'."});
     }
+}
+
+// A file without the group (one saved before it existed) leaves every setting to the preferences;
+// one that holds some of them fixes those alone.
+TEST(ParameterFile, ProcessingSettingsMissingFromTheFileStayUnset) {
+    struct Case {
+        const char* name;
+        const char* group;
+        ProcessingParameters expected;
+    };
+    const Case cases[] = {
+        {"no group", "", {}},
+        {"precision only", "[Processing]\nprecision=0.01\n", {0.01, std::nullopt, std::nullopt}},
+        {"flags only", "[Processing]\navoidStraightPatterns=0\nnodata=1\n", {std::nullopt, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stktest::TempDir dir;
+        ASSERT_TRUE(stktest::WriteFileBytes(dir.File("p.ini"), kHolmgrenFile + std::string(c.group)));
+        stkParameters p;
+        p.processingParameters.precision = 0.001;  // loading replaces whatever the record held
+        ASSERT_TRUE(p.LoadFromFile(dir.File("p.ini")));
+        EXPECT_TRUE(p.processingParameters == c.expected);
+    }
+}
+
+// A setting that cannot be read is not quietly replaced by the preference: the results would
+// differ from the study's without a word.
+TEST(ParameterFile, UnreadableProcessingSettingsRefuseTheFile) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"precision=fine", "The value of /Processing/precision in the parameter file %P is not a finite number: 'fine'."},
+        {"precision=nan", "The value of /Processing/precision in the parameter file %P is not a finite number: 'nan'."},
+        {"avoidStraightPatterns=maybe",
+         "The value of /Processing/avoidStraightPatterns in the parameter file %P is not 0 or 1: 'maybe'."},
+        {"nodata=", "The value of /Processing/nodata in the parameter file %P is not 0 or 1: ''."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        stktest::TempDir dir;
+        const std::string path = dir.File("p.ini");
+        ASSERT_TRUE(stktest::WriteFileBytes(path, kHolmgrenFile + std::string("[Processing]\n") + c.line + "\n"));
+        stktest::LogCapture log;
+        stkParameters p;
+        EXPECT_FALSE(p.LoadFromFile(path));
+        wxString expected = c.message;
+        expected.Replace("%P", path);
+        EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{expected.ToStdString()});
+    }
+}
+
+// A set that leaves the settings to the preferences, saved over a file that fixed them, must not
+// keep them fixed.
+TEST(ParameterFile, SettingsLeftToThePreferencesLeaveTheFile) {
+    stktest::TempDir dir;
+    const std::string path = dir.File("p.ini");
+    stkParameters p = HolmgrenRecord();
+    p.processingParameters.precision = 0.01;
+    p.processingParameters.zeroIsNodata = true;
+    ASSERT_TRUE(p.SaveToFile(path));
+    p.processingParameters.zeroIsNodata.reset();
+    ASSERT_TRUE(p.SaveToFile(path));
+    EXPECT_NE(stktest::ReadFileBytes(path).find("[Processing]\nprecision=0.01\n"), std::string::npos);
+    EXPECT_EQ(stktest::ReadFileBytes(path).find("nodata"), std::string::npos);
+    p.processingParameters = ProcessingParameters();
+    ASSERT_TRUE(p.SaveToFile(path));
+    EXPECT_EQ(stktest::ReadFileBytes(path).find("Processing"), std::string::npos);
 }

@@ -282,6 +282,17 @@ TEST(Parameters, IsOkChecksInOrder) {
              p.frictionParameters.reachAngle = 95;
          },
          ""},
+        // The precision that the engine accepts, checked before anything is written.
+        {"precision at its bounds",
+         [](stkParameters& p, const stktest::TempDir&) { p.processingParameters.precision = 0.01; }, ""},
+        {"precision above its range",
+         [](stkParameters& p, const stktest::TempDir&) { p.processingParameters.precision = 0.05; },
+         "The precision must lie between 1e-10 and 0.01 (0.05 given)."},
+        {"precision 0", [](stkParameters& p, const stktest::TempDir&) { p.processingParameters.precision = 0; },
+         "The precision must lie between 1e-10 and 0.01 (0 given)."},
+        {"precision not a number",
+         [](stkParameters& p, const stktest::TempDir&) { p.processingParameters.precision = std::nan(""); },
+         "The precision must be a finite number (nan given)."},
         // 10^8 took 3.2 GB for three source cells.
         {"memory length beyond its bound",
          [](stkParameters& p, const stktest::TempDir&) {

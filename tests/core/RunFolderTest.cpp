@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <unistd.h>
+
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/regex.h>
@@ -13,6 +15,7 @@
 #include "DriverTestSupport.h"
 #include "TestHelpers.h"
 #include "base/stkParameters.h"
+#include "base/stkPlatform.h"
 #include "base/stkRunFolder.h"
 
 using stktest::LogCapture;
@@ -53,6 +56,21 @@ void Write(const wxString& folder, const std::string& name, const std::string& c
 
 std::string Read(const wxString& folder, const std::string& name) {
     return stktest::ReadFileBytes((folder + wxString::FromUTF8(name)).ToStdString(wxConvUTF8));
+}
+
+// The log of a run that completed: its line that says so.
+const char kCompletedLog[] = "10:15:00: Calculation over.\n";
+
+// The parameter file that a chunk of the parameter set writes.
+std::string ChunkParameterFile(stkParameters p, int chunk) {
+    p.chunk = chunk;
+    p.MakePathsAbsolute();
+    // A run writes the settings it took from the preferences too.
+    p.FillProcessingFromPreferences();
+    stktest::TempDir dir;
+    const std::string path = dir.File("chunk.ini");
+    EXPECT_TRUE(p.SaveToFile(path));
+    return stktest::ReadFileBytes(path);
 }
 
 // Releases the claims the test took, whatever way it ends.
@@ -107,7 +125,7 @@ TEST(RunFolder, RunThatLosesTheRaceForItsFolderIsRefused) {
     const wxString runDir = p.GetRunOutputDir();
     // The other run makes the folder between the look and the creation, and completes there.
     stkRunFolder::SetRaceHookForTests([&]() {
-        Write(runDir, "Stavik.log", "the other run's log");
+        Write(runDir, "Stavik.log", kCompletedLog);
         Write(runDir, "Stavik parameters.ini", "the other run's parameters");
         Write(runDir, "race_extent_tot.tif", "the other run's result");
     });
@@ -117,7 +135,7 @@ TEST(RunFolder, RunThatLosesTheRaceForItsFolderIsRefused) {
     stkRunFolder::SetRaceHookForTests(nullptr);
     EXPECT_FALSE(ok);
     EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{("The path " + runDir + " already exists").ToStdString()});
-    EXPECT_EQ(Read(runDir, "Stavik.log"), "the other run's log");
+    EXPECT_EQ(Read(runDir, "Stavik.log"), kCompletedLog);
     EXPECT_EQ(Read(runDir, "Stavik parameters.ini"), "the other run's parameters");
     EXPECT_EQ(Read(runDir, "race_extent_tot.tif"), "the other run's result");
 }
@@ -174,8 +192,8 @@ TEST(RunFolder, FolderOfARunThatDidNotCompleteIsTakenOver) {
     EXPECT_EQ(Read(runDir, names[2]), "how the first attempt went");
 }
 
-// A folder that holds a final output, or anything that is not what a run of that name leaves, is
-// never touched.
+// A folder that holds a final output of a run that completed, or anything that is not what a run
+// of that name leaves, is never touched.
 TEST(RunFolder, FolderHoldingAnythingElseIsNeverTouched) {
     const char* const others[] = {"keep_susceptibility_max.tif", "keep_susceptibility_sum.tif",
                                   "keep_extent_tot.tif",         "keep_nb_propagations.tif",
@@ -189,7 +207,7 @@ TEST(RunFolder, FolderHoldingAnythingElseIsNeverTouched) {
         TempDir dir;
         stkParameters p = RunIn(dir, "keep");
         const wxString runDir = p.GetRunOutputDir();
-        Write(runDir, "Stavik.log", "log");
+        Write(runDir, "Stavik.log", kCompletedLog);
         Write(runDir, "keep_extent_tot-tmp.tif", "temporary");
         Write(runDir, other, "theirs");
         Claims claims;
@@ -197,7 +215,7 @@ TEST(RunFolder, FolderHoldingAnythingElseIsNeverTouched) {
         EXPECT_FALSE(claims.Check(p));
         EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{("The path " + runDir + " already exists").ToStdString()});
         EXPECT_EQ(NamesIn(runDir).size(), 3u);
-        EXPECT_EQ(Read(runDir, "Stavik.log"), "log");
+        EXPECT_EQ(Read(runDir, "Stavik.log"), kCompletedLog);
         EXPECT_EQ(Read(runDir, "keep_extent_tot-tmp.tif"), "temporary");
         EXPECT_EQ(Read(runDir, other), "theirs");
     }
@@ -219,11 +237,12 @@ TEST(RunFolder, ChunkWhoseFinalOutputsExistIsRefused) {
     stkParameters p = RunIn(dir, "job");
     p.chunksNb = 3;
     const wxString runDir = p.GetRunOutputDir();
-    Write(runDir, "Stavik-chunk-1.log", "chunk 1");
-    Write(runDir, "Stavik parameters-chunk-1.ini", "chunk 1");
+    const std::string chunk1Parameters = ChunkParameterFile(p, 1);
+    Write(runDir, "Stavik-chunk-1.log", kCompletedLog);
+    Write(runDir, "Stavik parameters-chunk-1.ini", chunk1Parameters);
     Write(runDir, "job-chunk-1_extent_tot.tif", "chunk 1's result");
     Write(runDir, "Stavik-chunk-2.log", "chunk 2, cancelled");
-    Write(runDir, "Stavik parameters-chunk-2.ini", "chunk 2");
+    Write(runDir, "Stavik parameters-chunk-2.ini", ChunkParameterFile(p, 2));
     Write(runDir, "job-chunk-2_extent_tot-tmp.tif", "chunk 2's temporary raster");
     Write(runDir, "notes.txt", "the user's");
 
@@ -233,7 +252,7 @@ TEST(RunFolder, ChunkWhoseFinalOutputsExistIsRefused) {
     EXPECT_FALSE(claims.Check(p));
     EXPECT_EQ(log.Texts(wxLOG_Error),
               std::vector<std::string>{("The path " + runDir + " already holds the final outputs of chunk 1.").ToStdString()});
-    EXPECT_EQ(Read(runDir, "Stavik-chunk-1.log"), "chunk 1");
+    EXPECT_EQ(Read(runDir, "Stavik-chunk-1.log"), kCompletedLog);
 
     log.Clear();
     p.chunk = 2;
@@ -245,7 +264,7 @@ TEST(RunFolder, ChunkWhoseFinalOutputsExistIsRefused) {
     p.chunk = 3;
     EXPECT_TRUE(claims.Check(p)) << log.Dump();
     EXPECT_EQ(Read(runDir, "job-chunk-1_extent_tot.tif"), "chunk 1's result");
-    EXPECT_EQ(Read(runDir, "Stavik parameters-chunk-1.ini"), "chunk 1");
+    EXPECT_EQ(Read(runDir, "Stavik parameters-chunk-1.ini"), chunk1Parameters);
     EXPECT_EQ(Read(runDir, "notes.txt"), "the user's");
 }
 
@@ -255,4 +274,218 @@ TEST(RunFolder, EachChunkHasItsOwnLogAndParameterFile) {
     EXPECT_EQ(stkRunFolder::GetLogFileName(4, 2), "Stavik-chunk-2.log");
     EXPECT_EQ(stkRunFolder::GetParameterFileName(1, 1), "Stavik parameters.ini");
     EXPECT_EQ(stkRunFolder::GetParameterFileName(4, 2), "Stavik parameters-chunk-2.ini");
+}
+
+namespace {
+
+// Every name and byte below a folder, a link as the path it holds: what must not change.
+std::string Snapshot(const wxString& folder) {
+    std::string all;
+    for (const std::string& name : NamesIn(folder)) {
+        const wxString path = folder + wxString::FromUTF8(name);
+        all += name + "\n";
+        if (GetPathKind(path) == stkPathKind::Link) {
+            char target[4096] = "";
+            const ssize_t length = readlink(path.fn_str(), target, sizeof(target) - 1);
+            all += "-> " + std::string(target, length > 0 ? static_cast<size_t>(length) : 0) + "\n";
+        } else if (wxDirExists(path)) {
+            all += Snapshot(path + "/");
+        } else {
+            all += Read(folder, name) + "\n";
+        }
+    }
+    return all;
+}
+
+// A symbolic link at the path (its folder made first) to the target.
+void Link(const std::string& target, const wxString& path) {
+    wxString bare = path;
+    if (bare.EndsWith("/")) bare.RemoveLast();
+    wxFileName::Mkdir(wxFileName(bare).GetPath(), 0777, wxPATH_MKDIR_FULL);
+    ASSERT_EQ(symlink(target.c_str(), bare.fn_str()), 0) << bare;
+}
+
+}  // namespace
+
+// A run folder that was a link to another folder had every result written there, and the
+// parameter file and temporary rasters found there replaced or deleted as leftovers; a run log
+// that was a link had the log written into its target. In a shared output folder one user could
+// aim another's run at anything the victim may write. A link is never followed: the run is refused
+// with the link named, and nothing outside the output folder changes.
+TEST(RunFolder, LinksAreNeverFollowed) {
+    struct Case {
+        const char* name;
+        int chunksNb;
+        const char* link;  // the link's name in the run folder; null: the run folder is the link
+        const char* target;  // in the decoy folder
+    };
+    const Case cases[] = {
+        {"run folder", 1, nullptr, ""},
+        {"dangling run folder", 1, nullptr, "none/"},
+        {"chunk's run folder", 2, nullptr, ""},
+        {"log", 1, "Stavik.log", "target.txt"},
+        {"parameter file", 1, "Stavik parameters.ini", "target.txt"},
+        {"temporary raster", 1, "r7_extent_tot-tmp.tif", "target.txt"},
+        {"final raster", 1, "r7_extent_tot.tif", "target.txt"},
+        {"kept log", 1, "Stavik_2024-05-01_101500.log", "target.txt"},
+        {"folder", 1, "sub", ""},
+        {"chunk's log", 2, "Stavik-chunk-1.log", "target.txt"},
+        {"chunk's temporary raster", 2, "r7-chunk-1_extent_tot-tmp.tif", "target.txt"},
+        {"other chunk's parameter file", 2, "Stavik parameters-chunk-2.ini", "Stavik parameters.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string decoy = dir.File("elsewhere/");
+        Write(decoy, "Stavik parameters.ini", "someone else's parameters");
+        Write(decoy, "r7_extent_tot-tmp.tif", "someone else's raster");
+        Write(decoy, "Stavik.log", "someone else's log");
+        Write(decoy, "target.txt", "someone else's file");
+        const std::string before = Snapshot(decoy);
+
+        stkParameters p = RunIn(dir, "r7");
+        p.chunksNb = c.chunksNb;
+        const wxString runDir = p.GetRunOutputDir();
+        Link(decoy + c.target, c.link ? runDir + c.link : runDir);
+
+        Claims claims;
+        LogCapture log;
+        EXPECT_FALSE(claims.Check(p));
+        const wxString expected =
+            c.link ? wxString::Format("The run folder %s holds a symbolic link, %s: a run never writes through a link "
+                                      "it did not make.",
+                                      runDir, c.link)
+                   : wxString::Format("The run folder %s is a symbolic link: a run never writes through a link it did "
+                                      "not make.",
+                                      runDir);
+        EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{expected.ToStdString()});
+        EXPECT_EQ(Snapshot(decoy), before);
+        EXPECT_FALSE(stkRunFolder::IsClaimed(p));
+    }
+}
+
+// A run killed while its final files took their names left some of them (1 to 6 rasters, or the
+// polygon file without its .shp) and a log that ends before "Calculation over."; the re-run said
+// only that the path existed. The folder of such a run is taken over like that of any run that did
+// not complete, saying so: its partial final files go with the rest. A log that says the run
+// completed keeps them, and so does a folder without a log (the files are not a run's).
+TEST(RunFolder, FolderOfARunKilledBetweenItsFinalRenamesIsTakenOver) {
+    struct Case {
+        const char* log;  // null: no log
+        bool takenOver;
+    };
+    const Case cases[] = {
+        {"10:15:00: Writing again_extent_tot.tif (Total extent)\n", true},
+        {"", true},
+        {"10:15:00: Calculation over.\n10:15:01: The cancel came after the run had completed.\n", false},
+        // Written under a locale that is not UTF-8: still the log of a completed run.
+        {"10:14:00: Run folder /data/Z\xfcrich/\n10:15:00: Calculation over.\n", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log ? c.log : "no log");
+        TempDir dir;
+        stkParameters p = RunIn(dir, "again");
+        const wxString runDir = p.GetRunOutputDir();
+        if (c.log) Write(runDir, "Stavik.log", c.log);
+        Write(runDir, "Stavik parameters.ini", "its parameters");
+        for (const char* name : {"again_susceptibility_max.tif", "again_extent_tot-final-tmp.tif",
+                                 "again_extent_tot-tmp.tif", "again_all_extents.prj", "again_all_extents.dbf",
+                                 "again_all_extents.shx", "again_all_extents-tmp.shp"}) {
+            Write(runDir, name, "partial");
+        }
+        const std::vector<std::string> before = NamesIn(runDir);
+
+        Claims claims;
+        LogCapture log;
+        EXPECT_EQ(claims.Check(p), c.takenOver) << log.Dump();
+        if (!c.takenOver) {
+            EXPECT_EQ(log.Texts(wxLOG_Error),
+                      std::vector<std::string>{("The path " + runDir + " already exists").ToStdString()});
+            EXPECT_EQ(NamesIn(runDir), before);
+            continue;
+        }
+        EXPECT_EQ(log.Texts(wxLOG_Warning),
+                  std::vector<std::string>{("The run folder " + runDir +
+                                            " holds 4 final files of a run that did not complete (its log does not "
+                                            "say that the calculation was over): they are deleted and the run starts "
+                                            "again.")
+                                               .ToStdString()});
+        std::vector<std::string> left = NamesIn(runDir);
+        EXPECT_EQ(left.front(), "Stavik.log");
+        EXPECT_EQ(left.size(), std::string(c.log).empty() ? 1u : 2u) << testing::PrintToString(left);
+    }
+}
+
+// A chunk ran in the folder of a completed run that was not split into chunks, and wrote beside its
+// results; chunks of two different studies (another reach angle) ran in one folder. A chunk shares
+// its folder only with chunks of the same study: the other chunks' parameter files must hold its
+// parameters (chunk number and count aside).
+TEST(RunFolder, ChunksShareAFolderOnlyWithChunksOfTheirStudy) {
+    struct Case {
+        const char* name;
+        std::function<void(stkParameters& p, const wxString& runDir)> arrange;
+        const char* error;  // %s the run folder, {file} the other chunk's parameter file; null: accepted
+    };
+    const char* const onePiece = "The path %s holds a run that is not split into chunks: the chunks of a job need a "
+                                 "folder of their own.";
+    const Case cases[] = {
+        {"completed run in one piece",
+         [](stkParameters& p, const wxString& runDir) {
+             Write(runDir, "Stavik.log", kCompletedLog);
+             Write(runDir, "Stavik parameters.ini", ChunkParameterFile(p, 1));
+             Write(runDir, "job_extent_tot.tif", "its result");
+         },
+         onePiece},
+        {"run in one piece that failed",
+         [](stkParameters& p, const wxString& runDir) {
+             Write(runDir, "Stavik.log", "it failed");
+             Write(runDir, "Stavik parameters.ini", ChunkParameterFile(p, 1));
+         },
+         onePiece},
+        {"chunk of another reach angle",
+         [](stkParameters p, const wxString& runDir) {
+             p.frictionParameters.reachAngle = 35.0;
+             Write(runDir, "Stavik parameters-chunk-1.ini", ChunkParameterFile(p, 1));
+         },
+         "The path %s holds the chunks of another study: its parameter file {file} differs from this run's parameters "
+         "(/Friction/angle). The chunks of a job share a folder only when their parameters are the same."},
+        {"chunk of another model",
+         [](stkParameters p, const wxString& runDir) {
+             p.frictionParameters.algorithm = "perla";
+             Write(runDir, "Stavik parameters-chunk-1.ini", ChunkParameterFile(p, 1));
+         },
+         "The path %s holds the chunks of another study: its parameter file {file} differs from this run's parameters "
+         "(/Friction/algorithm). The chunks of a job share a folder only when their parameters are the same."},
+        {"unreadable parameter file",
+         [](stkParameters&, const wxString& runDir) { Write(runDir, "Stavik parameters-chunk-1.ini", "[x]\n=1\n"); },
+         "The path %s holds the chunks of another study: its parameter file {file} differs from this run's parameters "
+         "(it cannot be read). The chunks of a job share a folder only when their parameters are the same."},
+        {"chunk of the same study, in another count",
+         [](stkParameters p, const wxString& runDir) {
+             p.chunksNb = 4;
+             Write(runDir, "Stavik-chunk-1.log", kCompletedLog);
+             Write(runDir, "Stavik parameters-chunk-1.ini", ChunkParameterFile(p, 1));
+             Write(runDir, "job-chunk-1_extent_tot.tif", "chunk 1's result");
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        stkParameters p = RunIn(dir, "job");
+        p.chunksNb = 2;
+        p.chunk = 2;
+        const wxString runDir = p.GetRunOutputDir();
+        c.arrange(p, runDir);
+        const std::vector<std::string> before = NamesIn(runDir);
+        Claims claims;
+        LogCapture log;
+        EXPECT_EQ(claims.Check(p), c.error == nullptr) << log.Dump();
+        if (!c.error) continue;
+        wxString expected = wxString::Format(c.error, runDir);
+        expected.Replace("{file}", runDir + "Stavik parameters-chunk-1.ini");
+        EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{expected.ToStdString()});
+        EXPECT_EQ(NamesIn(runDir), before);
+    }
 }

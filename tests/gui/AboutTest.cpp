@@ -1,5 +1,5 @@
 // The About window: the version line and the licence text, found in each of its places relative
-// to the start-up folder, in UTF-8 or UTF-16 with a byte-order mark.
+// to the start-up folder or beside the executable, in UTF-8 or UTF-16 with a byte-order mark.
 
 #include <string>
 
@@ -25,16 +25,23 @@ class About : public stkFrameAbout {
     using stkFrameAbout::m_textLicense;
 };
 
-// The program started in root/a/b/c: every place of the licence lies inside root.
+// The program started in root/a/b/c, its executable in root/prefix/bin: every place of the licence
+// lies inside root.
 class AboutWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         startup = root.File("a/b/c");
         wxFileName::Mkdir(startup, 0755, wxPATH_MKDIR_FULL);
+        wxFileName::Mkdir(root.File("prefix/bin"), 0755, wxPATH_MKDIR_FULL);
+        wxFileName::Mkdir(root.File("prefix/share/stavik"), 0755, wxPATH_MKDIR_FULL);
         previousStartup = GetStartupFolder();
         SetStartupFolder(startup);
+        SetExecutableFolder(root.File("prefix/bin"));
     }
-    void TearDown() override { SetStartupFolder(previousStartup); }
+    void TearDown() override {
+        SetStartupFolder(previousStartup);
+        SetExecutableFolder(wxEmptyString);
+    }
 
     // Writes the file at the place (relative to the start-up folder).
     void Put(const std::string& place, const std::string& bytes) {
@@ -78,6 +85,25 @@ TEST_F(AboutWindow, LicenceIsFoundInEachOfItsPlaces) {
         name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
         wxRemoveFile(name.GetFullPath());
     }
+}
+
+// Started from any folder, the program finds the copy the build puts beside it, or the one an
+// installation puts under share/stavik; the places of the start-up folder come first.
+TEST_F(AboutWindow, LicenceBesideTheExecutableIsFoundWhereverTheProgramStarted) {
+    struct Case {
+        const char* file;  // relative to root/prefix
+        const char* text;
+    };
+    const Case cases[] = {{"share/stavik/license.txt", "installed"}, {"bin/license.txt", "built"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(stktest::WriteFileBytes(root.File("prefix/") + c.file, std::string(c.text) + "\n"));
+        About* window = new About();  // destroyed below
+        EXPECT_EQ(window->m_textLicense->GetValue(), std::string(c.text) + "\n");
+        window->Destroy();
+    }
+    Put("../license.txt", "started beside it\n");
+    EXPECT_EQ(stkFrameAbout::GetLicenseText(), "started beside it\n");
 }
 
 TEST_F(AboutWindow, FirstPlaceThatExistsWins) {

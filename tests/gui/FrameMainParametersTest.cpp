@@ -446,6 +446,53 @@ TEST_F(FrameMainParameters, LoadParametersShowsTheFileAndRemembersIt) {
     EXPECT_EQ(stkConfig::ReadString("/LastOpened", ""), dir.File("set.ini"));
 }
 
+// A parameter file that fixes settings that change the results: the window says which of them
+// differ from the preferences, and the sets it gives (to the queue, to a saved file) carry them
+// until a file that fixes none is loaded.
+TEST_F(FrameMainParameters, SettingsThatAFileFixesGoWithTheSetsOfTheWindow) {
+    TempDir dir;
+    stkParameters fixed = BaseSet();
+    fixed.spreadingParameters.algorithm = "d8";
+    stkParameters plain = fixed;
+    fixed.processingParameters = {0.01, true, false};
+    ASSERT_TRUE(fixed.SaveToFile(dir.File("fixed.ini")));
+    ASSERT_TRUE(plain.SaveToFile(dir.File("plain.ini")));
+
+    LogCapture log;
+    {
+        DialogAnswerer answer(wxID_OK);
+        main->chosenPath = dir.File("fixed.ini");
+        main->Menu("Load parameters");
+    }
+    EXPECT_EQ(log.Texts(wxLOG_Warning),
+              std::vector<std::string>{"The parameter file " + dir.File("fixed.ini") +
+                                       " fixes settings that change the results: precision 0.01 (preferences: "
+                                       "0.0003); avoid straight patterns yes (preferences: no). The runs added to the "
+                                       "queue use them, not your preferences, until another parameter file is "
+                                       "loaded."});
+    stkParameters extracted;
+    ASSERT_TRUE(main->ExtractParamsFromGui(extracted));
+    EXPECT_TRUE(extracted.processingParameters == fixed.processingParameters);
+    {
+        DialogAnswerer answer(wxID_OK);
+        main->chosenPath = dir.File("saved.ini");
+        main->Menu("Save parameters");
+    }
+    stkParameters saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir.File("saved.ini")));
+    EXPECT_TRUE(saved.processingParameters == fixed.processingParameters);
+
+    log.Clear();
+    {
+        DialogAnswerer answer(wxID_OK);
+        main->chosenPath = dir.File("plain.ini");
+        main->Menu("Load parameters");
+    }
+    EXPECT_TRUE(log.Texts(wxLOG_Warning).empty()) << log.Dump();
+    ASSERT_TRUE(main->ExtractParamsFromGui(extracted));
+    EXPECT_TRUE(extracted.processingParameters == ProcessingParameters());
+}
+
 TEST_F(FrameMainParameters, LoadingAFileWithAnAlgorithmTheWindowDoesNotOfferKeepsTheLastOpenedFile) {
     TempDir dir;
     stkParameters saved = BaseSet();

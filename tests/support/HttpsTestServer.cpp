@@ -55,6 +55,7 @@ X509* MakeCertificate(EVP_PKEY* key) {
 const char* Reason(int status) {
     switch (status) {
         case 200: return "OK";
+        case 302: return "Found";
         case 404: return "Not Found";
         default: return "Error";
     }
@@ -170,7 +171,9 @@ void HttpsTestServer::Answer(int socket) {
     }
     const std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) +
                              "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                             std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+                             std::to_string(response.body.size()) +
+                             (response.location.empty() ? "" : "\r\nLocation: " + response.location) +
+                             "\r\nConnection: close\r\n\r\n";
     const std::string body = response.body.substr(0, response.sendOnly);
     const std::string all = head + body;
     size_t sent = 0;

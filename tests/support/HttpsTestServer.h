@@ -22,6 +22,7 @@ class HttpsTestServer {
         std::string body;
         int delayMilliseconds = 0;  // waits that long before answering (the server's stop ends the wait)
         size_t sendOnly = std::string::npos;  // sends only that many bytes of the body, then drops the connection
+        std::string location;  // sent as the Location header (a redirection) when not empty
     };
 
     // `folder`: where the certificate file is written.

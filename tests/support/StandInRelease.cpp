@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include <openssl/evp.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
 
@@ -22,7 +23,7 @@ StandInRelease::StandInRelease() {
     signer = std::make_unique<TestSigner>(folder.File("publisher.pem"));
     if (!IsOk()) return;
     OfferRelease("2.2.0");
-    SetInstaller(kInstaller, signer->Sign(kInstaller));
+    PublishRelease("2.2.0", kInstaller);
 }
 
 StandInRelease::~StandInRelease() {
@@ -57,13 +58,40 @@ void StandInRelease::OfferRelease(const std::string& version) {
            "\",\"channel\":\"stable\"}");
 }
 
-void StandInRelease::SetInstaller(const std::string& content, const std::string& signature) {
+void StandInRelease::SetInstaller(const std::string& content) {
     HttpsTestServer::Response file;
     file.body = content;
     server->Set(kInstallerPath, file);
+}
+
+void StandInRelease::SetRecord(const std::string& record, const std::string& signature) {
+    HttpsTestServer::Response text;
+    text.body = record;
+    server->Set(std::string(kInstallerPath) + ".release", text);
     HttpsTestServer::Response sig;
     sig.body = signature;
-    server->Set(std::string(kInstallerPath) + ".sig", sig);
+    server->Set(std::string(kInstallerPath) + ".release.sig", sig);
+}
+
+std::string StandInRelease::RecordText(const std::string& version, const std::string& installer,
+                                       const std::string& name) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(installer.data(), installer.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hexadecimal;
+    for (unsigned int i = 0; i < length; ++i) {
+        const unsigned char byte = digest[i];
+        static const char kDigits[] = "0123456789abcdef";
+        hexadecimal += kDigits[byte >> 4];
+        hexadecimal += kDigits[byte & 15];
+    }
+    return "Stavik release record 1\nname=" + name + "\nversion=" + version + "\nsha256=" + hexadecimal + "\n";
+}
+
+void StandInRelease::PublishRelease(const std::string& version, const std::string& installer) {
+    SetInstaller(installer);
+    const std::string record = RecordText(version, installer);
+    SetRecord(record, signer->Sign(record));
 }
 
 std::vector<std::string> StandInRelease::LeftInDownloads() const {

@@ -11,8 +11,8 @@
 
 namespace stktest {
 
-// A stand-in release service that offers 2.2.0, with an installer signed by the publisher's key
-// (a key of the test's own). While it exists the temporary folder (TMPDIR), where downloads go,
+// A stand-in release service that offers 2.2.0, with an installer and its release record signed by
+// the publisher's key (a key of the test's own). While it exists the temporary folder (TMPDIR), where downloads go,
 // is a folder of its own, so that what is left there can be counted.
 class StandInRelease {
   public:
@@ -33,8 +33,15 @@ class StandInRelease {
     void Answer(const std::string& body);
     // An answer naming the version and the installer at kInstallerPath.
     void OfferRelease(const std::string& version);
-    // The installer's bytes and the signature served beside it.
-    void SetInstaller(const std::string& content, const std::string& signature);
+    // The installer's bytes.
+    void SetInstaller(const std::string& content);
+    // The release record and the signature served beside the installer.
+    void SetRecord(const std::string& record, const std::string& signature);
+    // The release record of an installer as the publisher writes it.
+    static std::string RecordText(const std::string& version, const std::string& installer,
+                                  const std::string& name = "stavik");
+    // Publishes the installer of a release with its record, signed by the publisher's key.
+    void PublishRelease(const std::string& version, const std::string& installer);
     // The files left in the downloads folder.
     std::vector<std::string> LeftInDownloads() const;
 

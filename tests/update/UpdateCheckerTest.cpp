@@ -34,9 +34,8 @@ class UpdateService : public ::testing::Test {
 
     void Answer(const std::string& body) { release.Answer(body); }
     void OfferRelease(const std::string& version) { release.OfferRelease(version); }
-    void SetInstaller(const std::string& content, const std::string& signature) {
-        release.SetInstaller(content, signature);
-    }
+    void SetInstaller(const std::string& content) { release.SetInstaller(content); }
+    void SetRecord(const std::string& record, const std::string& signature) { release.SetRecord(record, signature); }
     std::vector<std::string> LeftInDownloads() { return release.LeftInDownloads(); }
 
     // Runs the check to its end; returns how often the checker announced a new release.
@@ -45,6 +44,19 @@ class UpdateService : public ::testing::Test {
         EXPECT_EQ(checker.CheckUpdates([&announced]() { ++announced; }), 0);
         checker.WaitForCheck();
         return announced;
+    }
+
+    // The check offers the release; its download is refused for the reason, leaves nothing behind,
+    // and nothing can be installed.
+    void ExpectDownloadRefused(const char* why) {
+        log.Clear();
+        stkUpdateChecker checker(settings);
+        ASSERT_EQ(Check(checker), 1);
+        EXPECT_TRUE(checker.DownloadUpdate().IsEmpty());
+        wxLog::FlushActive();
+        EXPECT_TRUE(log.Contains(why)) << log.Dump();
+        EXPECT_TRUE(LeftInDownloads().empty());
+        EXPECT_EQ(checker.InstallUpdate(wxString()), stkUpdateChecker::InstallResult::Refused);
     }
 
     stktest::StandInRelease release;
@@ -184,6 +196,24 @@ TEST_F(UpdateService, ServiceErrorOrUntrustedCertificateIsACheckThatFailed) {
               "The availability of a new version could not be checked (the update service could not be reached).");
 }
 
+// A service that sends the check on to an http address was reported as one that "answered with an
+// error"; it says what happened.
+TEST_F(UpdateService, RedirectToHttpIsRefusedAndSaidSo) {
+    HttpsTestServer::Response redirect;
+    redirect.status = 302;
+    redirect.location = "http://127.0.0.1:" + std::to_string(server->Port()) + "/releases/latest";
+    server->Set("/releases/latest", redirect);
+    stkUpdateChecker checker(settings);
+    EXPECT_EQ(Check(checker), 0);
+    EXPECT_EQ(checker.GetStatus(), stkUpdateChecker::kRedirectRefused);
+    EXPECT_EQ(checker.GetUpdateStatusMessage(),
+              "The availability of a new version could not be checked (the update service sent the check on to an "
+              "address that is not https).");
+    EXPECT_EQ(server->Requests().size(), 1u);
+    wxLog::FlushActive();
+    EXPECT_TRUE(log.Contains("which is not an https address")) << log.Dump();
+}
+
 TEST_F(UpdateService, HttpServiceAddressIsNotAsked) {
     settings.serviceAddress = wxString::Format("http://127.0.0.1:%d/releases/latest", server->Port());
     stkUpdateChecker checker(settings);
@@ -242,47 +272,125 @@ TEST_F(UpdateService, InstallerThatFailsItsCheckIsDeletedAndNeverInstalled) {
         const char* why;  // part of the error logged
     };
     const std::string other = std::string(kInstaller) + " with a little something added";
+    const std::string record = stktest::StandInRelease::RecordText("2.2.0", kInstaller);
     const Case cases[] = {
-        {"tampered", [&]() { SetInstaller(other, signer->Sign(kInstaller)); }, "does not match the publisher's key"},
-        {"signed by another key", [&]() {
+        {"tampered", [&]() { SetInstaller(other); }, "its SHA-256 digest differs"},
+        {"record signed by another key", [&]() {
              stktest::TestSigner stranger(release.folder.File("stranger.pem"));
-             SetInstaller(kInstaller, stranger.Sign(kInstaller));
+             SetRecord(record, stranger.Sign(record));
          }, "does not match the publisher's key"},
-        {"unsigned", [&]() {
-             HttpsTestServer::Response file;
-             file.body = kInstaller;
-             server->Set("/files/stavik-2.2.0.msi", file);
-             server->Set("/files/stavik-2.2.0.msi.sig", HttpsTestServer::Response{404, "", 0, std::string::npos});
-         }, "signature of the update could not be downloaded"},
+        {"record changed after its signature", [&]() {
+             SetRecord(stktest::StandInRelease::RecordText("2.2.0", other), signer->Sign(record));
+         }, "does not match the publisher's key"},
+        {"unsigned record", [&]() {
+             server->Set("/files/stavik-2.2.0.msi.release.sig", HttpsTestServer::Response{404, "", 0, std::string::npos, ""});
+         }, "signed release record of the update could not be downloaded"},
+        {"no record", [&]() {
+             server->Set("/files/stavik-2.2.0.msi.release", HttpsTestServer::Response{404, "", 0, std::string::npos, ""});
+         }, "signed release record of the update could not be downloaded"},
+        {"record of another product", [&]() {
+             const std::string theirs = stktest::StandInRelease::RecordText("2.2.0", kInstaller, "other");
+             SetRecord(theirs, signer->Sign(theirs));
+         }, "is for other, not for Stavik"},
+        {"record that is not one", [&]() {
+             const std::string text = "name=stavik\nversion=2.2.0\n";
+             SetRecord(text, signer->Sign(text));
+         }, "is not one this program reads (its first line is not \"Stavik release record 1\")"},
         {"cut short", [&]() {
              HttpsTestServer::Response file;
              file.body = kInstaller;
              file.sendOnly = 10;
              server->Set("/files/stavik-2.2.0.msi", file);
-             HttpsTestServer::Response sig;
-             sig.body = signer->Sign(kInstaller);
-             server->Set("/files/stavik-2.2.0.msi.sig", sig);
          }, "stavik-2.2.0.msi failed"},
         {"not found", [&]() {
-             server->Set("/files/stavik-2.2.0.msi", HttpsTestServer::Response{404, "Not here", 0, std::string::npos});
+             server->Set("/files/stavik-2.2.0.msi", HttpsTestServer::Response{404, "Not here", 0, std::string::npos, ""});
          }, "HTTP status 404"},
         {"no publisher key set", [&]() { settings.publicKeyFile.clear(); }, "No public key is configured"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetInstaller(kInstaller, signer->Sign(kInstaller));
+        release.PublishRelease("2.2.0", kInstaller);
         const wxString key = settings.publicKeyFile;
         c.arrange();
-        log.Clear();
-        stkUpdateChecker checker(settings);
-        ASSERT_EQ(Check(checker), 1);
-        EXPECT_TRUE(checker.DownloadUpdate().IsEmpty());
-        wxLog::FlushActive();
-        EXPECT_TRUE(log.Contains(c.why)) << log.Dump();
-        EXPECT_TRUE(LeftInDownloads().empty());
-        EXPECT_EQ(checker.InstallUpdate(wxString()), stkUpdateChecker::InstallResult::Refused);
+        ExpectDownloadRefused(c.why);
         settings.publicKeyFile = key;
     }
+}
+
+// The signature covered the installer's bytes only: an old installer with its genuine signature,
+// announced as 9.9.9, was downloaded, verified and kept (on Windows it would have been run). The
+// publisher now signs the release's name, version and installer digest together, and the client
+// takes only the record of the release announced, newer than its own version, and only the
+// installer of that record.
+TEST_F(UpdateService, ReplayedReleaseIsRefused) {
+    const std::string oldInstaller = "installer bytes: pretend this is Stavik 2.0.0";
+    const std::string oldRecord = stktest::StandInRelease::RecordText("2.0.0", oldInstaller);
+    const std::string newRecord = stktest::StandInRelease::RecordText("2.2.0", kInstaller);
+    const std::string laterRecord = stktest::StandInRelease::RecordText("2.3.0", kInstaller);
+    struct Case {
+        const char* name;
+        const char* announced;
+        std::string installer;
+        std::string record;  // signed by the publisher
+        const char* why;
+    };
+    const Case cases[] = {
+        {"old release announced as newer", "9.9.9", oldInstaller, oldRecord,
+         "is for version 2.0.0, but the update service announced 9.9.9"},
+        {"old installer under the new record", "2.2.0", oldInstaller, newRecord, "its SHA-256 digest differs"},
+        {"record of another version", "2.2.0", kInstaller, laterRecord,
+         "is for version 2.3.0, but the update service announced 2.2.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OfferRelease(c.announced);
+        SetInstaller(c.installer);
+        SetRecord(c.record, signer->Sign(c.record));
+        ExpectDownloadRefused(c.why);
+    }
+}
+
+TEST(UpdateReleaseRecord, RecordNamesTheRelease) {
+    struct Case {
+        const char* text;
+        const char* why;  // empty: read
+    };
+    const std::string digest(64, 'a');
+    const std::string good = "Stavik release record 1\nname=stavik\nversion=2.2.0\nsha256=" + digest + "\n";
+    const Case cases[] = {
+        {"", "its first line is not \"Stavik release record 1\""},
+        {"Stavik release record 2\nname=stavik\nversion=2.2.0\nsha256=", "its first line is not"},
+        {"Stavik release record 1\nname=stavik\nversion=2.2.0\n", "it lacks its name, its version or its digest"},
+        {"Stavik release record 1\nname=stavik\nname=stavik\nversion=2.2.0\n", "repeats one"},
+        {"Stavik release record 1\nname=stavik\nchannel=stable\n", "is not one of its entries"},
+        {"Stavik release record 1\nname=stavik\nversion=2.2.0\nsha256=ABC\n", "64 lowercase hexadecimal digits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        stkReleaseRecord record;
+        wxString why;
+        EXPECT_FALSE(stkUpdateChecker::ParseReleaseRecord(c.text, record, why));
+        EXPECT_NE(why.Find(c.why), wxNOT_FOUND) << why;
+    }
+    for (const std::string& text : {good, std::string("Stavik release record 1\r\nname=stavik\r\nversion=2.2.0\r\n"
+                                                      "sha256=") + digest + "\r\n"}) {
+        stkReleaseRecord record;
+        wxString why;
+        ASSERT_TRUE(stkUpdateChecker::ParseReleaseRecord(text, record, why)) << why;
+        EXPECT_EQ(record.name, "stavik");
+        EXPECT_EQ(record.version, "2.2.0");
+        EXPECT_EQ(record.sha256, digest);
+    }
+
+    // The record of the announced version, newer than the running one.
+    stkReleaseRecord record{"stavik", "2.1.0", digest};
+    stktest::LogCapture log;
+    EXPECT_FALSE(stkUpdateChecker::AcceptRecord(record, "2.1.0", "2.1.0", "r"));
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"The release record r is for version 2.1.0, which is "
+                                                               "not newer than this version (2.1.0): the update is "
+                                                               "not installed."});
+    record.version = "2.2.0";
+    EXPECT_TRUE(stkUpdateChecker::AcceptRecord(record, "2.2.0", "2.1.0", "r"));
 }
 
 TEST_F(UpdateService, FileChangedAfterItsDownloadIsRefusedAndDeleted) {
@@ -293,6 +401,15 @@ TEST_F(UpdateService, FileChangedAfterItsDownloadIsRefusedAndDeleted) {
     stktest::WriteFileBytes(path.utf8_string(), "something else entirely");
     EXPECT_EQ(checker.InstallUpdate(path), stkUpdateChecker::InstallResult::Refused);
     EXPECT_FALSE(wxFileName::FileExists(path));
+
+    // A file that this checker did not download and verify is never installed, nor deleted.
+    const std::string elsewhere = release.folder.File("stavik-2.2.0.msi");
+    stktest::WriteFileBytes(elsewhere, kInstaller);
+    log.Clear();
+    EXPECT_EQ(checker.InstallUpdate(wxString::FromUTF8(elsewhere)), stkUpdateChecker::InstallResult::Refused);
+    EXPECT_TRUE(wxFileName::FileExists(wxString::FromUTF8(elsewhere)));
+    wxLog::FlushActive();
+    EXPECT_TRUE(log.Contains("was not downloaded and verified by this program")) << log.Dump();
 }
 
 TEST_F(UpdateService, HttpDownloadAddressIsRefused) {

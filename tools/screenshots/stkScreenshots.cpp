@@ -13,6 +13,7 @@
 #include <wx/filename.h>
 #include <wx/html/helpfrm.h>
 #include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -226,11 +227,32 @@ class ScreenshotApp : public stavikApp {
         for (wxWindow* window : wxTopLevelWindows) {
             if (window->IsShown() && static_cast<wxTopLevelWindow*>(window)->GetTitle() == title) {
                 Save(window, name);
+                SaveOtherPages(window, name);
                 window->Close(true);
                 break;
             }
         }
         stktest::ProcessEvents(100);
+    }
+
+    // Each further page of the window's notebook, if it has one ("about-2": the licence).
+    void SaveOtherPages(wxWindow* window, const wxString& name) {
+        wxNotebook* notebook = FindNotebook(window);
+        if (!notebook) return;
+        for (size_t page = 1; page < notebook->GetPageCount(); ++page) {
+            notebook->SetSelection(page);
+            stktest::ProcessEvents(300);
+            Save(window, wxString::Format("%s-%d", name, static_cast<int>(page + 1)));
+        }
+        notebook->SetSelection(0);
+    }
+
+    static wxNotebook* FindNotebook(wxWindow* window) {
+        if (wxNotebook* notebook = wxDynamicCast(window, wxNotebook)) return notebook;
+        for (wxWindow* child : window->GetChildren()) {
+            if (wxNotebook* found = FindNotebook(child)) return found;
+        }
+        return nullptr;
     }
 
     void SavePreferencesAndAbout(stkFrameMain* main) {

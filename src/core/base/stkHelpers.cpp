@@ -31,6 +31,10 @@ bool ToDouble(const wxString& text, double& value) {
     return copy.ToCDouble(&value);
 }
 
+wxString YesNo(bool value) {
+    return value ? _("yes") : _("no");
+}
+
 bool PathExists(const wxString& path) {
     // With a trailing separator the test would fail for anything but a folder.
     wxString bare = path;
@@ -38,4 +42,15 @@ bool PathExists(const wxString& path) {
         bare.RemoveLast();
     }
     return wxFileName::Exists(bare, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+}
+
+size_t FindInvalidCharacter(const wxString& text) {
+    size_t position = 0;
+    for (wxString::const_iterator c = text.begin(); c != text.end(); ++c, ++position) {
+        const wxUint32 code = static_cast<wxUint32>((*c).GetValue());
+        // Where a character is two UTF-16 units, a surrogate is half of a valid one.
+        const bool surrogate = sizeof(wchar_t) == 4 && code >= 0xD800 && code <= 0xDFFF;
+        if (code > 0x10FFFF || surrogate) return position;
+    }
+    return wxString::npos;
 }

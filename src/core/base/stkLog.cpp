@@ -12,6 +12,7 @@
 
 #include "base/stkHelpers.h"
 #include "base/stkLogFile.h"
+#include "base/stkPlatform.h"
 #include "base/stkRunFolder.h"
 
 // Made before the application object exists; the log must be reachable from its very start.
@@ -28,8 +29,12 @@ void DeliverQueuedMessages() {
 // The key of a switch record: the number under which the new file waits in the file target.
 const char* const kSwitchKey = "stk.run_log_switch";
 
+// The key of a record that only the run log file receives.
+const char* const kRunLogOnlyKey = "stk.run_log_only";
+
 // The chain in front of the window log target. A switch record changes the run log file where it
-// stands among the messages, and is shown to no target.
+// stands among the messages, and is shown to no target; a record for the run log alone is not shown
+// by the target before the chain.
 class stkLogChain : public wxLogChain {
   public:
     explicit stkLogChain(stkLogFile* file) : wxLogChain(file), m_file(file) {}
@@ -41,6 +46,10 @@ class stkLogChain : public wxLogChain {
             m_file->SwitchTo(static_cast<unsigned long>(number));
             return;
         }
+        if (info.GetNumValue(kRunLogOnlyKey, &number)) {
+            m_file->LogRecord(level, msg, info);
+            return;
+        }
         wxLogChain::DoLogRecord(level, msg, info);
     }
 
@@ -50,7 +59,7 @@ class stkLogChain : public wxLogChain {
 
 }  // namespace
 
-stkLog::stkLog() : m_logChain(nullptr), m_fileTarget(nullptr) {}
+stkLog::stkLog() : m_logChain(nullptr), m_fileTarget(nullptr), m_fileNumber(0) {}
 
 stkLog::~stkLog() {
     CloseFile();
@@ -80,13 +89,16 @@ bool stkLog::SetLogFile(const wxString& path) {
     DeliverQueuedMessages();
     Install();
 
-    wxFFile* file = new wxFFile();  // owned until handed to the file target
-    const bool opened = file->Open(path, "w");
-    if (!opened) {
-        // The framework has logged why. The next run's messages must not go on into the previous
-        // run's file.
-        delete file;
-        file = nullptr;
+    // A link at the path is not followed: the run log is written where the run put it, nowhere else.
+    wxString reason;
+    std::FILE* stream = OpenFileForWriting(path, false, reason);
+    const bool opened = stream != nullptr;
+    wxFFile* file = nullptr;  // owned until handed to the file target
+    if (opened) {
+        file = new wxFFile(stream);
+    } else {
+        // The next run's messages must not go on into the previous run's file.
+        wxLogError(_("The run log %s could not be opened: %s."), path, reason);
     }
 
     AttachFile(file);
@@ -97,15 +109,26 @@ void stkLog::AttachFile(wxFFile* file) {
     // Messages reach the file only through the chain: while another target stands in front of it
     // (a test's), there is no order to keep.
     if (wxThread::IsMain() || wxLog::GetActiveTarget() != m_logChain) {
-        m_fileTarget->SetFile(file);
+        m_fileNumber = m_fileTarget->SetFile(file);
         return;
     }
     // Behind the messages logged so far on every thread but the window thread, which the window
     // thread has still to deliver, in the order they were logged (wxLog::OnLog takes the record
     // as it is, whatever the log level).
     wxLogRecordInfo info(__FILE__, __LINE__, __func__, nullptr);
-    info.StoreValue(kSwitchKey, static_cast<wxUIntPtr>(m_fileTarget->QueueFile(file)));
+    m_fileNumber = m_fileTarget->QueueFile(file);
+    info.StoreValue(kSwitchKey, static_cast<wxUIntPtr>(m_fileNumber));
     wxLog::OnLog(wxLOG_Info, wxString(), info);
+}
+
+wxString stkLog::GetWriteFailure() const {
+    return m_fileTarget ? m_fileTarget->GetWriteFailure(m_fileNumber) : wxString();
+}
+
+void stkLog::LogToRunLogOnly(wxLogLevel level, const wxString& text) {
+    wxLogRecordInfo info(__FILE__, __LINE__, __func__, nullptr);
+    info.StoreValue(kRunLogOnlyKey, static_cast<wxUIntPtr>(1));
+    if (wxLog::IsLevelEnabled(level, wxASCII_STR(info.component))) wxLog::OnLog(level, text, info);
 }
 
 void stkLog::CloseFile() {
@@ -141,6 +164,11 @@ void stkLog::SetLogLevel(int userLevel) {
 bool InitLog(const wxString& folder, int chunksNb, int chunk) {
     const wxString name = stkRunFolder::GetLogFileName(chunksNb, chunk);
 
+    if (GetPathKind(folder) == stkPathKind::Link) {
+        wxLogError(_("The run folder %s is a symbolic link: a run never writes through a link it did not make."),
+                   folder);
+        return false;
+    }
     if (!PathExists(folder) && !wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL)) {
         wxLogError(_("The path %s could not be created."), folder);
         return false;

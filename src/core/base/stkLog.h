@@ -1,6 +1,7 @@
 #ifndef STK_LOG_H
 #define STK_LOG_H
 
+#include <wx/log.h>
 #include <wx/object.h>
 #include <wx/string.h>
 
@@ -35,13 +36,20 @@ class stkLog : public wxObject {
     // window log target flushed there. Without it the first SetLogFile does it.
     void Install();
 
-    // Opens the file at the path in "w" mode (created, or emptied) and makes it the run log in
-    // place of the current one, which is closed. False when the file cannot be opened: no file is
-    // attached then. Any thread; two calls must not overlap (one run thread at a time). Called on
+    // Opens the file at the path in "w" mode (created, or emptied; a symbolic link at the path is
+    // not followed) and makes it the run log in place of the current one, which is closed. False,
+    // with the reason logged, when the file cannot be opened: no file is attached then. Any thread; two calls must not overlap (one run thread at a time). Called on
     // another thread than the window thread, the switch comes in the order of the messages: what
     // that thread (or any other) logged before goes to the previous file, what is logged after to
     // the new one, whenever the window thread delivers them.
     bool SetLogFile(const wxString& path);
+    // Why a message could not be written into the current run log file (a full disk); empty when
+    // every message delivered to it so far was written, or when there is no file. Any thread; a
+    // message logged on another thread than the window thread is written once it is delivered.
+    wxString GetWriteFailure() const;
+    // Logs a message that the run log file alone receives: the target before the chain does not
+    // show it (the caller shows it its own way). Any thread.
+    static void LogToRunLogOnly(wxLogLevel level, const wxString& text);
     // Detaches and closes the current file, if any. Any thread (in the order of the messages, as
     // SetLogFile).
     void CloseFile();
@@ -61,14 +69,15 @@ class stkLog : public wxObject {
 
     wxLogChain* m_logChain;    // owned; the active log target from its creation (Install) on
     stkLogFile* m_fileTarget;  // borrowed: owned by m_logChain
+    unsigned long m_fileNumber;  // the file target's number of the file attached last
 
     static stkLog* ms_instance;  // owned; deleted by DeleteInstance
 };
 
 // Opens the run log "Stavik.log" ("Stavik-chunk-%d.log" with the chunk number when the run is split
 // into chunks) in the run folder, which is created with its parents when missing. The folder is
-// expected to end with a path separator. False when the folder cannot be created (the previous file
-// then stays attached) or the file cannot be opened.
+// expected to end with a path separator. False when the folder is a symbolic link or cannot be
+// created (the previous file then stays attached), or the file cannot be opened.
 bool InitLog(const wxString& folder, int chunksNb, int chunk);
 
 // A run's duration split into a value and a unit ("h", "min", "s" or "ms"), as it is logged.

@@ -5,7 +5,19 @@
 #include <wx/ffile.h>
 #include <wx/msgout.h>
 
-stkLogFile::stkLogFile() : m_file(nullptr), m_lastQueued(0) {}
+#include "base/stkPlatform.h"
+
+namespace {
+
+// A message as the framework's stream target writes it: its conversion, a line end added.
+class stkLineEncoder : public wxMessageOutputStderr {
+  public:
+    wxCharBuffer Encode(const wxString& msg) { return PrepareForOutput(msg); }
+};
+
+}  // namespace
+
+stkLogFile::stkLogFile() : m_file(nullptr), m_lastQueued(0), m_current(0) {}
 
 stkLogFile::~stkLogFile() {
     SetFile(nullptr);
@@ -25,21 +37,32 @@ void stkLogFile::SwitchTo(unsigned long number) {
         for (auto queued = m_queued.begin(); queued != m_queued.end() && queued->first <= number;) {
             closed.push_back(m_file);
             m_file = queued->second;
+            m_current = queued->first;
+            m_writeFailure.clear();
             queued = m_queued.erase(queued);
         }
     }
     for (wxFFile* file : closed) delete file;
 }
 
-void stkLogFile::SetFile(wxFFile* file) {
+unsigned long stkLogFile::SetFile(wxFFile* file) {
     wxFFile* previous = nullptr;
+    unsigned long number = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         previous = m_file;
         m_file = file;
+        number = m_current = ++m_lastQueued;
+        m_writeFailure.clear();
     }
     // No write can reach the previous file any more: it was swapped out under the lock.
     delete previous;
+    return number;
+}
+
+wxString stkLogFile::GetWriteFailure(unsigned long number) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return number == m_current ? m_writeFailure : wxString();
 }
 
 void stkLogFile::Flush() {
@@ -51,6 +74,10 @@ void stkLogFile::Flush() {
 void stkLogFile::DoLogText(const wxString& msg) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_file) return;
-    // The conversion and line ending of the framework's stream target, which also flushes each line.
-    wxMessageOutputStderr(m_file->fp()).Output(msg);
+    // Each line reaches the file at once, past any buffer, so that a failure is known at once.
+    const wxCharBuffer line = stkLineEncoder().Encode(msg);
+    wxString reason;
+    if (!WriteWholly(m_file->fp(), line.data(), line.length(), reason) && m_writeFailure.empty()) {
+        m_writeFailure = reason;
+    }
 }

@@ -18,14 +18,18 @@ class wxFFile;
 // order they were logged. A run thread therefore does not switch the file itself: it hands the
 // new file over (QueueFile) and logs a switch record behind the messages it logged before; the
 // switch happens when that record is delivered (SwitchTo).
+//
+// A line that the file does not take whole (a full disk) is remembered with the system's reason
+// until the file is switched: a run whose log could not be written must not pass for one that was.
 class stkLogFile : public wxLog {
   public:
     stkLogFile();
     ~stkLogFile() override;
 
-    // Takes the open file (owned from now on) in place of the current one, which is closed.
-    // Null closes the current file and leaves none. Any thread.
-    void SetFile(wxFFile* file);
+    // Takes the file (owned from now on; opened with OpenFileForWriting, base/stkPlatform.h) in
+    // place of the current one, which is closed. Null closes the current file and leaves none.
+    // Returns the number that names the file from now on. Any thread.
+    unsigned long SetFile(wxFFile* file);
 
     // Flushes the file's stream. Any thread.
     void Flush() override;
@@ -37,6 +41,10 @@ class stkLogFile : public wxLog {
     // closed on the way). Any thread.
     void SwitchTo(unsigned long number);
 
+    // Why a line could not be written into the file of that number (of SetFile or QueueFile);
+    // empty when every line was written, or while the file is not the current one. Any thread.
+    wxString GetWriteFailure(unsigned long number);
+
   protected:
     void DoLogText(const wxString& msg) override;
 
@@ -45,6 +53,8 @@ class stkLogFile : public wxLog {
     wxFFile* m_file;  // owned; guarded by m_lock
     std::map<unsigned long, wxFFile*> m_queued;  // owned; guarded by m_lock
     unsigned long m_lastQueued;                  // guarded by m_lock
+    unsigned long m_current;                     // the number of m_file; guarded by m_lock
+    wxString m_writeFailure;                     // of m_file; guarded by m_lock
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "base/stkParameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -19,6 +20,7 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include "base/stkConfig.h"
 #include "base/stkHelpers.h"
 #include "base/stkModelNames.h"
 #include "base/stkNumberFormat.h"
@@ -60,6 +62,10 @@ wxString FindMalformedLine(const wxString& path) {
     // ".." resolved and empty parts dropped.
     std::set<wxString> sections;
     for (size_t i = 0; i < lines.size(); ++i) {
+        // Read as it stands, such a value could not be written again (the framework asserts).
+        if (FindInvalidCharacter(lines[i]) != wxString::npos) {
+            return wxString::Format(_("line %d is not valid UTF-8 text."), static_cast<int>(i + 1));
+        }
         const wxString line = wxString(lines[i]).Trim(false).Trim(true);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line[0] == '[') {
@@ -184,6 +190,9 @@ class ParameterFile {
     }
 
     void WriteText(const wxString& key, const wxString& value) { m_config->Write(key, value); }
+    // Its group goes too when it is left empty.
+    void DeleteEntry(const wxString& key) { m_config->DeleteEntry(key); }
+    bool HasEntry(const wxString& key) { return m_config->HasEntry(key); }
 
     wxString ReadText(const wxString& key, const wxString& defaultValue) {
         wxString value;
@@ -214,6 +223,27 @@ class ParameterFile {
         return value;
     }
 
+    // Unset when the key is missing; false when it holds no finite number, or no whole number
+    // for a flag (text then holds what it holds).
+    bool ReadOptional(const wxString& key, std::optional<double>& value, wxString& text) {
+        value.reset();
+        if (!HasEntry(key)) return true;
+        text = ReadTrimmed(key);
+        double number = 0.0;
+        if (!text.ToCDouble(&number) || !std::isfinite(number)) return false;
+        value = number;
+        return true;
+    }
+    bool ReadOptional(const wxString& key, std::optional<bool>& value, wxString& text) {
+        value.reset();
+        if (!HasEntry(key)) return true;
+        text = ReadTrimmed(key);
+        long number = 0;
+        if (!text.ToLong(&number)) return false;
+        value = number != 0;
+        return true;
+    }
+
   private:
     wxString ReadTrimmed(const wxString& key) {
         wxString value;
@@ -228,7 +258,56 @@ class ParameterFile {
     std::unique_ptr<wxFileConfig> m_config;
 };
 
+// The processing settings in the parameter file: a group of their own, after those of the models.
+const char* const kPrecisionKey = "/Processing/precision";
+const char* const kAvoidStraightPatternsKey = "/Processing/avoidStraightPatterns";
+const char* const kNodataKey = "/Processing/nodata";
+
+// The processing settings that the file holds; a missing one stays unset (the preferences then
+// give it). A value that cannot be read refuses the file: taking the preference instead would make
+// other results than the study's without a word.
+bool ReadProcessing(ParameterFile& file, const wxString& path, ProcessingParameters& processing) {
+    wxString text;
+    if (!file.ReadOptional(kPrecisionKey, processing.precision, text)) {
+        wxLogError(_("The value of %s in the parameter file %s is not a finite number: '%s'."), kPrecisionKey, path,
+                   text);
+        return false;
+    }
+    for (const auto& flag : {std::make_pair(kAvoidStraightPatternsKey, &processing.avoidStraightPatterns),
+                             std::make_pair(kNodataKey, &processing.zeroIsNodata)}) {
+        if (!file.ReadOptional(flag.first, *flag.second, text)) {
+            wxLogError(_("The value of %s in the parameter file %s is not 0 or 1: '%s'."), flag.first, path, text);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+ProcessingParameters ProcessingParameters::FromPreferences() {
+    ProcessingParameters settings;
+    // One set: a save of the preferences meanwhile gives either all old or all new values.
+    stkConfig::Transaction transaction;
+    settings.precision = stkConfig::ReadDouble("/Processing/Precision", 0.0003);
+    settings.avoidStraightPatterns = stkConfig::ReadBool("/Processing/AvoidStraightPatterns", false);
+    settings.zeroIsNodata = stkConfig::ReadBool("/Output/nodata", false);
+    return settings;
+}
+
+void stkParameters::FillProcessingFromPreferences() {
+    processingParameters = GetEffectiveProcessing();
+}
+
+ProcessingParameters stkParameters::GetEffectiveProcessing() const {
+    ProcessingParameters settings = processingParameters;
+    if (settings.IsComplete()) return settings;
+    const ProcessingParameters preferences = ProcessingParameters::FromPreferences();
+    if (!settings.precision) settings.precision = preferences.precision;
+    if (!settings.avoidStraightPatterns) settings.avoidStraightPatterns = preferences.avoidStraightPatterns;
+    if (!settings.zeroIsNodata) settings.zeroIsNodata = preferences.zeroIsNodata;
+    return settings;
+}
 
 wxString ConditionToString(int condition) {
     switch (condition) {
@@ -349,6 +428,8 @@ bool stkParameters::AreNumbersOk(stkSpreadingModel spreading, stkFrictionModel f
     if (persistence == stkPersistenceModel::Memory) {
         numbers.push_back({wxTRANSLATE("The memory opening"), persistenceParameters.memoryOpening});
     }
+    const std::optional<double>& precision = processingParameters.precision;
+    if (precision) numbers.push_back({wxTRANSLATE("The precision"), *precision});
     // NaN passes every range check written as two comparisons, and an infinity most of them.
     for (const Number& number : numbers) {
         if (!std::isfinite(number.value)) {
@@ -363,6 +444,11 @@ bool stkParameters::AreNumbersOk(stkSpreadingModel spreading, stkFrictionModel f
     const double angle = frictionParameters.reachAngle;
     if (friction == stkFrictionModel::ReachAngle && !(angle > 0.0 && angle < 90.0)) {
         wxLogError(_("The reach angle must be above 0 and below 90 degrees (%s given)."), FormatDouble(angle));
+        return false;
+    }
+    if (precision && !(*precision >= kMinPrecision && *precision <= kMaxPrecision)) {
+        wxLogError(_("The precision must lie between %s and %s (%s given)."), FormatDouble(kMinPrecision),
+                   FormatDouble(kMaxPrecision), FormatDouble(*precision));
         return false;
     }
     if (persistence == stkPersistenceModel::Memory && persistenceParameters.memoryLength > kMaxMemoryLength) {
@@ -525,6 +611,11 @@ bool stkParameters::GetFileEntries(std::vector<std::pair<wxString, wxString>>& e
             number("/Friction/md", friction.perlaMd);
             break;
     }
+
+    const ProcessingParameters& processing = processingParameters;
+    if (processing.precision) number(kPrecisionKey, *processing.precision);
+    if (processing.avoidStraightPatterns) flag(kAvoidStraightPatternsKey, *processing.avoidStraightPatterns);
+    if (processing.zeroIsNodata) flag(kNodataKey, *processing.zeroIsNodata);
     return true;
 }
 
@@ -537,7 +628,20 @@ bool stkParameters::SaveToFile(const wxString& path) const {
     // A refusal leaves the file as it was: nothing has been written into the store yet.
     std::vector<std::pair<wxString, wxString>> entries;
     if (!GetFileEntries(entries)) return false;
+    for (const auto& entry : entries) {
+        if (FindInvalidCharacter(entry.second) != wxString::npos) {
+            wxLogError(_("The parameter file %s cannot be written: the value of %s is not valid text."), fullPath,
+                       entry.first);
+            return false;
+        }
+    }
     for (const auto& entry : entries) file.WriteText(entry.first, entry.second);
+    // A setting that the set leaves to the preferences must not stay fixed by an earlier save.
+    for (const char* key : {kPrecisionKey, kAvoidStraightPatternsKey, kNodataKey}) {
+        const bool written =
+            std::any_of(entries.begin(), entries.end(), [key](const auto& entry) { return entry.first == key; });
+        if (!written) file.DeleteEntry(key);
+    }
 
     if (!file.Save(fullPath)) {
         wxLogError(_("The parameter file %s could not be written."), fullPath);
@@ -615,6 +719,8 @@ bool stkParameters::LoadFromFile(const wxString& path) {
             friction.perlaMd = file.ReadDouble("/Friction/md", 0.0);
             break;
     }
+
+    if (!ReadProcessing(file, fullPath, processingParameters)) return false;
 
     if (!file.GetNotFiniteKey().empty()) {
         wxLogError(_("The value of %s in the parameter file %s is not a finite number: '%s'."), file.GetNotFiniteKey(),

@@ -1,6 +1,7 @@
 #ifndef STK_PARAMETERS_H
 #define STK_PARAMETERS_H
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,32 @@ struct PersistenceParameters {
     double memoryOpening = 0.0;  // degrees
 };
 
+// The susceptibility below which a share stops spreading (the precision): the range the engine accepts.
+const double kMinPrecision = 1e-10;
+const double kMaxPrecision = 0.01;
+
+// The settings of the user preferences that change a run's results, as a study fixes them: its
+// parameter file or the command line set them; one left unset is taken from the preferences when
+// the run starts (FillProcessingFromPreferences), so that the run, its log, its parameter file and
+// its rasters all hold the values the results were made with. (Whether the final rasters are
+// sparse or compressed changes their encoding, not their cells: those stay preferences.)
+struct ProcessingParameters {
+    std::optional<double> precision;               // "/Processing/Precision"
+    std::optional<bool> avoidStraightPatterns;     // "/Processing/AvoidStraightPatterns"
+    std::optional<bool> zeroIsNodata;              // "/Output/nodata": rasters of the run declare 0 as nodata
+
+    bool operator==(const ProcessingParameters& other) const {
+        return precision == other.precision && avoidStraightPatterns == other.avoidStraightPatterns &&
+               zeroIsNodata == other.zeroIsNodata;
+    }
+    bool operator!=(const ProcessingParameters& other) const { return !(*this == other); }
+    // Every setting is set.
+    bool IsComplete() const { return precision && avoidStraightPatterns && zeroIsNodata; }
+    // The settings as the user preferences hold them now (their defaults where a key is missing or
+    // unreadable), read as one set. Any thread.
+    static ProcessingParameters FromPreferences();
+};
+
 // The complete description of one run. A value: copied whole, never shared between threads.
 // Fields are read and set directly; the operations below do more than store a value.
 class stkParameters {
@@ -94,11 +121,19 @@ class stkParameters {
 
   public:
 
+    // Takes each processing setting that the set leaves unset from the user preferences (one read
+    // of the store). Called once when a run starts.
+    void FillProcessingFromPreferences();
+    // The processing settings, with the unset ones as the preferences hold them now.
+    ProcessingParameters GetEffectiveProcessing() const;
+
     // The parameter file (INI). Both resolve a relative path against the working directory.
     bool LoadFromFile(const wxString& path);
     bool SaveToFile(const wxString& path) const;
     // The entries of the parameter file, key and text, in the order SaveToFile writes them: only
-    // the keys of the chosen models. False, with the error logged, for a model name it does not know.
+    // the keys of the chosen models, then the processing settings that are set, in a group of
+    // their own ("Processing") that readers which do not know it pass over. False, with the error
+    // logged, for a model name it does not know.
     bool GetFileEntries(std::vector<std::pair<wxString, wxString>>& entries) const;
 
     // Makes the paths of the inputs and the output folder absolute: a relative one is taken
@@ -120,6 +155,7 @@ class stkParameters {
     PersistenceParameters persistenceParameters;
     SpreadingParameters spreadingParameters;
     OutputParameters outputParameters;
+    ProcessingParameters processingParameters;
 };
 
 #endif

@@ -13,10 +13,17 @@ class stkParameters;
 // ends: two runs never write into one folder at once. A run that is not split into chunks makes
 // its folder exclusively; a folder of that name that exists already is taken over only when it
 // holds nothing but what a run that did not complete leaves behind (its log, its parameter file,
-// its temporary outputs, its regridded inputs): the earlier log is kept beside the new one under
-// its time, the rest is deleted. Any other content, a final output above all, is never touched and
-// the folder is refused. The runs of a job split into chunks share the folder; a chunk is refused
-// when its own final outputs are there, and takes over what an earlier attempt at that chunk left.
+// its temporary outputs, its regridded inputs, and the final outputs that a run killed while it
+// gave them their names left without its log saying "Calculation over."): the earlier log is kept
+// beside the new one under its time, the rest is deleted. Any other content, the final outputs of
+// a completed run above all, is never touched and the folder is refused. The runs of a job split
+// into chunks share the folder when they compute the same study (the other chunks' parameter files
+// hold this chunk's parameters); a chunk is refused when its own final outputs are there, or the
+// folder holds a run that is not split into chunks, and takes over what an earlier attempt at that
+// chunk left.
+//
+// Nothing is followed that the run did not make: a run folder that is a symbolic link, or a link
+// among the names of the run in it, is refused, and only regular files are deleted.
 //
 // The claim is a lock on the run log file, held by this process: a run that is killed loses it
 // with its process.

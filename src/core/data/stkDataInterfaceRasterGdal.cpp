@@ -293,10 +293,23 @@ bool stkDataInterfaceRasterGdal::IsOk() {
         wxLogError(_("Cannot get the metadata of file %s."), path);
         return false;
     }
-    // North-up square cells only: a positive width equal to the negated height. A raster flipped
-    // on both axes (negative width, positive height) is refused here too.
-    if (!(gt[1] > 0.0 && gt[1] == -gt[5])) {
+    // North-up square cells only: a positive width equal to the negated height. A raster whose rows
+    // run from south to north, or whose columns run from east to west, has square cells all the
+    // same: it is refused for what it is.
+    if (!(gt[1] != 0.0 && std::fabs(gt[1]) == std::fabs(gt[5]))) {
         wxLogError(_("The cell size is not square (file %s)."), path);
+        return false;
+    }
+    if (gt[5] > 0.0) {
+        wxLogError(_("The raster is stored south-up: its first row is its southern edge (file %s). Only north-up "
+                     "rasters are read; turn it north-up first (gdalwarp does)."),
+                   path);
+        return false;
+    }
+    if (gt[1] < 0.0) {
+        wxLogError(_("The raster is stored east to west: its first column is its eastern edge (file %s). Only "
+                     "rasters stored west to east are read; turn it first (gdalwarp does)."),
+                   path);
         return false;
     }
     if (gt[2] != 0.0 || gt[4] != 0.0) {

@@ -1,5 +1,6 @@
 #include "data/stkDatasetRaster.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <wx/intl.h>
@@ -193,4 +194,30 @@ stkDatasetSources::stkDatasetSources(const wxString& path, stkDatasetRaster* ref
 
 stkDatasetReachAngles::stkDatasetReachAngles(const wxString& path, stkDatasetRaster* reference,
                                              const wxString& regridFolder, const stkRasterOutputOptions& options)
-    : stkDatasetRaster(path, reference, regridFolder, options, "min") {}
+    : stkDatasetRaster(path, reference, regridFolder, options, "min") {
+    double example = 0.0;
+    if (m_loaded && !path.IsEmpty() && !HasUsableCell(example)) {
+        wxLogError(_("The reach-angle raster %s holds no usable reach angle: every cell lies outside 0 to 90 degrees "
+                     "(both excluded) or is not a number (such as %s). Nothing would move beyond the sources."),
+                   m_fileName.GetFullPath(), FormatDouble(example));
+        m_loaded = false;
+    }
+}
+
+bool stkDatasetReachAngles::HasUsableCell(double& example) {
+    const int strip = 256;
+    bool first = true;
+    for (int row = 0; row < m_grid.nbRows; row += strip) {
+        RasterMatrix block;
+        const int rows = std::min(strip, m_grid.nbRows - row);
+        // A strip that cannot be read is the run's to report when it reads it.
+        if (!m_dataInterface->LoadData(block, 0, row, m_grid.nbCols, rows)) return true;
+        for (Eigen::Index k = 0; k < block.size(); ++k) {
+            const double angle = block.data()[k];
+            if (IsUsable(angle)) return true;
+            if (first) example = angle;
+            first = false;
+        }
+    }
+    return false;
+}

@@ -83,11 +83,21 @@ class stkDatasetSources : public stkDatasetRaster {
 };
 
 // The raster of variable reach angles, in degrees; regridded with "min" when its cell size differs.
+// A raster of which no cell holds a usable angle is refused (logged): nothing would move beyond
+// the sources, and the run would look like a finished study.
 class stkDatasetReachAngles : public stkDatasetRaster {
   public:
     stkDatasetReachAngles(const wxString& path, stkDatasetRaster* reference, const wxString& regridFolder,
                           const stkRasterOutputOptions& options = stkRasterOutputOptions());
     ~stkDatasetReachAngles() override = default;
+
+    // An angle with which a mass can move: above 0 and below 90 degrees (NaN is not).
+    static bool IsUsable(double degrees) { return degrees > 0.0 && degrees < 90.0; }
+
+  private:
+    // True at the first usable cell; the rows are read in strips. `example` receives the first
+    // value that is not usable.
+    bool HasUsableCell(double& example);
 };
 
 #endif

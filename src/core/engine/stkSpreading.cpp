@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "base/stkParameters.h"
 #include "engine/stkCellFlow.h"
 #include "engine/stkFriction.h"
 #include "engine/stkListCells.h"
@@ -286,11 +287,11 @@ void stkSpreading::SetPersistence(stkPersistence* persistence) {
 }
 
 bool stkSpreading::SetSusceptibilityThreshold(double threshold) {
-    if (threshold < 1e-10) {
+    if (threshold < kMinPrecision) {
         wxLogError(_("The susceptibility threshold cannot be inferior to 10^(-10)"));
         return false;
     }
-    if (threshold > 0.01) {
+    if (threshold > kMaxPrecision) {
         wxLogError(_("The susceptibility threshold cannot be superior to 10^(-2)"));
         return false;
     }

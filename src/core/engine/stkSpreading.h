@@ -15,7 +15,7 @@ class stkPersistence;
 class stkSpreading : public wxObject {
   public:
     // avoidStraightPatterns: how pruned shares are given away (the user preference
-    // "/Processing/AvoidStraightPatterns", taken once when the run starts).
+    // "/Processing/AvoidStraightPatterns" unless the run fixes it, taken once when the run starts).
     explicit stkSpreading(bool avoidStraightPatterns = false);
     // Deletes the friction and persistence models.
     ~stkSpreading() override;
@@ -37,7 +37,8 @@ class stkSpreading : public wxObject {
     stkFriction* GetFriction() const { return m_friction; }
     stkPersistence* GetPersistence() const { return m_persistence; }
 
-    // Accepts 1e-10 to 0.01; otherwise logs the limit and keeps the previous value.
+    // Accepts kMinPrecision to kMaxPrecision (1e-10 to 0.01); otherwise logs the limit and keeps
+    // the previous value.
     bool SetSusceptibilityThreshold(double threshold);
     double GetSusceptibilityThreshold() const { return m_susceptibilityThreshold; }
     void SetAvoidStraightPatterns(bool avoid) { m_avoidStraightPatterns = avoid; }

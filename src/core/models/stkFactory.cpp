@@ -5,7 +5,6 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "base/stkConfig.h"
 #include "base/stkModelNames.h"
 #include "base/stkParameters.h"
 #include "models/stkFrictionPerla.h"
@@ -37,20 +36,13 @@ stkSpreading* stkFactory::MakeSpreadingAlgorithm(const stkParameters& parameters
         return nullptr;
     }
 
-    // The preferences are read once, here on the run thread: the workers never touch the store,
-    // which the preferences window may be writing meanwhile.
-    // Both as one set, never half of a save.
-    double precision = 0.0;
-    bool avoidStraightPatterns = false;
-    {
-        stkConfig::Transaction transaction;
-        precision = stkConfig::ReadDouble("/Processing/Precision", 0.0003);
-        avoidStraightPatterns = stkConfig::ReadBool("/Processing/AvoidStraightPatterns", false);
-    }
-    if (!spreading->SetSusceptibilityThreshold(precision)) {
+    // The run's own settings; those it leaves unset are read from the preferences once, here on the
+    // run thread: the workers never touch the store, which the preferences window may be writing.
+    const ProcessingParameters processing = parameters.GetEffectiveProcessing();
+    if (!spreading->SetSusceptibilityThreshold(*processing.precision)) {
         success = false;
     }
-    spreading->SetAvoidStraightPatterns(avoidStraightPatterns);
+    spreading->SetAvoidStraightPatterns(*processing.avoidStraightPatterns);
 
     spreading->SetFriction(friction);
     spreading->SetPersistence(persistence);

@@ -14,7 +14,8 @@ class stkFactory {
     stkFactory() = delete;
 
     // The spreading algorithm owning its friction and persistence models, with the susceptibility
-    // threshold and the straight-pattern avoidance of the user preferences (read here, once). Sets
+    // threshold (precision) and the straight-pattern avoidance of the parameters' processing
+    // settings, the user preferences giving those it leaves unset (read here, once). Sets
     // success to true first, then to false on any refusal; when the models could not be built,
     // deletes whatever was built and returns nullptr. The caller owns the result and uses it only
     // when success is true.

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include <cpl_error.h>
-#include <gdal_alg.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 #include <wx/filefn.h>
@@ -20,6 +19,7 @@
 #include "base/stkMemoryBudget.h"
 #include "base/stkRunProgress.h"
 #include "data/stkGdalErrors.h"
+#include "data/stkRegionPolygons.h"
 #include "engine/stkPropagation.h"
 #include "run/stkOutputCanvas.h"
 #include "run/stkPropagationOutput.h"
@@ -27,6 +27,56 @@
 #include "data/stkResultVector.h"
 #include "tiles/stkTileGrid.h"
 #include "tiles/stkTilesManager.h"
+
+namespace {
+
+// The cells that one propagation reached, on the smallest grid of DEM rows and columns that holds
+// them: its id where it reached (its "id" in the polygon file), 0 elsewhere.
+struct ExtentGrid {
+    long firstRow = 0;
+    long firstCol = 0;
+    int rows = 0;
+    int cols = 0;
+    std::vector<int32_t> cells;
+};
+
+// Calls visit(DEM row, DEM column) for each cell that the propagation reached.
+template <typename Visit>
+void ForEachReachedCell(const stkPropagation& propagation, Visit visit) {
+    for (int t = 0; t < propagation.GetTilesNb(); ++t) {
+        const stkPropagationTile& tile = propagation.GetTile(t);
+        for (size_t c = 0; c < tile.cells.size(); ++c) {
+            if (!(tile.cells[c].proportion > 0)) continue;
+            visit(static_cast<long>(kTileStep) * tile.tileY + UnpackRow(tile.positions[c]),
+                  static_cast<long>(kTileStep) * tile.tileX + UnpackCol(tile.positions[c]));
+        }
+    }
+}
+
+// False when the propagation reached nothing.
+bool MakeExtentGrid(const stkPropagation& propagation, ExtentGrid& grid) {
+    long minRow = std::numeric_limits<long>::max(), maxRow = -1;
+    long minCol = std::numeric_limits<long>::max(), maxCol = -1;
+    ForEachReachedCell(propagation, [&](long row, long col) {
+        minRow = std::min(minRow, row);
+        maxRow = std::max(maxRow, row);
+        minCol = std::min(minCol, col);
+        maxCol = std::max(maxCol, col);
+    });
+    if (maxRow < 0) return false;
+    grid.firstRow = minRow;
+    grid.firstCol = minCol;
+    grid.rows = static_cast<int>(maxRow - minRow + 1);
+    grid.cols = static_cast<int>(maxCol - minCol + 1);
+    grid.cells.assign(static_cast<size_t>(grid.rows) * grid.cols, 0);
+    const int32_t id = static_cast<int32_t>(propagation.GetId());
+    ForEachReachedCell(propagation, [&grid, id](long row, long col) {
+        grid.cells[static_cast<size_t>(row - grid.firstRow) * grid.cols + (col - grid.firstCol)] = id;
+    });
+    return true;
+}
+
+}  // namespace
 
 stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {}
 
@@ -154,9 +204,17 @@ bool stkOutputFiles::ReadOutputTile(int type, int tileX, int tileY, RasterMatrix
     stkResultRaster* result = IsRasterOutput(type) ? static_cast<stkResultRaster*>(GetResult(type)) : nullptr;
     if (!result) return false;
     const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
-    std::lock_guard<std::mutex> lock(m_outputLocks[type]);
-    return result->LoadData(data, origin.first, origin.second, m_tiles.GetTileNbCols(tileX),
-                            m_tiles.GetTileNbRows(tileY));
+    {
+        std::lock_guard<std::mutex> lock(m_outputLocks[type]);
+        if (!result->LoadData(data, origin.first, origin.second, m_tiles.GetTileNbCols(tileX),
+                              m_tiles.GetTileNbRows(tileY))) {
+            return false;
+        }
+    }
+    // With 0 as nodata, a cell that nothing reached yet reads back as missing: it holds 0 so far,
+    // which the next propagations add to.
+    data = data.array().isNaN().select(0.0, data);
+    return true;
 }
 
 bool stkOutputFiles::SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data) {
@@ -176,82 +234,27 @@ bool stkOutputFiles::ExportIndividualPolygons(const std::vector<stkPropagation*>
         wxLogError(_("The polygon file %s cannot be written."), polygons->GetFileName().GetFullPath());
         return false;
     }
-    GDALDriver* memDriver = GetGDALDriverManager()->GetDriverByName("MEM");
-    if (!memDriver) {
-        wxLogError(_("GDAL memory driver not available."));
-        return false;
-    }
-
     const stkDatasetDem* dem = m_tiles.GetDemDataset();
     const double x0 = dem->GetOriginX();
     const double y0 = dem->GetOriginY();
     const double cellSize = dem->GetCellSize();
-    const int step = kTileStep;
     stkGdalErrorContext context(wxString::Format(_("writing %s"), polygons->GetFileName().GetFullPath()));
-    char** options = CSLSetNameValue(nullptr, "8CONNECTED", "8");
 
-    bool ok = true;
     for (const stkPropagation* propagation : propagations) {
-        // The extent of this propagation alone, in DEM rows and columns.
-        long minRow = std::numeric_limits<long>::max(), maxRow = -1;
-        long minCol = std::numeric_limits<long>::max(), maxCol = -1;
-        for (int t = 0; t < propagation->GetTilesNb(); ++t) {
-            const stkPropagationTile& tile = propagation->GetTile(t);
-            for (size_t c = 0; c < tile.cells.size(); ++c) {
-                if (!(tile.cells[c].proportion > 0)) continue;
-                const long row = static_cast<long>(step) * tile.tileY + UnpackRow(tile.positions[c]);
-                const long col = static_cast<long>(step) * tile.tileX + UnpackCol(tile.positions[c]);
-                minRow = std::min(minRow, row);
-                maxRow = std::max(maxRow, row);
-                minCol = std::min(minCol, col);
-                maxCol = std::max(maxCol, col);
-            }
-        }
-        if (maxRow < 0) continue;  // reached nothing
-
-        const int rows = static_cast<int>(maxRow - minRow + 1);
-        const int cols = static_cast<int>(maxCol - minCol + 1);
-        // Cells hold the propagation's id where it reached, 0 elsewhere; the band is its own mask,
-        // so the background never becomes a feature and each feature's "id" is the cell value.
-        std::vector<int32_t> cells(static_cast<size_t>(rows) * cols, 0);
-        const int32_t id = static_cast<int32_t>(propagation->GetId());
-        for (int t = 0; t < propagation->GetTilesNb(); ++t) {
-            const stkPropagationTile& tile = propagation->GetTile(t);
-            for (size_t c = 0; c < tile.cells.size(); ++c) {
-                if (!(tile.cells[c].proportion > 0)) continue;
-                const long row = static_cast<long>(step) * tile.tileY + UnpackRow(tile.positions[c]) - minRow;
-                const long col = static_cast<long>(step) * tile.tileX + UnpackCol(tile.positions[c]) - minCol;
-                cells[static_cast<size_t>(row) * cols + col] = id;
-            }
-        }
-
-        GDALDataset* memory = memDriver->Create("memory", cols, rows, 1, GDT_Int32, nullptr);
-        if (!memory) {
-            wxLogError(_("GDAL memory dataset creation failed."));
-            ok = false;
-            break;
-        }
-        double transform[6] = {x0 + minCol * cellSize, cellSize, 0.0, y0 - minRow * cellSize, 0.0, -cellSize};
-        GDALRasterBand* band = memory->GetRasterBand(1);
-        bool written = memory->SetGeoTransform(transform) == CE_None && band &&
-                       band->RasterIO(GF_Write, 0, 0, cols, rows, cells.data(), cols, rows, GDT_Int32, 0, 0) ==
-                           CE_None &&
-                       GDALPolygonize(band, band, layer, 0, options, nullptr, nullptr) == CE_None;
-        GDALClose(memory);
-        if (!written) {
-            wxLogError(_("Shape file creation failed."));
-            ok = false;
-            break;
-        }
+        ExtentGrid grid;
+        if (!MakeExtentGrid(*propagation, grid)) continue;  // reached nothing
+        const double transform[6] = {x0 + grid.firstCol * cellSize, cellSize, 0.0, y0 - grid.firstRow * cellSize, 0.0,
+                                     -cellSize};
+        if (!PolygonizeRegions(grid.cells, grid.rows, grid.cols, transform, layer)) return false;
     }
-    CSLDestroy(options);
-    return ok;
+    return true;
 }
 
 stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& basePath,
                                                                const OutputParameters& outputs,
                                                                stkRunProgress* progress,
-                                                               const std::function<bool()>& isCancelled) {
+                                                               const std::function<bool()>& isCancelled,
+                                                               const std::function<bool()>& mayFinish) {
     if (progress) progress->FinalExportStarted();
     stkRasterOutputOptions options = m_options;
     options.progress = progress;
@@ -311,6 +314,7 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
     }
 
     if (cancelled()) return dropCopies(Cancelled);
+    if (mayFinish && !mayFinish()) return dropCopies(Failed);
     // From here on the run is complete: the renames take no time, and are not cancelled.
     for (size_t done = 0; done < renames.size(); ++done) {
         const wxString& from = renames[done].first;

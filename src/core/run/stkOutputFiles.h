@@ -48,7 +48,7 @@ class stkOutputFiles {
     // Merges one aggregated tile of an output type into its temporary raster, under the type's lock.
     bool WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
     // Reads (resized to the tile) and writes back the cells of one tile of an output type's
-    // temporary raster, each under the type's lock.
+    // temporary raster, each under the type's lock. A cell the raster holds as nodata reads 0.
     bool ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data);
     bool SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
     // Adds the finished propagations, in order, to the outputs held in memory (one canvas per raster
@@ -69,14 +69,16 @@ class stkOutputFiles {
     };
     // Tells the progress (may be null) that the final export starts, copies each temporary raster
     // to "<basePath>_<output>-final-tmp.tif" and closes the polygon file; then, unless isCancelled
-    // (may be null) says so by then, renames every copy and the polygon file's parts to their final
-    // names (the main ".shp" last) and deletes the temporary rasters. A final file is therefore
-    // complete or absent: a run killed meanwhile leaves temporary names only. On Cancelled and
-    // Failed the copies made are deleted; the temporary files stay for DiscardTemporaryFiles.
-    // Run thread, no worker running.
+    // (may be null) says so by then, and unless mayFinish (may be null) says no (it logs why: Failed),
+    // renames every copy and the polygon file's parts to their final names (the main ".shp" last)
+    // and deletes the temporary rasters. A final file is therefore complete or absent: a run
+    // killed meanwhile leaves temporary names only, or some final names without the line of its
+    // log that says the run completed. On Cancelled and Failed the copies made are deleted; the
+    // temporary files stay for DiscardTemporaryFiles. Run thread, no worker running.
     FinalExport ExportFinalResults(const wxString& basePath, const OutputParameters& outputs,
                                    stkRunProgress* progress = nullptr,
-                                   const std::function<bool()>& isCancelled = nullptr);
+                                   const std::function<bool()>& isCancelled = nullptr,
+                                   const std::function<bool()>& mayFinish = nullptr);
     // Closes and deletes every temporary file of the run: the temporary rasters, their final
     // copies and the polygon file. For a run that was cancelled or failed. Run thread, no worker
     // running.

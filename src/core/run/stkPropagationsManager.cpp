@@ -478,11 +478,8 @@ void stkPropagationsManager::AddSourceCell(stkPropagation* propagation, int row,
             if (m_doubtful.beyondTerrain++ == 0) m_doubtful.beyondTerrainExample = height;
         }
     }
-    // It would be written as NaN or infinity wherever the mass went.
-    if (m_parameters.useSourceValue && !std::isfinite(value)) {
-        ++m_doubtful.valueNotFinite;
-        return;
-    }
+    // It would be written as NaN or infinity wherever the mass went, or as sums beyond reason.
+    if (m_parameters.useSourceValue && !IsSourceValueUsable(value)) return;
     stkCellFlow* cell = nullptr;
     if (memory) {
         stkCellFlowDirMemory* memoryCell = new stkCellFlowDirMemory(propagation, m_spreading);
@@ -499,6 +496,18 @@ void stkPropagationsManager::AddSourceCell(stkPropagation* propagation, int row,
         cell->proportionCap = cell->proportion;
     }
     propagation->GetQueue()->Push(cell);
+}
+
+bool stkPropagationsManager::IsSourceValueUsable(double value) {
+    if (!std::isfinite(value)) {
+        ++m_doubtful.valueNotFinite;
+        return false;
+    }
+    if (value > kHighestSourceValue) {
+        if (m_doubtful.valueTooLarge++ == 0) m_doubtful.valueTooLargeExample = value;
+        return false;
+    }
+    return true;
 }
 
 void stkPropagationsManager::ReportDoubtfulSources() const {
@@ -518,6 +527,13 @@ void stkPropagationsManager::ReportDoubtfulSources() const {
                        "susceptibility, they were skipped. The sources raster likely holds a nodata value that it "
                        "does not declare."),
                      static_cast<unsigned long long>(m_doubtful.valueNotFinite));
+    }
+    if (m_doubtful.valueTooLarge > 0) {
+        wxLogWarning(_("%llu source cells have a value above %s (such as %s): with the source values as their "
+                       "susceptibility, they were skipped. The sources raster likely holds a nodata value that it "
+                       "does not declare, or values that are no susceptibility."),
+                     static_cast<unsigned long long>(m_doubtful.valueTooLarge), FormatDouble(kHighestSourceValue),
+                     FormatDouble(m_doubtful.valueTooLargeExample));
     }
 }
 
@@ -695,7 +711,7 @@ bool stkPropagationsManager::FinalizeOutputs() {
     // final file takes its name after it.
     const stkOutputFiles::FinalExport result =
         m_outputFiles.ExportFinalResults(GetBasePath(m_parameters), m_parameters.outputParameters, m_progress,
-                                         [this]() { return m_cancel.load(); });
+                                         [this]() { return m_cancel.load(); }, m_mayFinish);
     if (result == stkOutputFiles::Cancelled) {
         m_cancel.store(false);
         m_threadsManager->ClearCancel();

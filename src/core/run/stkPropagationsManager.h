@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -64,6 +65,9 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // True when the last TriggerSources ended because of a cancel (no final file was written).
     bool WasCancelled() const { return m_cancelled; }
 
+    // Asked once the final copies are made, right before they take their final names: false (the
+    // function logs why) fails the run and no final file is made. Null (the default) lets them go.
+    void SetFinalCheck(std::function<bool()> mayFinish) { m_mayFinish = std::move(mayFinish); }
     // Told of the tiles visited and of the final export; borrowed; null (the default) tells nothing.
     void SetProgress(stkRunProgress* progress) { m_progress = progress; }
     // Holds the run loop while the run is paused, at its safe points: before each tile, before
@@ -73,7 +77,7 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
 
     // The starting cells of source area `area` of the sources tile, queued in the propagation;
     // counts the doubtful ones (GetDoubtfulSources). A cell whose source value would be its
-    // susceptibility and is not finite is skipped.
+    // susceptibility and is not finite, or above kHighestSourceValue, is skipped.
     void AddSourceCells(stkPropagation* propagation, const stkTileSources* sources, int area);
     // One starting cell at (row, col) of the propagation's first tile, whose source raster holds
     // value there; as AddSourceCells.
@@ -132,15 +136,19 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
         uint64_t beyondTerrain = 0;         // a height that no terrain has
         double beyondTerrainExample = 0.0;  // the first such height
         uint64_t valueNotFinite = 0;        // a source value used as susceptibility that is not finite: skipped
+        uint64_t valueTooLarge = 0;         // one above kHighestSourceValue: skipped
+        double valueTooLargeExample = 0.0;  // the first such value
     };
     const DoubtfulSources& GetDoubtfulSources() const { return m_doubtful; }
     // A warning for each kind of doubtful source cell counted, with the count and the likely cause.
     // Run thread, after TriggerSources.
     void ReportDoubtfulSources() const;
-    // Heights that no terrain has: below the deepest trench of the oceans, above the highest summit.
-    // An undeclared nodata value (-32768 in an integer DEM, -1e30) lies beyond them.
-    static constexpr double kLowestTerrain = -11000.0;
-    static constexpr double kHighestTerrain = 9000.0;
+    // Heights that no terrain has (stkTilesManager).
+    static constexpr double kLowestTerrain = stkTilesManager::kLowestTerrain;
+    static constexpr double kHighestTerrain = stkTilesManager::kHighestTerrain;
+    // A source value that, as the susceptibility that starts a propagation, makes no physical sense:
+    // a share of a mass far above the mass itself (1e300 was summed into 1.6e300).
+    static constexpr double kHighestSourceValue = 1e6;
     // Time of the propagation, the final export and the final copies of the last TriggerSources.
     const stkRunPhaseTimes& GetPhaseTimes() const { return m_phaseTimes; }
     // Calls of the per-cell step over the propagations handed back so far.
@@ -231,6 +239,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     void TakeFinished(std::vector<stkPropagation*>& list);
     void GetTileRange(const std::vector<stkPropagation*>& propagations, std::vector<int>& tileHeights,
                       std::vector<int>& tileWidths);
+    // A source value that may start a propagation as its susceptibility; counts the others. Run thread.
+    bool IsSourceValueUsable(double value);
     // Deletes the propagations of a batch that no worker took; leaves the batch empty.
     static void DeleteBatch(std::vector<stkPropagation*>& batch);
 
@@ -239,6 +249,7 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     stkThreadsManager* m_threadsManager;  // borrowed: the process-wide pool
     stkRunProgress* m_progress;           // borrowed; may be null
     stkPauseGate* m_pauseGate;            // borrowed; may be null
+    std::function<bool()> m_mayFinish;    // may be empty
     stkParameters m_parameters;
     bool m_outputsCreated;
     std::atomic<bool> m_cancel;

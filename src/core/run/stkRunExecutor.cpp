@@ -15,6 +15,7 @@
 #include "base/stkHelpers.h"
 #include "base/stkLog.h"
 #include "base/stkMemoryBudget.h"
+#include "base/stkNumberFormat.h"
 #include "base/stkOutputTypes.h"
 #include "base/stkRunFolder.h"
 #include "base/stkRunProgress.h"
@@ -27,6 +28,8 @@ stkRunExecutor::stkRunExecutor(const stkParameters& parameters, stkThreadsManage
       m_progress(nullptr),
       m_manager(nullptr),
       m_cancelRequested(false),
+      m_completed(false),
+      m_lateCancelLogged(false),
       m_sourceCellsNb(0),
       m_cellStepsNb(0) {}
 
@@ -40,13 +43,41 @@ stkRunExecutor::~stkRunExecutor() {
     stkRunFolder::Release(m_parameters);
 }
 
+namespace {
+
+void LogLateCancel() {
+    wxLogMessage(_("The cancel came after the run had completed: its results are complete."));
+}
+
+}  // namespace
+
 void stkRunExecutor::Cancel() {
+    bool tooLate = false;
     {
         std::lock_guard<std::mutex> guard(m_managerLock);
         m_cancelRequested = true;
         if (m_manager) m_manager->Cancel();
+        // The run has said how it ended: a cancel now changes nothing, and says so.
+        tooLate = m_completed && !m_lateCancelLogged;
+        if (tooLate) m_lateCancelLogged = true;
     }
     m_pauseGate.Release();
+    if (tooLate) LogLateCancel();
+}
+
+bool stkRunExecutor::WasCancelTooLate() {
+    std::lock_guard<std::mutex> guard(m_managerLock);
+    return m_lateCancelLogged;
+}
+
+bool stkRunExecutor::IsRunLogWritten() {
+    if (m_deliverMessages) m_deliverMessages();
+    stkLog* log = stkLog::GetInstance();
+    const wxString failure = log ? log->GetWriteFailure() : wxString();
+    if (failure.empty()) return true;
+    wxLogError(_("The run log could not be written in %s (%s): no final file is made."), m_parameters.GetRunOutputDir(),
+               failure);
+    return false;
 }
 
 stkRasterOutputOptions stkRunExecutor::ReadOutputOptions() {
@@ -93,12 +124,18 @@ stkRunExecutor::Result stkRunExecutor::Finish(Result result) {
     wxLogMessage(_("Wall time of the run: %.2f %s."), static_cast<double>(wallTime.value), wallTime.unit);
     // The run log's last line says how the run ended.
     switch (result) {
-        case Completed:
+        case Completed: {
             wxLogMessage(_("Calculation over."));
-            if (IsCancelRequested()) {
-                wxLogMessage(_("The cancel came after the run had completed: its results are complete."));
+            bool tooLate = false;
+            {
+                std::lock_guard<std::mutex> guard(m_managerLock);
+                m_completed = true;
+                tooLate = m_cancelRequested;
+                m_lateCancelLogged = tooLate;
             }
+            if (tooLate) LogLateCancel();
             break;
+        }
         case Cancelled:
             wxLogMessage(_("Calculation cancelled: no final file was written."));
             break;
@@ -109,6 +146,26 @@ stkRunExecutor::Result stkRunExecutor::Finish(Result result) {
     }
     if (stkLog* log = stkLog::GetInstance()) log->Flush();
     return result;
+}
+
+namespace {
+
+// Where a processing setting of the run came from: the run's parameters, or the preferences.
+wxString Origin(bool fixed) {
+    return fixed ? _("parameters") : _("preferences");
+}
+
+}  // namespace
+
+void stkRunExecutor::LogProcessing(const ProcessingParameters& fixed, const stkRasterOutputOptions& options) {
+    const ProcessingParameters& used = m_parameters.processingParameters;
+    wxLogMessage(_("Settings that change the results: precision %s (%s), avoid straight patterns %s (%s), 0 as "
+                   "nodata %s (%s)."),
+                 FormatDouble(*used.precision), Origin(fixed.precision.has_value()),
+                 YesNo(*used.avoidStraightPatterns), Origin(fixed.avoidStraightPatterns.has_value()),
+                 YesNo(*used.zeroIsNodata), Origin(fixed.zeroIsNodata.has_value()));
+    wxLogMessage(_("Raster files (their encoding, not their cells): sparse %s, compressed %s (preferences)."),
+                 YesNo(options.sparse), YesNo(options.compress));
 }
 
 void stkRunExecutor::LogRunDescription() {
@@ -141,10 +198,16 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     if (GDALGetCacheMax64() > gdalCache) GDALSetCacheMax64(gdalCache);
     wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);
     LogRunDescription();
+    // The settings that change the results are fixed once, here: the parameter file, the rasters'
+    // metadata and the models all hold the values the results are made with.
+    const ProcessingParameters fixed = m_parameters.processingParameters;
+    m_parameters.FillProcessingFromPreferences();
+    stkRasterOutputOptions options = ReadOutputOptions();
+    options.zeroIsNodata = *m_parameters.processingParameters.zeroIsNodata;
+    options.progress = m_progress;
+    LogProcessing(fixed, options);
     if (IsCancelRequested()) return Cancelled;
 
-    stkRasterOutputOptions options = ReadOutputOptions();
-    options.progress = m_progress;
     const wxString runFolder = m_parameters.GetRunOutputDir();
 
     wxLogVerbose(_("Getting data source."));
@@ -183,6 +246,7 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     }
 
     if (!manager->Init()) return Failed;
+    manager->SetFinalCheck([this]() { return IsRunLogWritten(); });
     manager->SetProgress(m_progress);
     manager->SetPauseGate(&m_pauseGate);
 
@@ -200,6 +264,7 @@ stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
 
     m_sourceCellsNb = manager->GetSourceCellsNb();
     manager->ReportDoubtfulSources();
+    manager->GetTilesManager().ReportDoubtfulCells();
     m_cellStepsNb = manager->GetCellStepsNb();
     DisplayProcessingTime(stopwatch);
     wxLogMessage(_("Number of source cells: %llu.\n"), static_cast<unsigned long long>(m_sourceCellsNb));

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include <wx/stopwatch.h>
@@ -18,10 +19,11 @@ class stkRunProgress;
 class stkThreadsManager;
 
 // Executes one run on the calling thread, from its run log to its final files: the run log and
-// its opening lines (version, date and time, command line, worker threads, outputs), the input
-// datasets, the propagations manager, the temporary outputs, the run loop and the closing lines
-// (processing time, source cells, wall time, and how the run ended: "Calculation over." only for
-// a completed run). The run thread of the window and the batch run of the command line share it.
+// its opening lines (version, date and time, command line, worker threads, outputs, the settings
+// that change the results and where they came from), the input datasets, the propagations
+// manager, the temporary outputs, the run loop and the closing lines (processing time, source
+// cells, wall time, and how the run ended: "Calculation over." only for a completed run). The run
+// thread of the window and the batch run of the command line share it.
 class stkRunExecutor {
   public:
     enum Result {
@@ -45,8 +47,15 @@ class stkRunExecutor {
     // none by default (a run started from the window).
     void SetCommandLine(const wxString& commandLine) { m_commandLine = commandLine; }
 
+    // Waits until the messages logged so far on every thread have been delivered to the log
+    // targets, the run log among them. Called on the run thread before the final files take their
+    // names, so that a run whose log could not be written makes none. Null (the default): what was
+    // delivered meanwhile is all that is known.
+    void SetMessageDelivery(std::function<void()> deliver) { m_deliverMessages = std::move(deliver); }
+
     // The output options of the preferences ("/Output/nodata", "/Output/sparse",
-    // "/Output/compress"), read once when a run starts.
+    // "/Output/compress"), read once when a run starts. A run whose parameters fix the nodata
+    // setting uses theirs.
     static stkRasterOutputOptions ReadOutputOptions();
 
     // Runs the whole sequence. Catches allocation failures and other standard exceptions
@@ -55,9 +64,12 @@ class stkRunExecutor {
 
     // Any thread. A cancel that comes before the propagations manager exists is kept and
     // honoured as soon as it exists; one that comes while the final files are copied is honoured
-    // as long as none of them has its final name. One that comes later is logged as too late: the
-    // run's results are complete. A paused run is let go at once to see its cancel.
+    // as long as none of them has its final name. One that comes later, even once Execute has
+    // returned, is logged as too late (once): the run's results are complete. A paused run is let
+    // go at once to see its cancel.
     void Cancel();
+    // True once a cancel came too late for a completed run (and was logged as such).
+    bool WasCancelTooLate();
 
     // Pausing holds the run at its next safe point (stkPauseGate): it hands out no further batch,
     // visits no further tile and its progress stands; workers already started finish their
@@ -80,9 +92,14 @@ class stkRunExecutor {
     // ("Calculation over." for a completed run only).
     Result Finish(Result result);
     bool IsCancelRequested();
+    // The run log holds every message delivered to it so far; logs why not. Run thread.
+    bool IsRunLogWritten();
     // The opening lines that say how the run was started: date and time, command line, worker
     // threads, outputs.
     void LogRunDescription();
+    // The settings that change the results, each with where it came from (fixed: those the run's
+    // parameters set before the preferences filled the others), and the raster file options.
+    void LogProcessing(const ProcessingParameters& fixed, const stkRasterOutputOptions& options);
 
     stkParameters m_parameters;
     stkThreadsManager* m_threadsManager;  // borrowed
@@ -91,7 +108,10 @@ class stkRunExecutor {
     std::mutex m_managerLock;             // guards publishing the manager against Cancel
     stkPauseGate m_pauseGate;
     stkPropagationsManager* m_manager;    // owned; null until the datasets are open
-    bool m_cancelRequested;
+    bool m_cancelRequested;               // guarded by m_managerLock
+    bool m_completed;                     // Finish has logged a completed run; guarded by m_managerLock
+    bool m_lateCancelLogged;              // guarded by m_managerLock
+    std::function<void()> m_deliverMessages;  // may be empty
     uint64_t m_sourceCellsNb;
     uint64_t m_cellStepsNb;
     wxStopWatch m_wallTime;  // from the start of Execute

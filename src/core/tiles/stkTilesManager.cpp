@@ -9,6 +9,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "base/stkNumberFormat.h"
 #include "data/stkDatasetRaster.h"
 #include "tiles/stkTileDem.h"
 #include "tiles/stkTileGrid.h"
@@ -97,7 +98,7 @@ void stkTilesManager::EvictUnused() {
     }
 }
 
-bool stkTilesManager::LoadTiles(double x, double y, int width, int height, stkTileDem*& dem,
+bool stkTilesManager::LoadTiles(int i, int j, double x, double y, int width, int height, stkTileDem*& dem,
                                 stkTileReachAngles*& reachAngles) {
     std::lock_guard<std::mutex> reading(m_readLock);
     std::unique_ptr<stkTileDem> newDem(new stkTileDem(m_dem));
@@ -113,9 +114,55 @@ bool stkTilesManager::LoadTiles(double x, double y, int width, int height, stkTi
             return false;
         }
     }
+    // A tile read again after it was let go is not counted twice.
+    const size_t index = static_cast<size_t>(GetTileIndex(i, j));
+    if (m_counted.size() <= index) m_counted.resize(index + 1, false);
+    if (!m_counted[index]) {
+        m_counted[index] = true;
+        CountDoubtfulCells(*newDem, newReachAngles.get());
+    }
     dem = newDem.release();
     reachAngles = newReachAngles.release();
     return true;
+}
+
+void stkTilesManager::CountDoubtfulCells(const stkTileDem& dem, const stkTileReachAngles* reachAngles) {
+    // The inner area, as the sources are taken: the tiles overlap on their margins.
+    for (int row = 2; row < dem.GetNbRows() - 2; ++row) {
+        for (int col = 2; col < dem.GetNbCols() - 2; ++col) {
+            const double height = dem.GetValue(row, col);
+            if (std::isnan(height)) continue;
+            if (height == kCommonNodata || height < kLowestTerrain || height > kHighestTerrain) {
+                if (m_doubtful.demNodataLike++ == 0) m_doubtful.demNodataExample = height;
+            }
+            if (!reachAngles) continue;
+            const double angle = reachAngles->GetValue(row, col);
+            if (!stkDatasetReachAngles::IsUsable(angle) && m_doubtful.reachAnglesUnusable++ == 0) {
+                m_doubtful.reachAnglesExample = angle;
+            }
+        }
+    }
+}
+
+stkTilesManager::DoubtfulCells stkTilesManager::GetDoubtfulCells() {
+    std::lock_guard<std::mutex> reading(m_readLock);
+    return m_doubtful;
+}
+
+void stkTilesManager::ReportDoubtfulCells() {
+    const DoubtfulCells doubtful = GetDoubtfulCells();
+    if (doubtful.demNodataLike > 0) {
+        wxLogWarning(_("%llu cells of the DEM hold heights that mark cells without data (such as %s) but that the DEM "
+                       "does not declare as its nodata value: they were taken as heights, and the masses fall into "
+                       "them. Declare the DEM's nodata value."),
+                     static_cast<unsigned long long>(doubtful.demNodataLike), FormatDouble(doubtful.demNodataExample));
+    }
+    if (doubtful.reachAnglesUnusable > 0) {
+        wxLogWarning(_("%llu cells of the reach-angle raster hold no usable reach angle where the DEM has heights "
+                       "(outside 0 to 90 degrees, both excluded, or not a number, such as %s): the masses stop there."),
+                     static_cast<unsigned long long>(doubtful.reachAnglesUnusable),
+                     FormatDouble(doubtful.reachAnglesExample));
+    }
 }
 
 bool stkTilesManager::GetDemTile(int i, int j, double x, double y, int width, int height, stkTileDem*& dem,
@@ -141,7 +188,7 @@ bool stkTilesManager::GetDemTile(int i, int j, double x, double y, int width, in
     lock.unlock();
     stkTileDem* newDem = nullptr;
     stkTileReachAngles* newReachAngles = nullptr;
-    const bool loaded = LoadTiles(x, y, width, height, newDem, newReachAngles);
+    const bool loaded = LoadTiles(i, j, x, y, width, height, newDem, newReachAngles);
     lock.lock();
 
     DemTileCacheEntry* entry = FindEntry(i, j);

@@ -78,6 +78,25 @@ class stkTilesManager : public wxObject {
     // is a third of the memory budget.
     void SetCacheBudget(size_t bytes);
 
+    // Cells of the inputs whose values make the results doubtful, counted in the inner area of each
+    // tile (so every cell of the DEM once, but for its 2-cell border) when the tile is first read.
+    struct DoubtfulCells {
+        uint64_t demNodataLike = 0;         // heights that mark cells without data the DEM does not declare
+        double demNodataExample = 0.0;      // the first such height
+        uint64_t reachAnglesUnusable = 0;   // where the DEM has a height: not above 0 and below 90 degrees
+        double reachAnglesExample = 0.0;    // the first such angle (may be NaN)
+    };
+    DoubtfulCells GetDoubtfulCells();
+    // A warning for each kind of doubtful cell counted so far, with the count and the likely cause.
+    // Run thread, once no worker reads tiles.
+    void ReportDoubtfulCells();
+    // Heights that no terrain has: below the deepest trench of the oceans, above the highest summit.
+    // An undeclared nodata value (-32768 in an integer DEM, -1e30) lies beyond them.
+    static constexpr double kLowestTerrain = -11000.0;
+    static constexpr double kHighestTerrain = 9000.0;
+    // The nodata value of many DEMs, which lies among the heights of terrain.
+    static constexpr double kCommonNodata = -9999.0;
+
     stkDatasetDem* GetDemDataset() const { return m_dem; }
     stkDatasetSources* GetSourcesDataset() const { return m_sources; }
     stkDatasetReachAngles* GetReachAnglesDataset() const { return m_reachAngles; }
@@ -95,9 +114,13 @@ class stkTilesManager : public wxObject {
         bool loading;
     };
 
-    // Reads the tiles of the window from the datasets into the out values, logging a failure.
-    // Read lock taken, cache lock not held.
-    bool LoadTiles(double x, double y, int width, int height, stkTileDem*& dem, stkTileReachAngles*& reachAngles);
+    // Reads the tiles of tile (i, j), the window given, from the datasets into the out values,
+    // logging a failure; counts their doubtful cells the first time. Read lock taken, cache lock
+    // not held.
+    bool LoadTiles(int i, int j, double x, double y, int width, int height, stkTileDem*& dem,
+                   stkTileReachAngles*& reachAngles);
+    // Adds the doubtful cells of a tile's inner area to the counts. Read lock held.
+    void CountDoubtfulCells(const stkTileDem& dem, const stkTileReachAngles* reachAngles);
 
     // The entry of tile (i, j), or null. Cache lock held.
     DemTileCacheEntry* FindEntry(int i, int j);
@@ -114,6 +137,8 @@ class stkTilesManager : public wxObject {
     std::mutex m_cacheLock;
     std::condition_variable m_tileLoaded;   // signalled on m_cacheLock when a load ends, read or not
     std::mutex m_readLock;                  // one reader of m_dem and m_reachAngles at a time
+    std::vector<bool> m_counted;            // tiles whose doubtful cells are counted; guarded by m_readLock
+    DoubtfulCells m_doubtful;               // guarded by m_readLock
     size_t m_cacheBytes;   // tiles in memory
     size_t m_cacheBudget;
     uint64_t m_useClock;

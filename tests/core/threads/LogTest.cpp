@@ -1,6 +1,8 @@
 #include <atomic>
 #include <thread>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -157,6 +159,72 @@ TEST_F(LogFixture, RunLogThatCannotBeOpenedIsReported) {
     // The previous run's file receives nothing more.
     wxLogMessage("next run");
     EXPECT_FALSE(FileHas(m_dir.File("first.log"), "next run"));
+}
+
+// A run log that was a symbolic link had the log written into its target; a run folder that was
+// one had the log written wherever it pointed. Neither is followed: the file is not opened, the
+// target is left as it was, and the run log says why.
+TEST_F(LogFixture, RunLogThroughALinkIsRefused) {
+    const std::string target = m_dir.File("target.txt");
+    ASSERT_TRUE(stktest::WriteFileBytes(target, "someone else's"));
+    ASSERT_EQ(symlink(target.c_str(), m_dir.File("run.log").c_str()), 0);
+    EXPECT_FALSE(m_log->SetLogFile(m_dir.File("run.log")));
+    wxLogMessage("a message");
+    EXPECT_EQ(stktest::ReadFileBytes(target), "someone else's");
+    ASSERT_FALSE(m_window.records.empty());
+    EXPECT_NE(m_window.records.front().second.find("run.log could not be opened: it is a symbolic link"),
+              std::string::npos)
+        << m_window.records.front().second;
+
+    ASSERT_TRUE(wxFileName::Mkdir(m_dir.File("elsewhere")));
+    ASSERT_EQ(symlink(m_dir.File("elsewhere").c_str(), m_dir.File("run").c_str()), 0);
+    m_window.records.clear();
+    EXPECT_FALSE(InitLog(m_dir.File("run/"), 1, 1));
+    EXPECT_FALSE(wxFileName::Exists(m_dir.File("elsewhere/Stavik.log")));
+    ASSERT_EQ(m_window.records.size(), 1u);
+    EXPECT_EQ(m_window.records[0].second,
+              "The run folder " + m_dir.File("run/") +
+                  " is a symbolic link: a run never writes through a link it did not make.");
+}
+
+// A run log on a full disk took no line and said nothing. The first line it does not take whole is
+// remembered with the system's reason until the next file replaces it (/dev/full refuses every
+// write as a full disk does).
+TEST_F(LogFixture, RunLogThatTakesNoLineSaysWhy) {
+    if (!wxFileName::Exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    ASSERT_TRUE(m_log->SetLogFile(m_dir.File("run.log")));
+    wxLogMessage("written");
+    EXPECT_TRUE(m_log->GetWriteFailure().empty());
+
+    ASSERT_TRUE(m_log->SetLogFile("/dev/full"));
+    EXPECT_TRUE(m_log->GetWriteFailure().empty());
+    wxLogMessage("not written");
+    EXPECT_EQ(m_log->GetWriteFailure(), wxSysErrorMsgStr(ENOSPC));
+    wxLogMessage("not written either");
+    EXPECT_EQ(m_log->GetWriteFailure(), wxSysErrorMsgStr(ENOSPC));
+
+    ASSERT_TRUE(m_log->SetLogFile(m_dir.File("next.log")));
+    EXPECT_TRUE(m_log->GetWriteFailure().empty());
+    wxLogMessage("written again");
+    EXPECT_TRUE(FileHas(m_dir.File("next.log"), ": written again\n"));
+    EXPECT_TRUE(m_log->GetWriteFailure().empty());
+}
+
+// The switch of a run thread comes in the order of the messages: the failure of the file it
+// attached is known once that file is the current one, never that of the file before.
+TEST_F(LogFixture, WriteFailureIsThatOfTheFileAttachedLast) {
+    if (!wxFileName::Exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    ASSERT_TRUE(m_log->SetLogFile("/dev/full"));
+    wxLogMessage("not written");
+    ASSERT_FALSE(m_log->GetWriteFailure().empty());
+    std::thread runThread([this] { EXPECT_TRUE(m_log->SetLogFile(m_dir.File("run.log"))); });
+    runThread.join();
+    // The new file waits for its switch: the failure of the file before is not its own.
+    EXPECT_TRUE(m_log->GetWriteFailure().empty());
+    wxLog::FlushActive();
+    wxLogMessage("written");
+    EXPECT_TRUE(m_log->GetWriteFailure().empty());
+    EXPECT_TRUE(FileHas(m_dir.File("run.log"), ": written\n"));
 }
 
 TEST_F(LogFixture, FlushOnAnotherThreadLeavesTheWindowTargetAlone) {

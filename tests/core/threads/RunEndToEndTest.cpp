@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "base/stkOutputTypes.h"
 #include "engine/stkFriction.h"
 #include "base/stkMemoryBudget.h"
+#include "base/stkNumberFormat.h"
 #include "base/stkParameters.h"
 #include "base/stkRunProgress.h"
 #include "run/stkPropagationsManager.h"
@@ -444,6 +446,32 @@ TEST(RunEndToEnd, ThreadCountsAndChunksGiveTheSameRasters) {
 // memory budget leaves GDAL no block cache and makes the workers export after every batch while
 // the others go on, so every block of the result rasters goes through GDAL's flushes: a cell
 // lost or changed there, or one output written into another, shows here.
+// With 0 as nodata, a cell that no propagation reached yet is nodata in the temporary rasters. The
+// summed susceptibility, which adds each export to the cells it reads back, read those as missing
+// values and lost every sum: the raster came out empty. Every output now holds the cells of the
+// same run without nodata (the unreached ones are 0 in both, declared nodata in one), also when
+// the results are written after every batch.
+TEST(RunEndToEnd, ZeroAsNodataKeepsTheSumsOfEveryExport) {
+    LogCapture log;
+    TempDir dir;
+    ValleyScene scene;
+    stkParameters plain = ValleyRun(dir, scene, "plain");
+    ASSERT_EQ(Execute(plain, 3), stkRunExecutor::Completed) << log.Dump();
+    const std::vector<RasterMatrix> reference = ReadOutputs(plain);
+    ASSERT_GT(reference[SusceptibilitySum].sum(), 0.0);
+
+    for (size_t budget : {size_t(0), size_t(1)}) {
+        SCOPED_TRACE(budget == 0 ? "default memory budget" : "tiny memory budget");
+        SetMemoryBudget(budget);
+        stkParameters p = ValleyRun(dir, scene, budget == 0 ? "nodata" : "nodata-tiny");
+        p.processingParameters.zeroIsNodata = true;
+        const stkRunExecutor::Result result = Execute(p, 3);
+        SetMemoryBudget(0);
+        ASSERT_EQ(result, stkRunExecutor::Completed) << log.Dump();
+        ExpectSameOutputs(reference, ReadOutputs(p));
+    }
+}
+
 TEST(RunEndToEnd, EachOutputOfARunHoldsTheCellsItHoldsWhenWrittenAlone) {
     LogCapture log;
     TempDir dir;
@@ -626,6 +654,53 @@ TEST(RunEndToEnd, CancelAfterTheFinalFilesHaveTheirNamesIsReportedAsTooLate) {
     GetThreadsManager()->ClearCancel();
 }
 
+// A Ctrl-C that came once the run had logged how it ended was shown as "Cancelling the run..." and
+// then nothing: neither the console nor the log said it came too late. A cancel after the end of a
+// completed run says so once; one after a run that did not complete says nothing.
+TEST(RunEndToEnd, CancelAfterTheRunEndedIsReportedAsTooLateOnce) {
+    const char* const late = "The cancel came after the run had completed: its results are complete.";
+    for (bool completes : {true, false}) {
+        SCOPED_TRACE(completes);
+        TempDir dir;
+        stkParameters p = OneSourceRun(dir, "ended");
+        if (!completes) {
+            // Refused when the model is built, once the run has started.
+            p.spreadingParameters.algorithm = "holmgren";
+            p.spreadingParameters.holmgrenExponent = 0.5;
+        }
+        ASSERT_TRUE(p.IsOk(false));
+        LogCapture log;
+        stkRunExecutor executor(p, GetThreadsManager());
+        EXPECT_EQ(executor.Execute(), completes ? stkRunExecutor::Completed : stkRunExecutor::Failed) << log.Dump();
+        EXPECT_FALSE(log.Contains(late));
+        executor.Cancel();
+        executor.Cancel();
+        const std::vector<std::string> messages = log.Texts(wxLOG_Message);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), std::string(late)), completes ? 1 : 0);
+        EXPECT_EQ(executor.WasCancelTooLate(), completes);
+        GetThreadsManager()->ClearCancel();
+    }
+}
+
+// Before its final files take their names the run has what it logged delivered to the run log, on
+// the thread that delivers messages, so that a run log that could not be written stops it.
+TEST(RunEndToEnd, MessagesAreDeliveredBeforeTheFinalFilesTakeTheirNames) {
+    TempDir dir;
+    stkParameters p = OneSourceRun(dir, "delivered");
+    ASSERT_TRUE(p.IsOk(false));
+    LogCapture log;
+    int deliveries = 0;
+    bool finalFileBefore = false;
+    stkRunExecutor executor(p, GetThreadsManager());
+    executor.SetMessageDelivery([&]() {
+        ++deliveries;
+        for (int type = 0; type < 6; ++type) finalFileBefore = finalFileBefore || wxFileName::FileExists(FinalPath(p, type));
+    });
+    EXPECT_EQ(executor.Execute(), stkRunExecutor::Completed) << log.Dump();
+    EXPECT_EQ(deliveries, 1);
+    EXPECT_FALSE(finalFileBefore);
+}
+
 // The polygon file holds one feature per region that a propagation reached, with the
 // propagation's number in "id", and nothing for the background.
 TEST(RunEndToEnd, ExtentPolygonsCarryThePropagationId) {
@@ -647,13 +722,94 @@ TEST(RunEndToEnd, ExtentPolygonsCarryThePropagationId) {
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->GetFeatureCount(), 2);
     std::set<int> ids;
+    double area = 0.0;
     for (auto& feature : *layer) {
         ids.insert(feature->GetFieldAsInteger("id"));
-        // A D8 path of diagonal steps touches only by corners, which 8-connectedness joins.
-        EXPECT_GT(feature->GetGeometryRef()->toPolygon()->get_Area(), 100.0 * 10);
+        // A D8 path of diagonal steps touches only by corners, which 8-connectedness joins into
+        // one feature: a valid multipolygon of squares that meet at their corners.
+        OGRGeometry* geometry = feature->GetGeometryRef();
+        EXPECT_EQ(wkbFlatten(geometry->getGeometryType()), wkbMultiPolygon);
+        EXPECT_TRUE(geometry->IsValid());
+        EXPECT_GT(OGR_G_Area(OGRGeometry::ToHandle(geometry)), 100.0 * 10);
+        area += OGR_G_Area(OGRGeometry::ToHandle(geometry));
     }
     EXPECT_EQ(ids, (std::set<int>{1, 2}));
     GDALClose(shp);
+    // The features cover the cells that the propagations reached, each once.
+    EXPECT_EQ(area, ReadRaster(FinalPath(p, ExtentSum).ToStdString()).sum() * 100.0);
+}
+
+namespace {
+
+void SetProcessingPreferences(const char* precision, bool avoidStraightPatterns, bool nodata) {
+    stkConfig::WriteString("/Processing/Precision", precision);
+    stkConfig::WriteBool("/Processing/AvoidStraightPatterns", avoidStraightPatterns);
+    stkConfig::WriteBool("/Output/nodata", nodata);
+}
+
+// Whether band 1 declares a nodata value, and which.
+std::pair<bool, double> NodataOf(const wxString& path) {
+    GDALDataset* raster = static_cast<GDALDataset*>(GDALOpen(path.utf8_str(), GA_ReadOnly));
+    if (!raster) return {false, -1.0};
+    int declared = 0;
+    const double nodata = raster->GetRasterBand(1)->GetNoDataValue(&declared);
+    GDALClose(raster);
+    return {declared != 0, nodata};
+}
+
+}  // namespace
+
+// A study repeated from the parameter file that its run wrote, under other preferences: the
+// settings that change the results come from the file, and every raster is the study's, bit for
+// bit, nodata included. Without them (a file of an earlier version) the preferences apply, and
+// the rasters differ: the settings do matter here.
+TEST(RunEndToEnd, StudyRepeatedFromItsFileUnderOtherPreferencesGivesTheSameRasters) {
+    LogCapture log;
+    TempDir dir;
+    stktest::ConfigStore config;
+    RasterMatrix sources = RasterMatrix::Zero(80, 80);
+    sources(4, 6) = sources(6, 30) = 1.0;
+    stkParameters study = MakeRun(dir, DiagonalPlane(80, 4.0, 1.0, 90), sources, 10.0, "study");
+    study.spreadingParameters.algorithm = "holmgren";
+    study.spreadingParameters.holmgrenExponent = 1.5;
+    SetProcessingPreferences("0.01", true, true);
+    ASSERT_EQ(Execute(study, 3), stkRunExecutor::Completed) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Message, "Settings that change the results: precision 0.01 (preferences), avoid straight "
+                                       "patterns yes (preferences), 0 as nodata yes (preferences)."))
+        << log.Dump();
+
+    SetProcessingPreferences("0.0003", false, false);
+    stkParameters repeat;
+    ASSERT_TRUE(repeat.LoadFromFile(study.GetRunOutputDir() + "Stavik parameters.ini")) << log.Dump();
+    repeat.runName = "repeat";
+    stkParameters earlier = repeat;
+    earlier.runName = "earlier";
+    earlier.processingParameters = ProcessingParameters();
+    log.Clear();
+    ASSERT_EQ(Execute(repeat, 1), stkRunExecutor::Completed) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Message, "Settings that change the results: precision 0.01 (parameters), avoid straight "
+                                       "patterns yes (parameters), 0 as nodata yes (parameters)."))
+        << log.Dump();
+    ASSERT_EQ(Execute(earlier, 1), stkRunExecutor::Completed) << log.Dump();
+
+    ExpectSameOutputs(ReadOutputs(study), ReadOutputs(repeat));
+    EXPECT_NE(ReadOutputs(study)[ExtentMax].sum(), ReadOutputs(earlier)[ExtentMax].sum());
+    for (int type = 0; type < 6; ++type) {
+        SCOPED_TRACE(kFinalSuffixes[type]);
+        EXPECT_EQ(NodataOf(FinalPath(repeat, type)), std::make_pair(true, 0.0));
+        EXPECT_EQ(NodataOf(FinalPath(earlier, type)).first, false);
+        // The rasters say which settings made them, with the run's other parameters.
+        GDALDataset* raster = static_cast<GDALDataset*>(GDALOpen(FinalPath(repeat, type).utf8_str(), GA_ReadOnly));
+        ASSERT_NE(raster, nullptr);
+        EXPECT_STREQ(raster->GetMetadataItem("Processing/precision"), "0.01");
+        EXPECT_STREQ(raster->GetMetadataItem("Processing/avoidStraightPatterns"), "1");
+        EXPECT_STREQ(raster->GetMetadataItem("Processing/nodata"), "1");
+        GDALClose(raster);
+    }
+    // The run of the file without the settings records those of the preferences it used.
+    stkParameters earlierSaved;
+    ASSERT_TRUE(earlierSaved.LoadFromFile(earlier.GetRunOutputDir() + "Stavik parameters.ini"));
+    EXPECT_TRUE(earlierSaved.processingParameters == (ProcessingParameters{0.0003, false, false}));
 }
 
 // A final file cannot be made (a folder stands where its copy or its final name goes): the run
@@ -752,6 +908,7 @@ TEST(RunEndToEnd, DoubtfulSourceCellsAreReportedWithTheirCount) {
     const std::pair<int, int> cells[] = {{10, 10}, {10, 20}, {20, 10}, {20, 20}, {20, 30}, {30, 30}, {5, 5}};
     for (const auto& cell : cells) sources(cell.first, cell.second) = 1.0;
     sources(5, 30) = HUGE_VAL;
+    sources(5, 35) = 1e300;  // summed into 1.6e300 with the source values as susceptibility
     RasterSpec layout;
     layout.originX = 2600000.0;
     layout.originY = 1200000.0;
@@ -779,10 +936,90 @@ TEST(RunEndToEnd, DoubtfulSourceCellsAreReportedWithTheirCount) {
                 "1 source cells have a value that is not a finite number: with the source values as their "
                 "susceptibility, they were skipped. The sources raster likely holds a nodata value that it does not "
                 "declare.");
+            warnings.push_back(
+                "1 source cells have a value above 1e+06 (such as 1e+300): with the source values as their "
+                "susceptibility, they were skipped. The sources raster likely holds a nodata value that it does not "
+                "declare, or values that are no susceptibility.");
         }
+        // The holes themselves, wherever they are: the masses fall into them.
+        warnings.push_back(
+            "3 cells of the DEM hold heights that mark cells without data (such as -32768) but that the DEM does not "
+            "declare as its nodata value: they were taken as heights, and the masses fall into them. Declare the "
+            "DEM's nodata value.");
         EXPECT_EQ(log.Texts(wxLOG_Warning), warnings);
-        // Nothing written is NaN or infinite.
-        for (const RasterMatrix& output : ReadOutputs(p)) EXPECT_TRUE(output.array().isFinite().all());
+        // Nothing written is NaN or infinite, nor beyond what the sources started with.
+        for (const RasterMatrix& output : ReadOutputs(p)) {
+            EXPECT_TRUE(output.array().isFinite().all());
+            EXPECT_LT(output.maxCoeff(), 1e6);
+        }
+    }
+}
+
+// Undeclared holes of -9999 in a DEM (the nodata value of many DEMs, among the heights of terrain)
+// drew the masses into them without a word. They are counted, each cell once, wherever they lie.
+TEST(RunEndToEnd, UndeclaredNodataHolesOfTheDemAreReported) {
+    LogCapture log;
+    TempDir dir;
+    RasterMatrix dem = (DiagonalPlane(40, 5.0, 1.0, 100).array() - 18000.0).matrix();  // about 2000 m
+    dem.block(20, 20, 2, 3).setConstant(-9999.0);
+    RasterMatrix sources = RasterMatrix::Zero(40, 40);
+    sources(5, 5) = 1.0;
+    stkParameters p = MakeRun(dir, dem, sources, 10.0, "holes");
+    ASSERT_EQ(Execute(p, 2), stkRunExecutor::Completed) << log.Dump();
+    EXPECT_EQ(log.Texts(wxLOG_Warning),
+              std::vector<std::string>{
+                  "6 cells of the DEM hold heights that mark cells without data (such as -9999) but that the DEM does "
+                  "not declare as its nodata value: they were taken as heights, and the masses fall into them. "
+                  "Declare the DEM's nodata value."});
+}
+
+// A raster of variable reach angles of NaN, 95, -10 or 0 degrees everywhere ran to its end without a
+// word, and nothing moved beyond the sources. Such a raster is refused before the run computes
+// anything; one with some unusable cells runs, and the cells where the DEM has heights are counted.
+TEST(RunEndToEnd, ReachAnglesThatNoMassCanUseAreReported) {
+    struct Case {
+        const char* name;
+        double angle;        // everywhere
+        bool someUsable;     // the left half holds 25 degrees
+    };
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {{"not a number", NaN, false}, {"95", 95.0, false}, {"-10", -10.0, false},
+                          {"0", 0.0, false},            {"90", 90.0, false}, {"half 95", 95.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        TempDir dir;
+        RasterMatrix sources = RasterMatrix::Zero(40, 40);
+        sources(5, 5) = 1.0;
+        const RasterMatrix dem = (DiagonalPlane(40, 5.0, 1.0, 100).array() - 18000.0).matrix();  // about 2000 m
+        stkParameters p = MakeRun(dir, dem, sources, 10.0, "angles");
+        RasterMatrix angles = RasterMatrix::Constant(40, 40, c.angle);
+        if (c.someUsable) angles.leftCols(20).setConstant(25.0);
+        RasterSpec layout;
+        layout.originX = 2600000.0;
+        layout.originY = 1200000.0;
+        layout.cellSize = 10.0;
+        layout.projectionEpsg = "EPSG:2056";
+        ASSERT_TRUE(WriteGeoTiff(dir.File("angles.tif"), angles, layout));
+        p.frictionParameters.algorithm = "variable-reach-angle";
+        p.reachAnglesPath = dir.File("angles.tif");
+        if (!c.someUsable) {
+            EXPECT_EQ(Execute(p, 2), stkRunExecutor::Failed);
+            EXPECT_EQ(log.Texts(wxLOG_Error),
+                      std::vector<std::string>{"The reach-angle raster " + dir.File("angles.tif") +
+                                               " holds no usable reach angle: every cell lies outside 0 to 90 degrees "
+                                               "(both excluded) or is not a number (such as " +
+                                               FormatDouble(c.angle).ToStdString() +
+                                               "). Nothing would move beyond the sources."});
+            EXPECT_EQ(FilesOf(p.GetRunOutputDir()), std::vector<wxString>{"Stavik.log"});
+            continue;
+        }
+        // The tile's inner cells are counted (rows and columns 2 to 37): 36 rows of the 18 columns 20 to 37.
+        ASSERT_EQ(Execute(p, 2), stkRunExecutor::Completed) << log.Dump();
+        EXPECT_EQ(log.Texts(wxLOG_Warning),
+                  std::vector<std::string>{"648 cells of the reach-angle raster hold no usable reach angle where the "
+                                           "DEM has heights (outside 0 to 90 degrees, both excluded, or not a number, "
+                                           "such as 95): the masses stop there."});
     }
 }
 
