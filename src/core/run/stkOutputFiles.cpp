@@ -76,6 +76,12 @@ bool MakeExtentGrid(const stkPropagation& propagation, ExtentGrid& grid) {
     return true;
 }
 
+// With 0 as nodata, a cell that nothing reached yet reads back from a temporary raster as
+// missing: it holds 0 so far, which the next propagations add to.
+void ZeroWhereNodata(RasterMatrix& cells) {
+    cells = cells.array().isNaN().select(0.0, cells);
+}
+
 }  // namespace
 
 stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {}
@@ -97,8 +103,12 @@ std::unique_ptr<stkOutputCanvas> stkOutputFiles::MakeCanvas(int type, size_t mem
         return result->SaveData(cells, x0 + col * cellSize, y0 - row * cellSize);
     };
     auto load = [=, &lock](int row, int col, int rows, int cols, RasterMatrix& cells) {
-        std::lock_guard<std::mutex> guard(lock);
-        return result->LoadData(cells, x0 + col * cellSize, y0 - row * cellSize, cols, rows);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!result->LoadData(cells, x0 + col * cellSize, y0 - row * cellSize, cols, rows)) return false;
+        }
+        ZeroWhereNodata(cells);
+        return true;
     };
     return std::unique_ptr<stkOutputCanvas>(
         new stkOutputCanvas(type, dem->GetNbRows(), dem->GetNbCols(), memoryBound, save, load));
@@ -211,9 +221,7 @@ bool stkOutputFiles::ReadOutputTile(int type, int tileX, int tileY, RasterMatrix
             return false;
         }
     }
-    // With 0 as nodata, a cell that nothing reached yet reads back as missing: it holds 0 so far,
-    // which the next propagations add to.
-    data = data.array().isNaN().select(0.0, data);
+    ZeroWhereNodata(data);
     return true;
 }
 
