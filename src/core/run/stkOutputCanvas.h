@@ -23,7 +23,7 @@ class stkPropagation;
 // One thread at a time: the run's aggregation, then the final export.
 class stkOutputCanvas {
   public:
-    static const int kBlockSize = 256;
+    static constexpr int kBlockSize = 256;
     // Writes, or reads back, the cells of a block clipped to the DEM: a matrix of rows by columns
     // whose top-left cell is DEM cell (row, col). False on failure (logged).
     typedef std::function<bool(int row, int col, const RasterMatrix& cells)> SaveBlock;
