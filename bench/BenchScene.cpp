@@ -15,6 +15,8 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
+#include "base/stkTypes.h"
+
 namespace stkbench {
 
 namespace {
@@ -23,7 +25,6 @@ namespace fs = std::filesystem;
 
 // Bump whenever the terrain or the choice of sources changes: it renames the cache folder.
 const int kGeneratorVersion = 1;
-const double kPi = 3.14159265358979323846;
 const double kOriginX = 2600000.0;  // Swiss LV95 coordinates, so that GIS programs place the scene
 const double kOriginY = 1250000.0;
 

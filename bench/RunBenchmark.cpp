@@ -29,8 +29,9 @@
 #include "BenchChecksum.h"
 #include "BenchScene.h"
 #include "base/stkMemoryBudget.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkPropagationsManager.h"
+#include "run/stkRunAdmission.h"
 #include "run/stkRunExecutor.h"
 #include "run/stkThreadsManager.h"
 
@@ -326,7 +327,7 @@ int RunProcess(const Options& o, long long mainAtNs) {
     const stkParameters parameters = MakeParameters(o, scene, o.runThreads);
     GetThreadsManager()->SetMaxThreadsNb(o.runThreads);
     if (o.memoryBudgetMib > 0) SetMemoryBudget(o.memoryBudgetMib << 20);
-    if (!parameters.IsOk(false)) {
+    if (!AdmitRun(parameters)) {
         wxLog::FlushActive();
         return 1;
     }

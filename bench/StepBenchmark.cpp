@@ -23,11 +23,12 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "base/stkTypes.h"
 #include "BenchTileGrid.h"
 #include "engine/stkCellFlow.h"
 #include "models/stkFactory.h"
 #include "engine/stkListCells.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "engine/stkPropagation.h"
 #include "engine/stkSpreading.h"
 
@@ -38,7 +39,6 @@ using stkbench::MemoryTileGrid;
 const double kCellSize = 10.0;
 const double kReachAngle = 22.0;
 const double kMaxVelocity = 40.0;
-const double kPi = 3.14159265358979323846;
 const long long kSizes[] = {100, 1000, 10000, 100000};
 
 struct Family {

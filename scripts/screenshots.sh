@@ -18,4 +18,7 @@ home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 HOME="$home" XDG_CONFIG_HOME="" STK_SCREENSHOTS_DIR="$out" \
   xvfb-run -a -s "-screen 0 1600x1200x24 -dpi 96" build/tools/screenshots/stk_screenshots
+# The main window on the most common laptop screen, where the form scrolls.
+HOME="$home" XDG_CONFIG_HOME="" STK_SCREENSHOTS_DIR="$out" STK_SCREENSHOTS_SMALL_SCREEN=1366x768 \
+  xvfb-run -a -s "-screen 0 1366x768x24 -dpi 96" build/tools/screenshots/stk_screenshots
 echo "Screenshots in $out"

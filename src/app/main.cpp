@@ -118,13 +118,15 @@ int main(int argc, char** argv) {
     InstallBatchSignalHandlers();
     const int code = RunWithoutWindow(argc, argv);
     if (code != kOpenWindow) return code;
-    // The window closes the program its own way.
-    RestoreDefaultSignalHandlers();
 #ifdef STK_WITH_WINDOW
+    // The window ends on these signals as on its close box, once the run under way is cancelled.
+    InstallHangUpHandler();
     return RunDesktop(argc, argv);
 #elif defined(STK_WINDOW_PROGRAM)
+    RestoreDefaultSignalHandlers();
     return StartWindowProgram(STK_WINDOW_PROGRAM, argv);
 #else
+    RestoreDefaultSignalHandlers();
     std::printf("Stavik %s was built without its window (STK_BUILD_GUI=OFF): describe a run on the command line "
                 "(see --help).\n",
                 static_cast<const char*>(GetVersion().utf8_str()));

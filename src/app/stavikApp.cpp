@@ -1,5 +1,6 @@
 #include "stavikApp.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include <gdal_priv.h>
@@ -42,6 +43,18 @@ namespace {
 // Set when the framework could not start on a display. Window thread (the only one then).
 bool g_noDisplay = false;
 
+// How often the window thread looks for the signals received.
+const int kSignalWatchMs = 100;
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
 // The application factory. Registered only when the window mode is chosen: a run described on the
 // command line must not create a window application, which needs a display.
 wxAppConsole* CreateStavikApp() {
@@ -72,7 +85,12 @@ bool stavikApp::Initialize(int& argc, wxChar** argv) {
     return started;
 }
 
-stavikApp::stavikApp() : m_windowMode(false), m_singleInstanceChecker(nullptr) {}
+stavikApp::stavikApp()
+    : m_windowMode(false),
+      m_singleInstanceChecker(nullptr),
+      m_toolkitCleanedUp(false),
+      m_signalsSeen(0),
+      m_exitCode(0) {}
 
 stavikApp::~stavikApp() = default;
 
@@ -159,7 +177,32 @@ bool stavikApp::OnInit() {
     mainWindow->Init();
     mainWindow->Show();
     SetTopWindow(mainWindow);
+
+    m_signalWatch.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { WatchSignals(); });
+    m_signalWatch.Start(kSignalWatchMs);
+    WatchSignals();
     return true;
+}
+
+void stavikApp::WatchSignals() {
+    const int signals = GetBatchSignalsNb();
+    if (signals <= m_signalsSeen) return;
+    const bool first = m_signalsSeen == 0;
+    m_signalsSeen = signals;
+    if (first) {
+        m_exitCode = 128 + GetFirstSignal();
+        std::fprintf(stderr, "%s\n",
+                     static_cast<const char*>(
+                         wxString::Format(_("Stavik received %s: it cancels the run under way, if any, and ends."),
+                                          SignalName(GetFirstSignal()))
+                             .utf8_str()));
+        if (stkFrameMain* main = GetMainWindow()) main->CloseCancellingRun();
+    }
+    // The signals after the first change nothing: the program is ending already.
+    if (!first || signals > 1) {
+        std::fprintf(stderr, "%s\n",
+                     static_cast<const char*>(_("Stavik is already ending: the run under way is being cancelled.").utf8_str()));
+    }
 }
 
 void stavikApp::OnInitCmdLine(wxCmdLineParser& parser) {
@@ -182,7 +225,9 @@ void stavikApp::StartUpdateCheck() {
 
 int stavikApp::OnRun() {
     if (!m_windowMode) return 1;
-    return wxApp::OnRun();
+    const int code = wxApp::OnRun();
+    m_signalWatch.Stop();
+    return m_exitCode != 0 ? m_exitCode : code;
 }
 
 int stavikApp::OnExit() {
@@ -205,7 +250,10 @@ void stavikApp::ReleaseProcessObjects() {
 }
 
 void stavikApp::CleanUp() {
+    m_signalWatch.Stop();
     ReleaseProcessObjects();
+    if (m_toolkitCleanedUp) return;
+    m_toolkitCleanedUp = true;
     wxApp::CleanUp();
 }
 

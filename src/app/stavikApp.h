@@ -2,8 +2,9 @@
 #define STAVIK_APP_H
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 class stkFrameMain;
 class wxSingleInstanceChecker;
@@ -23,9 +24,13 @@ class stavikApp : public wxApp {
     // target, log level, worker slots, GDAL drivers, command line, image handlers, fonts, main
     // window. False ends the program at once.
     bool OnInit() override;
+    // The main loop, until the main window is gone. The exit code is 0, or 128 plus the number of
+    // the signal that ended the program (130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP).
     int OnRun() override;
     int OnExit() override;
-    // Safe to run more than once: every step tolerates what an earlier run already released.
+    // Safe to run more than once: every step tolerates what an earlier run already released, and
+    // the framework's own clean-up runs once (run twice, it removed its idle source twice, and
+    // GLib said so with a CRITICAL message at every exit).
     void CleanUp() override;
     void OnFatalException() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
@@ -58,10 +63,20 @@ class stavikApp : public wxApp {
     // then waited for), threads manager, log, preferences store (flushed).
     void ReleaseProcessObjects();
 
+    // Looks for signals received (SIGINT, SIGTERM, SIGHUP, counted by the handlers that main
+    // installed): the first ends the program as the close box does, the run under way cancelled
+    // (CloseCancellingRun); a later one only says that the program is ending. Called by a timer
+    // on the window thread, so that no window function is ever called from a signal handler.
+    void WatchSignals();
+
   private:
     stkParameters m_batchParameters;  // the parameter set of a run without the window
     bool m_windowMode;                // set once the command line has been accepted
     wxSingleInstanceChecker* m_singleInstanceChecker;  // owned; null when none is held
+    bool m_toolkitCleanedUp;          // the framework's own clean-up has run
+    wxTimer m_signalWatch;            // WatchSignals, a few times a second
+    int m_signalsSeen;
+    int m_exitCode;                   // 0, or 128 plus the first signal
 };
 
 wxDECLARE_APP(stavikApp);

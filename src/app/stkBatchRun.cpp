@@ -19,7 +19,7 @@
 #include "base/stkConfig.h"
 #include "base/stkLog.h"
 #include "base/stkPlatform.h"
-#include "data/stkCoordinateSystems.h"
+#include "run/stkRunAdmission.h"
 #include "data/stkGdalErrors.h"
 #include "stkConsole.h"
 #include "stkConsoleProgress.h"
@@ -28,11 +28,15 @@
 
 namespace {
 
-// Ctrl-C and SIGTERM received since the handlers were installed; written by the handler alone.
+// Ctrl-C and SIGTERM received since the handlers were installed, and the first of them; written
+// by the handler alone.
 std::atomic<int> g_signalsNb(0);
+std::atomic<int> g_firstSignal(0);
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free counter");
 
-extern "C" void OnTerminationSignal(int) {
+extern "C" void OnTerminationSignal(int signal) {
+    int none = 0;
+    g_firstSignal.compare_exchange_strong(none, signal);
     g_signalsNb.fetch_add(1);
 }
 
@@ -128,6 +132,7 @@ stkRunExecutor::Result RunWatched(stkRunExecutor& executor, stkConsoleProgress& 
 
 void InstallBatchSignalHandlers() {
     g_signalsNb.store(0);
+    g_firstSignal.store(0);
     struct sigaction action = {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -135,6 +140,16 @@ void InstallBatchSignalHandlers() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+void InstallHangUpHandler() {
+    struct sigaction previous = {};
+    if (sigaction(SIGHUP, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void RestoreDefaultSignalHandlers() {
@@ -146,14 +161,19 @@ int GetBatchSignalsNb() {
     return g_signalsNb.load();
 }
 
+int GetFirstSignal() {
+    return g_firstSignal.load();
+}
+
 void SetBatchStageHookForTests(std::function<void(stkBatchStage)> hook) {
     StageHook() = std::move(hook);
 }
 
-int RunFromCommandLine(const stkCommandLineRun& run, stkConsole& console) {
-    console.SetQuiet(run.quiet);
-    ReachStage(stkBatchStage::Starting);
-    // Preferences of this run: the stored ones, overridden by the command line, never saved.
+namespace {
+
+// The preferences of this run (the stored ones, overridden by the command line, never saved),
+// its log level and its threads. Null, with the error logged, when the run cannot have them.
+stkThreadsManager* ApplyRunPreferences(const stkCommandLineRun& run) {
     delete stkConfig::Set(LoadPreferencesReadOnly());
     if (run.disableSparse) stkConfig::WriteBool("/Output/sparse", false);
     if (run.disableCompress) stkConfig::WriteBool("/Output/compress", false);
@@ -167,7 +187,7 @@ int RunFromCommandLine(const stkCommandLineRun& run, stkConsole& console) {
         wxLogError(_("The number of threads must be between 1 and %d (--threads-nb %ld)."),
                    stkThreadsManager::kMaxThreadsNb, run.threadsNb);
         wxLog::FlushActive();
-        return BatchFailed;
+        return nullptr;
     }
     const long threads = run.threadsNb > 0
                              ? run.threadsNb
@@ -175,46 +195,15 @@ int RunFromCommandLine(const stkCommandLineRun& run, stkConsole& console) {
     stkThreadsManager* threadsManager = GetThreadsManager();
     if (!threadsManager) {
         wxLogError(_("The threads manager could not be created."));
-        return BatchFailed;
+        return nullptr;
     }
     threadsManager->SetMaxThreadsNb(static_cast<int>(threads));
+    return threadsManager;
+}
 
-    GDALAllRegister();
-    InstallGdalErrorHandler();
-
-    // Inputs in coordinate systems that the run cannot use are refused before anything is written.
-    const stkParameters& parameters = run.parameters;
-    if (GetBatchSignalsNb() > 0) {
-        console.WriteLine(_("The run was cancelled before it started: nothing was written."), stkConsole::Warning);
-        return BatchInterrupted;
-    }
-    if (!CheckInputCoordinateSystems(parameters.demPath, parameters.sourcesPath, parameters.reachAnglesPath)) {
-        wxLog::FlushActive();
-        return BatchFailed;
-    }
-    if (!run.parameters.IsOk(false)) {
-        wxLog::FlushActive();
-        return BatchFailed;
-    }
-
-    ReachStage(stkBatchStage::Checked);
-    // The run thread attaches the run log; the log chain that carries it is made here, on the
-    // thread that delivers the messages.
-    if (stkLog* log = stkLog::GetInstance()) log->Install();
-
-    stkRunExecutor::Result result;
-    bool runCancelled = false;
-    {
-        stkConsoleProgress progress(console);
-        stkRunExecutor executor(run.parameters, threadsManager);
-        executor.SetCommandLine(run.commandLine);
-        // A quiet run shows no progress, and spends no time on counting its propagations.
-        if (!run.quiet) executor.SetProgress(&progress);
-        result = RunWatched(executor, progress, console, runCancelled);
-    }
-    ReachStage(stkBatchStage::Ran);
-    wxLog::FlushActive();
-
+// The exit code of a run that was admitted, with what the console says of its end.
+int ReportResult(stkRunExecutor::Result result, bool runCancelled, const stkCommandLineRun& run,
+                 stkConsole& console) {
     // A run whose log could not be written in full has no record of how it went.
     const wxString logFailure = stkLog::GetInstance() ? stkLog::GetInstance()->GetWriteFailure() : wxString();
     if (result == stkRunExecutor::Completed && !logFailure.empty()) {
@@ -242,4 +231,44 @@ int RunFromCommandLine(const stkCommandLineRun& run, stkConsole& console) {
         default:
             return BatchFailed;
     }
+}
+
+}  // namespace
+
+int RunFromCommandLine(const stkCommandLineRun& run, stkConsole& console) {
+    console.SetQuiet(run.quiet);
+    ReachStage(stkBatchStage::Starting);
+    stkThreadsManager* threadsManager = ApplyRunPreferences(run);
+    if (!threadsManager) return BatchFailed;
+
+    GDALAllRegister();
+    InstallGdalErrorHandler();
+
+    if (GetBatchSignalsNb() > 0) {
+        console.WriteLine(_("The run was cancelled before it started: nothing was written."), stkConsole::Warning);
+        return BatchInterrupted;
+    }
+    if (!AdmitRun(run.parameters)) {
+        wxLog::FlushActive();
+        return BatchFailed;
+    }
+
+    ReachStage(stkBatchStage::Checked);
+    // The run thread attaches the run log; the log chain that carries it is made here, on the
+    // thread that delivers the messages.
+    if (stkLog* log = stkLog::GetInstance()) log->Install();
+
+    stkRunExecutor::Result result;
+    bool runCancelled = false;
+    {
+        stkConsoleProgress progress(console);
+        stkRunExecutor executor(run.parameters, threadsManager);
+        executor.SetCommandLine(run.commandLine);
+        // A quiet run shows no progress, and spends no time on counting its propagations.
+        if (!run.quiet) executor.SetProgress(&progress);
+        result = RunWatched(executor, progress, console, runCancelled);
+    }
+    ReachStage(stkBatchStage::Ran);
+    wxLog::FlushActive();
+    return ReportResult(result, runCancelled, run, console);
 }

@@ -30,10 +30,15 @@ int RunFromCommandLine(const stkCommandLineRun& run, stkConsole& console);
 // Called first thing in main, so that a signal in the first moments of the process, or during its
 // exit, never ends it half-way. Main thread.
 void InstallBatchSignalHandlers();
-// Gives Ctrl-C and SIGTERM their default action back (the window handles its own closing).
+// Counts the hang-up of the terminal or the session (SIGHUP) as well, unless it is ignored (as
+// nohup has it): the window program ends on it as on SIGTERM. Main thread.
+void InstallHangUpHandler();
+// Gives Ctrl-C and SIGTERM their default action back.
 void RestoreDefaultSignalHandlers();
 // The signals received since the handlers were installed. Any thread.
 int GetBatchSignalsNb();
+// The first of them (SIGINT, SIGTERM or SIGHUP); 0 before any. Any thread.
+int GetFirstSignal();
 
 // Tests only: a function called at each stage of RunFromCommandLine, on its thread, so that a test
 // can send a signal at a moment it chooses. Null (the default) does nothing.

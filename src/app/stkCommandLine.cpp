@@ -13,8 +13,11 @@
 #include <wx/tokenzr.h>
 
 #include "base/stkHelpers.h"
-#include "base/stkModelNames.h"
-#include "base/stkOutputTypes.h"
+#include "base/stkNumberFormat.h"
+#include "params/stkModelCatalogue.h"
+#include "params/stkModelNames.h"
+#include "params/stkOptionChecks.h"
+#include "params/stkOutputTypes.h"
 
 namespace {
 
@@ -266,27 +269,6 @@ bool DecodeArguments(int argc, char** argv, std::vector<wxString>& arguments) {
     return true;
 }
 
-wxString QuoteCommandLine(const std::vector<wxString>& arguments) {
-    static const wxString kPlain = "_-.,/:=+@%";
-    wxString line;
-    for (const wxString& argument : arguments) {
-        bool plain = !argument.empty();
-        for (wxUniChar c : argument) {
-            if (!(c.IsAscii() && (wxIsalnum(c) || kPlain.Find(c) != wxNOT_FOUND))) plain = false;
-        }
-        if (!line.empty()) line += ' ';
-        if (plain) {
-            line += argument;
-        } else {
-            // Inside single quotes only the quote itself needs a way out: close, escaped quote, reopen.
-            wxString quoted = argument;
-            quoted.Replace("'", "'\\''");
-            line += "'" + quoted + "'";
-        }
-    }
-    return line;
-}
-
 namespace {
 
 // Keeps what the parser would print about a malformed command line.
@@ -387,7 +369,7 @@ Friction models (--friction-algo):
                         (required); cells of other sizes are regridded onto the DEM's grid
   perla                 Perla et al. (1980): friction coefficient --perla-mu (above 0) and
                         mass-to-drag ratio --perla-md (above 0, in m), both required
-  --max-velocity        velocity limit in m/s for every model; 0 (the default) sets none
+  --max-velocity        velocity limit in m/s for every model, above 0 (default: none)
 Persistence models (--persistence-algo):
   weights    fixed weights by the change of direction: --weights default, gamma, cosine or null
              (default: default)
@@ -424,7 +406,8 @@ the run writes them into its parameter file, its log and its rasters' metadata:
   --enable-nodata  0 is the rasters' nodata value; --enable-nodata- it is not (preference off by
                  default)
 Exit codes: 0 completed, 1 a check or a step of the run failed, 2 the command line or its
-parameter file cannot be read, 130 cancelled (Ctrl-C or SIGTERM).
+parameter file cannot be read or gives a number outside its range, 130 cancelled (Ctrl-C or
+SIGTERM).
 
 Examples:
   stavik --dem dem.tif --sources sources.tif --spreading-algo holmgren --holmgren-x 4 \
@@ -432,7 +415,7 @@ Examples:
       --max-velocity 40 --output 1,3,5 --output-path runs --run-name valley
   stavik --parameters "runs/valley/Stavik parameters.ini" --run-name valley-20deg --reach-angle 20
 )"),
-                             kMaxMemoryLength);
+                             static_cast<int>(GetOption(stkOptionId::MemoryLength).range.high.value));
     return text;
 }
 
@@ -540,6 +523,37 @@ bool CheckRequiredValues(const wxCmdLineParser& parser, stkParameters& p, const 
     return ok;
 }
 
+// Where a value of the parameter set came from, for its refusal: the option as it was typed, or
+// the key of the parameter file that gave it.
+wxString WhereGiven(const wxCmdLineParser& parser, const stkModelOption& option, const stkParameters& p,
+                    const wxString& parameterFile, bool& given) {
+    wxString text;
+    given = parser.Found(option.commandLineName, &text);
+    if (given) return wxString::Format("--%s %s", option.commandLineName, text);
+    const wxString value =
+        option.kind == stkOptionKind::Word ? option.GetText(p) : FormatValue(option, option.GetNumber(p));
+    if (parameterFile.empty()) return wxString::Format(_("%s given"), value);
+    return wxString::Format(_("%s in %s of %s"), value, option.fileKey, parameterFile);
+}
+
+// The options of the chosen models, each in its range (params/stkOptionChecks.h), checked before
+// anything is made. A value given on the command line must lie in its range; one of a parameter
+// file may also be 0 where that means none (the velocity limit).
+bool CheckOptionRanges(const wxCmdLineParser& parser, const stkParameters& p, const wxString& parameterFile) {
+    for (stkModelKind kind : GetModelKinds()) {
+        for (const stkModelOption* option : GetOptionsInUse(p, kind)) {
+            if (option->kind != stkOptionKind::Number && option->kind != stkOptionKind::WholeNumber) continue;
+            bool given = false;
+            const wxString where = WhereGiven(parser, *option, p, parameterFile, given);
+            const double value = option->GetNumber(p);
+            if (AcceptsNumber(*option, value, given)) continue;
+            wxLogError("%s", DescribeRefusal(*option, value, where, given));
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 stkCommandLineAction ReadCommandLine(const wxCmdLineParser& parser, stkCommandLineRun& run) {
@@ -611,6 +625,7 @@ stkCommandLineAction ReadCommandLine(const wxCmdLineParser& parser, stkCommandLi
     if (run.logLevel == 0 && parser.Found("verbose")) run.logLevel = 3;
 
     if (!ok || !CheckRequiredValues(parser, p, fileParameters.get())) return stkCommandLineAction::Error;
+    if (!CheckOptionRanges(parser, p, parameterFile)) return stkCommandLineAction::Error;
     // The run, its log and its parameter file name the files as they were meant when typed.
     p.MakePathsAbsolute();
     return stkCommandLineAction::Run;

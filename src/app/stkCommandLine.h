@@ -6,7 +6,8 @@
 #include <wx/cmdline.h>
 #include <wx/string.h>
 
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
+#include "params/stkRunCommandLine.h"
 
 // The options of the command line, in the order of the usage text.
 extern const wxCmdLineEntryDesc stavikCmdLineDesc[];
@@ -23,10 +24,6 @@ void DescribeCommandLine(wxCmdLineParser& parser);
 // as Latin-1. False, with the argument named, when an argument is written as UTF-8 but encodes no
 // Unicode character (a code point beyond U+10FFFF, a surrogate): no text can hold it.
 bool DecodeArguments(int argc, char** argv, std::vector<wxString>& arguments);
-
-// The arguments as one command that a POSIX shell reads back into the same words: an argument
-// made only of letters, digits and "_-.,/:=+@%" stays as it is, any other is put in single quotes.
-wxString QuoteCommandLine(const std::vector<wxString>& arguments);
 
 // Parses the arguments (the program first) with the described parser, as Parse(false) does, but
 // keeps the parser's own report of a malformed command line in `report` instead of printing it.

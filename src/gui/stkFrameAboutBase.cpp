@@ -64,7 +64,10 @@ stkFrameAboutBase::stkFrameAboutBase(wxWindow* parent, wxWindowID id, const wxSt
 
     m_panelLicense = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     wxBoxSizer* license = new wxBoxSizer(wxVERTICAL);
-    m_textLicense = new wxRichTextCtrl(m_panelLicense, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+    // Created with some size: at the default one, the hidden page fitted to it gave the text's
+    // scroll bars less room than they need and GTK printed a CRITICAL message as the window opened.
+    // The page still takes the notebook's size.
+    m_textLicense = new wxRichTextCtrl(m_panelLicense, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(200, 150),
                                        wxHSCROLL | wxVSCROLL | wxNO_BORDER | wxWANTS_CHARS);
     license->Add(m_textLicense, 1, wxEXPAND, 0);
     m_panelLicense->SetSizer(license);

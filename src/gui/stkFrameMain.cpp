@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -18,20 +19,24 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "base/stkConfig.h"
-#include "base/stkEvents.h"
+#include "stkEvents.h"
 #include "base/stkHelpers.h"
 #include "stkFrameAbout.h"
 #include "stkFramePreferences.h"
-#include "base/stkModelNames.h"
+#include "params/stkModelNames.h"
 #include "base/stkNumberFormat.h"
-#include "base/stkParameters.h"
-#include "data/stkCoordinateSystems.h"
+#include "params/stkParameters.h"
+#include "run/stkRunAdmission.h"
 #include "run/stkThreadsManager.h"
 #include "stkBitmaps.h"
+#include "stkDialogClosing.h"
 #include "stkFrameRuns.h"
 #include "stkGuiHelpers.h"
 #include "stkMainWindow.h"
@@ -40,6 +45,7 @@
 #include "stkResourcePaths.h"
 #include "stkRun.h"
 #include "stkThreadRun.h"
+#include "stkToolkit.h"
 #include "stkPanelDirGamma.h"
 #include "stkPanelDirHomgren.h"
 #include "stkPanelDirHomgrenModified.h"
@@ -92,28 +98,47 @@ stkFrameMain::stkFrameMain(wxWindow* parent)
       m_frameRuns(nullptr),
       m_helpController(nullptr),
       m_closing(false),
-      m_helpBookLoaded(false) {
+      m_closed(false),
+      m_dialogClosing(nullptr),
+      m_nativeWindowWatch(0),
+      m_nativeWindowLost(false),
+      m_helpBookLoaded(false),
+      m_formWidth(0) {
     SetIcons(GetApplicationIcons());
     Bind(stkEVT_UPDATE_STATUS, &stkFrameMain::OnUpdateStatus, this);
     Bind(stkEVT_RUN_PROGRESS, &stkFrameMain::OnRunProgress, this);
     Bind(stkEVT_RUN_FINISHED, &stkFrameMain::OnRunFinished, this);
     Bind(stkEVT_RUN_CANCEL, &stkFrameMain::OnCancelRun, this);
     Bind(stkEVT_RUN_PAUSE_TOGGLE, &stkFrameMain::OnPauseToggle, this);
+    m_closeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishClose(); });
+    Bind(stkEVT_NATIVE_WINDOW_LOST, &stkFrameMain::OnNativeWindowLost, this);
+    m_panelMain->Bind(wxEVT_CHILD_FOCUS, &stkFrameMain::OnFormChildFocus, this);
+    m_nativeWindowWatch = WatchNativeWindowLoss(this);
     ApplyFontAndColour(this);
     WidenLabelColumn();
 }
 
 stkFrameMain::~stkFrameMain() {
+    m_closeTimer.Stop();
+    StopWatchingNativeWindowLoss(this, m_nativeWindowWatch);
     ForgetMainWindow(this);
     Unbind(stkEVT_UPDATE_STATUS, &stkFrameMain::OnUpdateStatus, this);
-    // A window destroyed without being closed (an exception hook, a test) must not leave a run
-    // thread sending events to it.
+    // A window destroyed without being closed, or while its close waits (an exception hook, a
+    // test), must not leave a run thread sending events to it.
     EndRunThread(true);
     DeleteQueuedRuns();
+    if (m_dialogClosing) {
+        // Before the window's children go: it gives the input of the other windows back.
+        delete m_dialogClosing;
+        m_dialogClosing = nullptr;
+    }
+    if (m_closing && !m_closed) wxEndBusyCursor();
     Unbind(stkEVT_RUN_PROGRESS, &stkFrameMain::OnRunProgress, this);
     Unbind(stkEVT_RUN_FINISHED, &stkFrameMain::OnRunFinished, this);
     Unbind(stkEVT_RUN_CANCEL, &stkFrameMain::OnCancelRun, this);
     Unbind(stkEVT_RUN_PAUSE_TOGGLE, &stkFrameMain::OnPauseToggle, this);
+    Unbind(stkEVT_NATIVE_WINDOW_LOST, &stkFrameMain::OnNativeWindowLost, this);
+    m_panelMain->Unbind(wxEVT_CHILD_FOCUS, &stkFrameMain::OnFormChildFocus, this);
     if (m_helpController) {
         m_helpController->Quit();
         delete m_helpController;
@@ -154,6 +179,7 @@ void stkFrameMain::Init() {
     InitButtonBitmaps(scale);
 
     m_frameRuns = new stkFrameRuns(this);  // owned by the window tree; destroyed by OnClose
+    PlaceRunsWindow();
     m_frameRuns->Show();
 
     m_helpController = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, this);
@@ -212,16 +238,36 @@ void stkFrameMain::SetFrictionAlgoPanel(int selection) {
 void stkFrameMain::RefreshLayout() {
     // The panel's remembered best size predates the parameter panels just put in.
     m_panelMain->InvalidateBestSize();
-    const int width = GetSize().GetWidth();
-    SetMinSize(wxSize(width, -1));
-    SetMaxSize(wxSize(width, -1));
+    m_scrolledMain->InvalidateBestSize();
+    if (m_formWidth <= 0) m_formWidth = GetSize().GetWidth();
+    // The whole form at its width...
     m_panelMain->Layout();
-    m_sizerMain->Fit(m_panelMain);
+    wxSize full = ClientToWindowSize(m_sizerMain->GetMinSize());
+    full.SetWidth(m_formWidth);
+    // ...unless the display is smaller: then the form scrolls inside the window.
+    const wxSize fitted = FitOnDisplay(full);
+    // The size that was pinned before would hold the new one back.
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    SetClientSize(WindowToClientSize(fitted));
+    SetSizeHints(fitted, fitted);
+    m_scrolledMain->FitInside();
     Layout();
-    m_sizerFrame->Fit(this);
-    const wxSize fitted = GetSize();
-    SetMinSize(fitted);
-    SetMaxSize(fitted);
+}
+
+wxRect stkFrameMain::GetDisplayArea() const {
+    const int display = wxDisplay::GetFromWindow(this);
+    return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
+
+wxSize stkFrameMain::FitOnDisplay(const wxSize& full) const {
+    const wxRect area = GetDisplayArea();
+    wxSize size(std::min(full.GetWidth(), area.GetWidth()), std::min(full.GetHeight(), area.GetHeight()));
+    // A form that scrolls up and down keeps its width beside the scroll bar, where there is room.
+    if (size.GetHeight() < full.GetHeight()) {
+        const int bar = std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
+        size.SetWidth(std::min(full.GetWidth() + bar, area.GetWidth()));
+    }
+    return size;
 }
 
 bool stkFrameMain::Show(bool show) {
@@ -232,19 +278,66 @@ bool stkFrameMain::Show(bool show) {
         }
         RefreshLayout();
         KeepOnDisplay();
+        PlaceRunsWindow();
     }
     return changed;
 }
 
 void stkFrameMain::KeepOnDisplay() {
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect area = GetDisplayArea();
     wxRect frame = GetRect();
     if (frame.GetBottom() > area.GetBottom()) frame.y -= frame.GetBottom() - area.GetBottom();
     if (frame.GetRight() > area.GetRight()) frame.x -= frame.GetRight() - area.GetRight();
     frame.x = std::max(frame.x, area.GetLeft());
     frame.y = std::max(frame.y, area.GetTop());
     Move(frame.GetPosition());
+}
+
+void stkFrameMain::OnFormChildFocus(wxChildFocusEvent& event) {
+    event.Skip();
+    wxWindow* focused = event.GetWindow();
+    if (!focused || focused == m_panelMain) return;
+    // Where the control is in the form, and the part of the form in view, in pixels.
+    const wxRect control(m_panelMain->ScreenToClient(focused->GetScreenPosition()), focused->GetSize());
+    int stepX = 0, stepY = 0, startX = 0, startY = 0;
+    m_scrolledMain->GetScrollPixelsPerUnit(&stepX, &stepY);
+    m_scrolledMain->GetViewStart(&startX, &startY);
+    if (stepX <= 0 || stepY <= 0) return;
+    const wxRect view(wxPoint(startX * stepX, startY * stepY), m_scrolledMain->GetClientSize());
+    if (view.Contains(control)) return;
+    // The least scrolling that shows the whole control (its top and left side when it is larger
+    // than the view).
+    auto start = [](int from, int size, int viewStart, int viewSize, int step) {
+        int pixels = viewStart;
+        if (from + size > viewStart + viewSize) pixels = from + size - viewSize;
+        if (from < pixels) pixels = from;
+        return pixels > viewStart ? (pixels + step - 1) / step : pixels / step;
+    };
+    m_scrolledMain->Scroll(start(control.x, control.width, view.x, view.width, stepX),
+                           start(control.y, control.height, view.y, view.height, stepY));
+}
+
+void stkFrameMain::PlaceRunsWindow() {
+    if (!m_frameRuns) return;
+    const wxRect area = GetDisplayArea();
+    const wxRect form = GetRect();
+    wxRect runs = m_frameRuns->GetRect();
+    runs.y = std::max(area.GetTop(), std::min(form.y, area.GetBottom() + 1 - runs.height));
+    const int rightRoom = area.GetRight() - form.GetRight();
+    const int leftRoom = form.GetLeft() - area.GetLeft();
+    if (runs.width <= rightRoom) {
+        runs.x = form.GetRight() + 1;
+    } else if (runs.width <= leftRoom) {
+        runs.x = form.GetLeft() - runs.width;
+    } else if (std::max(rightRoom, leftRoom) >= kRunsWindowMinWidth) {
+        // Narrower, beside the form rather than over it.
+        runs.width = std::max(rightRoom, leftRoom);
+        runs.x = rightRoom >= leftRoom ? form.GetRight() + 1 : area.GetLeft();
+    } else {
+        // No room beside the form: on the display, over the form's right edge.
+        runs.x = std::max(area.GetLeft(), area.GetRight() + 1 - runs.width);
+    }
+    m_frameRuns->SetSize(runs);
 }
 
 void stkFrameMain::OnDirAlgoChanged(wxCommandEvent& event) {
@@ -502,16 +595,9 @@ bool stkFrameMain::ExtractParamsFromGui(stkParameters& parameters) {
     parameters.SetOutputDir(m_dirPickerOutput->GetPath());
 
     OutputParameters outputs;
-    for (const auto& box : OutputBoxes()) outputs.Select(box.first, box.second->GetValue());
+    for (size_t type = 0; type < kOutputTypesNb; ++type) outputs.Select(type, m_checkOutputs[type]->GetValue());
     parameters.outputParameters = outputs;
     return true;
-}
-
-std::vector<std::pair<int, wxCheckBox*>> stkFrameMain::OutputBoxes() const {
-    return {{SusceptibilityMax, m_checkSusceptibilityMax}, {SusceptibilitySum, m_checkSusceptibilitySum},
-            {ExtentMax, m_checkExtentMax},                 {ExtentSum, m_checkExtentSum},
-            {Velocity, m_checkVelocity},                   {Energy, m_checkEnergy},
-            {ExtentPolygons, m_checkPolygonsEachPropagation}};
 }
 
 bool stkFrameMain::SetParamsToGui(const stkParameters& parameters) {
@@ -631,7 +717,9 @@ bool stkFrameMain::SetParamsToGui(const stkParameters& parameters) {
     m_textMaxVelocity->Enable(velocityLimit);
 
     m_dirPickerOutput->SetPath(parameters.outputDir);
-    for (const auto& box : OutputBoxes()) box.second->SetValue(parameters.outputParameters.IsSelected(box.first));
+    for (size_t type = 0; type < kOutputTypesNb; ++type) {
+        m_checkOutputs[type]->SetValue(parameters.outputParameters.IsSelected(type));
+    }
     return true;
 }
 
@@ -773,12 +861,9 @@ void stkFrameMain::OnStartRun(wxCommandEvent& event) {
     wxBusyCursor busy;
     Freeze();
     stkParameters parameters;
-    // The checks of the batch run: a set refused here takes no run id and queues nothing. The
-    // file checks claim the run folder for the run.
-    const bool accepted = ExtractParamsFromGui(parameters) &&
-                          CheckInputCoordinateSystems(parameters.demPath, parameters.sourcesPath,
-                                                      parameters.reachAnglesPath) &&
-                          parameters.IsOk(false);
+    // The door of the batch run: a set refused here takes no run id and queues nothing; an
+    // accepted one has its run folder claimed for the run.
+    const bool accepted = ExtractParamsFromGui(parameters) && AdmitRun(parameters);
     if (accepted && m_frameRuns) {
         stkRun* run = new stkRun(parameters, m_frameRuns->AddRunPanel(), m_nextRunId++);  // owned by m_runs
         m_runs.push_back(run);
@@ -848,14 +933,13 @@ void stkFrameMain::DeleteQueuedRuns() {
 }
 
 void stkFrameMain::OnRunProgress(wxThreadEvent& event) {
-    if (m_closing) return;
     std::lock_guard<std::recursive_mutex> guard(m_runLock);
     if (m_runs.empty() || m_runs.front()->GetId() != event.GetExtraLong()) return;
     m_runs.front()->SetProgress(event.GetInt());
+    if (m_dialogClosing) m_dialogClosing->SetProgress(event.GetInt());
 }
 
 void stkFrameMain::OnRunFinished(wxThreadEvent& event) {
-    if (m_closing) return;
     const int runId = event.GetInt();
 
     // The window forgets the ended thread at once, so that a run added from now on starts.
@@ -877,6 +961,11 @@ void stkFrameMain::OnRunFinished(wxThreadEvent& event) {
     // run's log now, before the next run opens its own. (Error lines may show message boxes:
     // no lock held.)
     wxLog::FlushActive();
+    if (m_closing) {
+        // The run that the close waited for has ended.
+        if (ended) FinishClose();
+        return;
+    }
 
     std::lock_guard<std::recursive_mutex> guard(m_runLock);
     if (!m_runs.empty() && m_runs.front()->GetId() == runId) {
@@ -913,25 +1002,30 @@ void stkFrameMain::OnPauseToggle(wxCommandEvent& event) {
 }
 
 void stkFrameMain::OnCancelRun(wxCommandEvent& event) {
-    if (m_closing) return;
     const int runId = event.GetInt();
     bool running = false;
     {
         std::lock_guard<std::recursive_mutex> guard(m_runLock);
         running = m_runThread && m_runThread->GetRunId() == runId;
     }
-    if (!running) {
-        // A run waiting for its turn goes at once, without a question.
-        if (stkRun* run = FindRun(runId)) {
-            RemoveRun(run);
-            std::lock_guard<std::recursive_mutex> guard(m_runLock);
-            if (!m_runThread) StartNextRun();
-        }
+    if (running) {
+        AskAndCancelRun(runId);
         return;
     }
+    // A run waiting for its turn goes at once, without a question (a closing window drops them
+    // all itself).
+    if (m_closing) return;
+    if (stkRun* run = FindRun(runId)) {
+        RemoveRun(run);
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        if (!m_runThread) StartNextRun();
+    }
+}
 
+void stkFrameMain::AskAndCancelRun(int runId) {
     // No lock while the question is open.
-    wxMessageDialog ask(this, _("Do you really want to stop the calculations?"), _("Cancel run"),
+    wxWindow* parent = m_dialogClosing ? static_cast<wxWindow*>(m_dialogClosing) : this;
+    wxMessageDialog ask(parent, _("Do you really want to stop the calculations?"), _("Cancel run"),
                         wxYES_NO | wxCENTRE);
     if (ask.ShowModal() != wxID_YES) return;
 
@@ -941,8 +1035,9 @@ void stkFrameMain::OnCancelRun(wxCommandEvent& event) {
         DoResumeThread();
         if (stkRun* run = FindRun(runId)) run->SetRunning();
     }
-    // The run ends soon; its finished event removes it from the queue.
+    // The run ends soon; its finished event removes it from the queue (or ends the close).
     m_runThread->Cancel();
+    if (m_dialogClosing) m_dialogClosing->SetCancelling();
 }
 
 void stkFrameMain::EndRunThread(bool cancel) {
@@ -969,15 +1064,80 @@ void stkFrameMain::EndRunThread(bool cancel) {
 }
 
 void stkFrameMain::OnClose(wxCloseEvent& event) {
-    wxBusyCursor busy;
+    if (m_closing) {
+        // Already closing: the window waits for its run.
+        if (event.CanVeto()) event.Veto();
+        return;
+    }
     m_closing = true;
-    // The running run goes on to its end; the window waits for it and handles no event meanwhile.
-    EndRunThread(false);
-    // The runs and their panels go before the windows that hold the panels.
-    DeleteQueuedRuns();
+    wxBeginBusyCursor();
+    stkRun* running = nullptr;
+    bool cancelling = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        if (m_runThread) {
+            // The run goes on to its end; a paused run would never end.
+            m_runThread->ResumeRun();
+            cancelling = m_runThread->IsCancelRequested();
+            running = FindRun(m_runThread->GetRunId());
+        }
+    }
+    if (!running) {
+        FinishClose();
+        return;
+    }
+    // The window goes on handling its events (painting, the run's progress and end) while it
+    // waits: the run's finished event ends the close.
+    wxWindow* parent = m_nativeWindowLost ? nullptr : this;
+    m_dialogClosing = new stkDialogClosing(parent, running->GetParameters().runName, running->GetId(),
+                                           running->GetPanel() ? running->GetPanel()->GetProgress() : 0);
+    if (cancelling) m_dialogClosing->SetCancelling();
+    m_dialogClosing->Show();
+}
+
+void stkFrameMain::FinishClose() {
+    if (m_closed) return;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        if (m_runThread) return;
+    }
+    // A question asked meanwhile waits for its answer in a loop of its own, with this window and
+    // the dialog of the close as its parents.
+    if (IsInsideModalLoop()) {
+        m_closeTimer.StartOnce(50);
+        return;
+    }
+    m_closed = true;
+    if (m_dialogClosing) {
+        m_dialogClosing->Destroy();
+        m_dialogClosing = nullptr;
+    }
     if (m_frameRuns) {
         m_frameRuns->Destroy();
         m_frameRuns = nullptr;
     }
     Destroy();
+    // The runs and their panels go while the windows that hold the panels still exist (the
+    // framework deletes destroyed windows later).
+    DeleteQueuedRuns();
+    wxEndBusyCursor();
+}
+
+void stkFrameMain::CloseCancellingRun() {
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_runLock);
+        if (m_runThread) m_runThread->Cancel();
+    }
+    if (m_dialogClosing) m_dialogClosing->SetCancelling();
+    // A dialog of the framework that waits for an answer would hold the end of the close.
+    for (wxWindow* window : wxTopLevelWindows) {
+        wxDialog* dialog = wxDynamicCast(window, wxDialog);
+        if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    }
+    if (!m_closing) Close(true);
+}
+
+void stkFrameMain::OnNativeWindowLost(wxCommandEvent& event) {
+    m_nativeWindowLost = true;
+    if (!m_closing) Close(true);
 }

@@ -6,9 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "base/stkParameters.h"
+#include <wx/timer.h>
+
+#include "params/stkParameters.h"
 #include "stkFrameMainBase.h"
 
+class stkDialogClosing;
 class stkFrameRuns;
 class wxCheckBox;
 class stkRun;
@@ -57,16 +60,30 @@ class stkFrameMain : public stkFrameMainBase {
     void SetDirAlgoPanel(int selection);
     void SetPersistenceAlgoPanel(int selection);
     void SetFrictionAlgoPanel(int selection);
-    // Lays the window out again at its current width, fits its height to the content and pins
-    // that size.
+    // Lays the window out again at the width of the form, fits its height to the content and pins
+    // that size. On a display smaller than the form the window takes the display's size (with
+    // room for the scroll bar where there is some) and the form scrolls inside it.
     void RefreshLayout();
 
     // Showing the window the first time refits it: the toolkit knows the real heights of its
     // controls only once they are realised on the screen.
     bool Show(bool show = true) override;
 
+    // The narrowest that the runs window is made to stay beside the form.
+    static const int kRunsWindowMinWidth = 250;
+
     // The runs window; null before Init and once the window is closing.
     stkFrameRuns* GetFrameRuns() const { return m_frameRuns; }
+
+    // Ends the program as a cancel of every run would: the run under way is cancelled without a
+    // question, and the window closes as its close box closes it (the waiting runs are dropped).
+    // Dialogs of the framework that are open are answered with Cancel. For a signal that asks the
+    // program to end.
+    void CloseCancellingRun();
+    // The window has begun to close: it waits for the run under way, if any, and then goes.
+    bool IsClosing() const { return m_closing; }
+    // Shown while the window closes and waits for its run; null otherwise.
+    stkDialogClosing* GetDialogClosing() const { return m_dialogClosing; }
 
     // The name of the help book that the Help menu opens, and where it is looked for: the folders
     // "help", "../help" and "../../help" of the start-up folder, then "help" and
@@ -103,9 +120,17 @@ class stkFrameMain : public stkFrameMainBase {
     void OnRunFinished(wxThreadEvent& event);
     void OnPauseToggle(wxCommandEvent& event);
     void OnCancelRun(wxCommandEvent& event);
-    // Waits for the running run to end (a paused one is resumed first), deletes the queued runs,
-    // then destroys the runs window and this window. Never vetoed.
+    // Closes the window: a run under way is let go on to its end (a paused one is resumed) while
+    // the window goes on handling its events and shows which run it waits for, with its progress
+    // and a button to cancel it (stkDialogClosing). Once that run has ended, the runs window and
+    // this window are destroyed and the waiting runs dropped. Never vetoed; a close asked for
+    // while the window already closes changes nothing.
     void OnClose(wxCloseEvent& event);
+    // A window whose native window another program destroyed closes the same way.
+    void OnNativeWindowLost(wxCommandEvent& event);
+    // A control of the form that takes the focus (the keyboard's Tab) is scrolled into view where
+    // the form scrolls.
+    void OnFormChildFocus(wxChildFocusEvent& event);
 
     // Pause and resume the running run (m_runLock taken).
     void DoPauseThread();
@@ -132,7 +157,12 @@ class stkFrameMain : public stkFrameMainBase {
     int m_nextRunId;
     stkFrameRuns* m_frameRuns;  // owned by the window tree (a child frame); destroyed by OnClose
     wxHtmlHelpController* m_helpController;  // owned
-    bool m_closing;  // OnClose has begun: run events that are still queued change nothing
+    bool m_closing;  // OnClose has begun: only the run under way still counts
+    bool m_closed;   // the close has ended: the windows are destroyed
+    stkDialogClosing* m_dialogClosing;  // owned by the window tree; shown while closing waits for a run
+    wxTimer m_closeTimer;               // tries the end of the close again once no modal dialog is open
+    unsigned long m_nativeWindowWatch;  // WatchNativeWindowLoss
+    bool m_nativeWindowLost;
 
   private:
     // Starts the first run of the queue when no run thread exists; a run whose thread cannot be
@@ -143,6 +173,14 @@ class stkFrameMain : public stkFrameMainBase {
     bool StartRunThread(stkRun* run);
     // Cancels (or, closing, lets go on) the running run and waits for its thread; deletes it.
     void EndRunThread(bool cancel);
+    // Asks "Do you really want to stop the calculations?" and, on Yes, cancels the run under way
+    // when it is still the one of that id. The question's parent is the dialog of the close while
+    // it is shown.
+    void AskAndCancelRun(int runId);
+    // The end of a close, once no run is under way: the dialog of the close, the runs window and
+    // this window are destroyed, and the waiting runs dropped. Put off while a modal dialog runs
+    // its loop (a question still open), and tried again a moment later.
+    void FinishClose();
     // Deletes every queued run with its panel.
     void DeleteQueuedRuns();
     // Removes the run from the queue and the runs window and deletes it.
@@ -157,18 +195,24 @@ class stkFrameMain : public stkFrameMainBase {
     void WidenLabelColumn();
     // Moves the window back onto its display where it reaches past an edge.
     void KeepOnDisplay();
+    // The runs window beside the form, on the display: on the right, else on the left, else
+    // narrower in the larger room beside the form; only with too little room anywhere does it
+    // cover the form's right edge.
+    void PlaceRunsWindow();
+    // The free area of the window's display (without panels and task bars).
+    wxRect GetDisplayArea() const;
+    // The size of a window that needs the full size: no larger than the display.
+    wxSize FitOnDisplay(const wxSize& full) const;
     // Puts the new panel (or none) into the placeholder in place of the old one, after the choice
     // in the tab order, with the program's font and colour.
     void ReplacePanel(wxSizer* placeholder, wxPanel*& current, wxPanel* replacement, wxWindow* choice);
-
-    // The output check boxes with the output type each one switches.
-    std::vector<std::pair<int, wxCheckBox*>> OutputBoxes() const;
 
     // Tells, in a warning, the settings that the parameter file fixes and that differ from the
     // user preferences: the runs of the study use the file's.
     void WarnOfFixedProcessing(const wxString& path, const ProcessingParameters& fixed);
 
     bool m_helpBookLoaded;
+    int m_formWidth;  // the width of the whole form, taken at the first layout
     // The settings that change the results as the last parameter file loaded fixes them (none set
     // when it fixes none: the preferences give them when a run starts). Runs queued from here and
     // parameter files saved from here take them.

@@ -6,9 +6,12 @@
 #include <wx/filepicker.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 const char* const kRasterFileFilter =
     "all supported formats|*.tif;*.asc;*.txt;*.xyz;*.adf;*.img;*.dem;*.bil;*.bip;*.bsq;*.grd;*.sdat;*.sg-grd-z;*."
@@ -29,6 +32,8 @@ const char* const kRasterFileFilter =
 namespace {
 
 const wxColour kWhite(255, 255, 255);
+// Centred vertically, with a border on the left, the right and the top.
+const int kCentredLeftRightTop = wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxTOP;
 
 wxFont PointFont(int points) {
     return wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString);
@@ -78,15 +83,35 @@ stkFrameMainBase::stkFrameMainBase(wxWindow* parent, wxWindowID id, const wxStri
     : wxFrame(parent, id, title, pos, size, style) {
     SetSizeHints(wxSize(500, -1), wxDefaultSize);
     SetBackgroundColour(kWhite);
+    BuildForm();
+    BuildProjectFiles();
+    BuildSpreading();
+    BuildFriction();
+    BuildVelocity();
+    BuildOutputs();
+    BuildRunRow();
+    FitForm();
+    const std::vector<MenuBinding> menuBindings = BuildMenus();
+    Centre(wxBOTH);
+    BindHandlers(menuBindings);
+}
 
+void stkFrameMainBase::BuildForm() {
     m_sizerFrame = new wxBoxSizer(wxVERTICAL);
-    m_panelMain = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    // The form scrolls inside the window on a display shorter or narrower than the form. It
+    // scrolls as one panel: scrolling moves the scrolled window's children, and GTK refuses to move
+    // a hidden one (the update button) with a CRITICAL message.
+    m_scrolledMain = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                          wxTAB_TRAVERSAL | wxVSCROLL | wxHSCROLL);
+    m_scrolledMain->SetScrollRate(kFormScrollStep, kFormScrollStep);
+    m_scrolledMain->SetBackgroundColour(kWhite);
+    m_panelMain = new wxPanel(m_scrolledMain, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     m_panelMain->SetBackgroundColour(kWhite);
     m_sizerMain = new wxBoxSizer(wxVERTICAL);
-    wxPanel* p = m_panelMain;
-    const int cvlrt = wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxTOP;
+}
 
-    // Project files.
+void stkFrameMainBase::BuildProjectFiles() {
+    wxPanel* p = m_panelMain;
     wxBoxSizer* header = new wxBoxSizer(wxHORIZONTAL);
     m_titleProjectFiles = NewLabel(p, "Project files", -1, 13);
     header->Add(m_titleProjectFiles, 1, wxALL, 5);
@@ -98,114 +123,127 @@ stkFrameMainBase::stkFrameMainBase(wxWindow* parent, wxWindowID id, const wxStri
 
     wxFlexGridSizer* files = NewGrid(2, true);
     m_labelDem = NewLabel(p, "Digital Elevation Model", kLabelColumnWidth, 10);
-    files->Add(m_labelDem, 0, cvlrt, 5);
+    files->Add(m_labelDem, 0, kCentredLeftRightTop, 5);
     m_filePickerDem = NewRasterPicker(p);
-    files->Add(m_filePickerDem, 0, wxEXPAND | cvlrt, 5);
+    files->Add(m_filePickerDem, 0, wxEXPAND | kCentredLeftRightTop, 5);
     m_labelSources = NewLabel(p, "Source areas", kLabelColumnWidth, 10);
-    files->Add(m_labelSources, 0, cvlrt, 5);
+    files->Add(m_labelSources, 0, kCentredLeftRightTop, 5);
     m_filePickerSources = NewRasterPicker(p);
-    files->Add(m_filePickerSources, 0, wxEXPAND | cvlrt, 5);
+    files->Add(m_filePickerSources, 0, wxEXPAND | kCentredLeftRightTop, 5);
     files->Add(0, 0, 0, 0, 5);
+    files->Add(BuildSourceCondition(), 1, wxEXPAND, 5);
+    m_sizerMain->Add(files, 0, wxEXPAND | wxLEFT, 5);
+    m_sizerMain->Add(0, 10, 0, wxEXPAND, 5);
+}
+
+wxSizer* stkFrameMainBase::BuildSourceCondition() {
+    wxPanel* p = m_panelMain;
     wxBoxSizer* condition = new wxBoxSizer(wxHORIZONTAL);
     m_choiceSourcesCondition = NewChoice(p, Entries({"=", ">", ">=", "<", "<="}), 65, true);
     m_choiceSourcesCondition->SetSelection(1);
-    condition->Add(m_choiceSourcesCondition, 0, cvlrt, 5);
+    condition->Add(m_choiceSourcesCondition, 0, kCentredLeftRightTop, 5);
     m_textSourcesValue = new wxTextCtrl(p, wxID_ANY, "0", wxDefaultPosition, wxSize(70, -1));
     m_textSourcesValue->SetBackgroundColour(kWhite);
     condition->Add(m_textSourcesValue, 0, wxALIGN_CENTER_VERTICAL | wxTOP, 5);
     condition->Add(20, 0, 0, wxEXPAND, 5);
     m_checkSourcesUseValue = new wxCheckBox(p, wxID_ANY, "Use source values");
     condition->Add(m_checkSourcesUseValue, 0, wxALIGN_CENTER_VERTICAL | wxTOP, 5);
-    files->Add(condition, 1, wxEXPAND, 5);
-    m_sizerMain->Add(files, 0, wxEXPAND | wxLEFT, 5);
-    m_sizerMain->Add(0, 10, 0, wxEXPAND, 5);
+    return condition;
+}
 
-    // Lateral spreading.
-    m_titleLateralSpreading = NewLabel(p, "Lateral spreading", -1, 13);
+// A row of a label in the label column and a choice that takes the rest of the width.
+wxSizer* stkFrameMainBase::BuildChoiceRow(wxStaticText*& label, const wxString& text, wxChoice*& choice,
+                                          const wxArrayString& entries, bool white) {
+    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+    label = NewLabel(m_panelMain, text, kLabelColumnWidth, 10);
+    row->Add(label, 0, kCentredLeftRightTop, 5);
+    choice = NewChoice(m_panelMain, entries, -1, white);
+    row->Add(choice, 1, kCentredLeftRightTop, 5);
+    return row;
+}
+
+void stkFrameMainBase::BuildSpreading() {
+    m_titleLateralSpreading = NewLabel(m_panelMain, "Lateral spreading", -1, 13);
     m_sizerMain->Add(m_titleLateralSpreading, 0, wxALL, 5);
-    wxBoxSizer* direction = new wxBoxSizer(wxHORIZONTAL);
-    m_labelDirAlgo = NewLabel(p, "Direction algorithm", kLabelColumnWidth, 10);
-    direction->Add(m_labelDirAlgo, 0, cvlrt, 5);
-    m_choiceDirAlgo = NewChoice(p,
-                                Entries({"Holmgren modified", "Holmgren (1994)", "D8", "D-infinity", "Rho8",
-                                         "Freeman (1991)", "Quinn et al (1991)", "Gamma (2000)", "Conefall (no topo)"}),
-                                -1, true);
-    direction->Add(m_choiceDirAlgo, 1, cvlrt, 5);
-    m_sizerMain->Add(direction, 0, wxEXPAND | wxLEFT, 5);
+    const wxArrayString directions = Entries({"Holmgren modified", "Holmgren (1994)", "D8", "D-infinity", "Rho8",
+                                              "Freeman (1991)", "Quinn et al (1991)", "Gamma (2000)",
+                                              "Conefall (no topo)"});
+    m_sizerMain->Add(BuildChoiceRow(m_labelDirAlgo, "Direction algorithm", m_choiceDirAlgo, directions, true), 0,
+                     wxEXPAND | wxLEFT, 5);
     m_sizerDirAlgoPanel = new wxBoxSizer(wxVERTICAL);
     m_sizerMain->Add(m_sizerDirAlgoPanel, 0, wxLEFT, kPanelIndent);
 
-    wxBoxSizer* persistence = new wxBoxSizer(wxHORIZONTAL);
-    m_labelPersistenceAlgo = NewLabel(p, "Persistence algorithm", kLabelColumnWidth, 10);
-    persistence->Add(m_labelPersistenceAlgo, 0, cvlrt, 5);
-    m_choicePersistenceAlgo = NewChoice(p, Entries({"Weights", "Direction memory"}), -1, false);
-    persistence->Add(m_choicePersistenceAlgo, 1, cvlrt, 5);
-    m_sizerMain->Add(persistence, 0, wxEXPAND | wxLEFT, 5);
+    m_sizerMain->Add(BuildChoiceRow(m_labelPersistenceAlgo, "Persistence algorithm", m_choicePersistenceAlgo,
+                                    Entries({"Weights", "Direction memory"}), false),
+                     0, wxEXPAND | wxLEFT, 5);
     m_sizerPersistenceAlgoPanel = new wxBoxSizer(wxVERTICAL);
     m_sizerMain->Add(m_sizerPersistenceAlgoPanel, 0, wxLEFT, kPanelIndent);
     m_sizerMain->Add(0, 10, 0, wxEXPAND, 5);
+}
 
-    // Friction model.
-    m_titleFrictionModel = NewLabel(p, "Friction model", -1, 13);
+void stkFrameMainBase::BuildFriction() {
+    m_titleFrictionModel = NewLabel(m_panelMain, "Friction model", -1, 13);
     m_sizerMain->Add(m_titleFrictionModel, 0, wxALL, 5);
-    wxBoxSizer* friction = new wxBoxSizer(wxHORIZONTAL);
-    m_labelFrictionAlgo = NewLabel(p, "Friction algorithm", kLabelColumnWidth, 10);
-    friction->Add(m_labelFrictionAlgo, 0, cvlrt, 5);
-    m_choiceFrictionAlgo = NewChoice(
-        p, Entries({"Travel angle", "Travel angle spatially variable (from file)", "Perla et al (1980)"}), -1, false);
-    friction->Add(m_choiceFrictionAlgo, 1, cvlrt, 5);
-    m_sizerMain->Add(friction, 0, wxEXPAND | wxLEFT, 5);
+    const wxArrayString models =
+        Entries({"Travel angle", "Travel angle spatially variable (from file)", "Perla et al (1980)"});
+    m_sizerMain->Add(BuildChoiceRow(m_labelFrictionAlgo, "Friction algorithm", m_choiceFrictionAlgo, models, false),
+                     0, wxEXPAND | wxLEFT, 5);
     m_sizerFrictionAlgoPanel = new wxBoxSizer(wxVERTICAL);
     m_sizerMain->Add(m_sizerFrictionAlgoPanel, 0, wxEXPAND | wxLEFT, kPanelIndent);
+}
 
+void stkFrameMainBase::BuildVelocity() {
+    wxPanel* p = m_panelMain;
     wxBoxSizer* velocity = new wxBoxSizer(wxHORIZONTAL);
-    m_checkVelocityLimit = new wxCheckBox(p, wxID_ANY, " Velocity limitation", wxDefaultPosition, wxSize(kLabelColumnWidth, -1));
+    m_checkVelocityLimit =
+        new wxCheckBox(p, wxID_ANY, " Velocity limitation", wxDefaultPosition, wxSize(kLabelColumnWidth, -1));
     m_checkVelocityLimit->SetValue(true);
-    velocity->Add(m_checkVelocityLimit, 0, cvlrt, 5);
+    velocity->Add(m_checkVelocityLimit, 0, kCentredLeftRightTop, 5);
     m_labelMaxVelocity = NewLabel(p, "velocity <", 65, 0, wxALIGN_RIGHT);
-    velocity->Add(m_labelMaxVelocity, 0, cvlrt, 5);
+    velocity->Add(m_labelMaxVelocity, 0, kCentredLeftRightTop, 5);
     m_textMaxVelocity = new wxTextCtrl(p, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(70, -1));
     velocity->Add(m_textMaxVelocity, 0, wxALIGN_CENTER_VERTICAL | wxTOP, 5);
     m_labelVelocityUnit = NewLabel(p, "m/s", kLabelColumnWidth, 0);
-    velocity->Add(m_labelVelocityUnit, 0, cvlrt, 5);
+    velocity->Add(m_labelVelocityUnit, 0, kCentredLeftRightTop, 5);
     m_sizerMain->Add(velocity, 0, wxEXPAND | wxLEFT, 5);
     m_sizerMain->Add(0, 10, 0, wxEXPAND, 5);
+}
 
-    // Outputs.
+void stkFrameMainBase::BuildOutputs() {
+    wxPanel* p = m_panelMain;
     m_titleOutputs = NewLabel(p, "Outputs", -1, 13);
     m_sizerMain->Add(m_titleOutputs, 0, wxALL, 5);
     wxFlexGridSizer* outputDir = NewGrid(2, true);
     m_labelOutputDir = NewLabel(p, "Main results directory", kLabelColumnWidth, 10);
-    outputDir->Add(m_labelOutputDir, 0, cvlrt, 5);
+    outputDir->Add(m_labelOutputDir, 0, kCentredLeftRightTop, 5);
     m_dirPickerOutput = new wxDirPickerCtrl(p, wxID_ANY, wxEmptyString, "Select a folder", wxDefaultPosition,
                                             wxDefaultSize, wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL | wxDIRP_USE_TEXTCTRL);
     m_dirPickerOutput->SetBackgroundColour(kWhite);
-    outputDir->Add(m_dirPickerOutput, 0, wxEXPAND | cvlrt, 5);
+    outputDir->Add(m_dirPickerOutput, 0, wxEXPAND | kCentredLeftRightTop, 5);
     m_sizerMain->Add(outputDir, 0, wxEXPAND | wxLEFT, 5);
 
+    // One check box per output, made in the order of the places the output table gives them (the
+    // grid fills row by row, and the tab order follows), the outputs without a place under it.
+    std::vector<const stkOutputTypeInfo*> outputs;
+    for (size_t i = 0; i < kOutputTypesNb; ++i) outputs.push_back(&GetOutputTypes()[i]);
+    std::stable_sort(outputs.begin(), outputs.end(), [](const stkOutputTypeInfo* a, const stkOutputTypeInfo* b) {
+        return static_cast<unsigned>(a->windowSlot) < static_cast<unsigned>(b->windowSlot);
+    });
     wxFlexGridSizer* switches = NewGrid(3, false);
-    const int lrt = wxLEFT | wxRIGHT | wxTOP;
-    m_checkSusceptibilityMax = new wxCheckBox(p, wxID_ANY, "Susceptibility maximum");
-    m_checkSusceptibilityMax->SetValue(true);
-    switches->Add(m_checkSusceptibilityMax, 0, lrt, 5);
-    m_checkExtentMax = new wxCheckBox(p, wxID_ANY, "Total extent");
-    switches->Add(m_checkExtentMax, 0, lrt, 5);
-    m_checkVelocity = new wxCheckBox(p, wxID_ANY, "Velocity");
-    switches->Add(m_checkVelocity, 0, lrt, 5);
-    m_checkSusceptibilitySum = new wxCheckBox(p, wxID_ANY, "Susceptibility sum");
-    switches->Add(m_checkSusceptibilitySum, 0, lrt, 5);
-    m_checkExtentSum = new wxCheckBox(p, wxID_ANY, "Number of propagations");
-    switches->Add(m_checkExtentSum, 0, lrt, 5);
-    m_checkEnergy = new wxCheckBox(p, wxID_ANY, "Energy");
-    switches->Add(m_checkEnergy, 0, lrt, 5);
+    wxBoxSizer* ownLines = new wxBoxSizer(wxVERTICAL);
+    for (const stkOutputTypeInfo* output : outputs) {
+        wxCheckBox* box = new wxCheckBox(p, wxID_ANY, output->label);
+        box->SetValue(output->windowChecked);
+        (output->windowSlot >= 0 ? static_cast<wxSizer*>(switches) : ownLines)->Add(box, 0, wxLEFT | wxRIGHT | wxTOP, 5);
+        m_checkOutputs[output->type] = box;
+    }
     m_sizerMain->Add(switches, 0, wxEXPAND | wxLEFT, 5);
-    wxBoxSizer* polygons = new wxBoxSizer(wxVERTICAL);
-    m_checkPolygonsEachPropagation = new wxCheckBox(p, wxID_ANY, "Propagation polygons (large output files)");
-    polygons->Add(m_checkPolygonsEachPropagation, 0, lrt, 5);
-    m_sizerMain->Add(polygons, 0, wxEXPAND | wxLEFT, 5);
+    m_sizerMain->Add(ownLines, 0, wxEXPAND | wxLEFT, 5);
     m_sizerMain->Add(0, 10, 0, wxEXPAND, 5);
+}
 
-    // Run name.
+void stkFrameMainBase::BuildRunRow() {
+    wxPanel* p = m_panelMain;
     m_titleRunName = NewLabel(p, "Run name", -1, 13);
     m_sizerMain->Add(m_titleRunName, 0, wxALL, 5);
     wxBoxSizer* run = new wxBoxSizer(wxHORIZONTAL);
@@ -216,51 +254,69 @@ stkFrameMainBase::stkFrameMainBase(wxWindow* parent, wxWindowID id, const wxStri
     m_buttonAddToQueue = new wxButton(p, wxID_ANY, "Add to queue");
     run->Add(m_buttonAddToQueue, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_sizerMain->Add(run, 0, wxEXPAND | wxBOTTOM | wxLEFT, 5);
+}
 
+void stkFrameMainBase::FitForm() {
     m_panelMain->SetSizer(m_sizerMain);
     m_panelMain->Layout();
     m_sizerMain->Fit(m_panelMain);
-    m_sizerFrame->Add(m_panelMain, 1, wxEXPAND);
+    wxBoxSizer* scrolled = new wxBoxSizer(wxVERTICAL);
+    scrolled->Add(m_panelMain, 1, wxEXPAND);
+    m_scrolledMain->SetSizer(scrolled);
+    m_scrolledMain->FitInside();
+    m_sizerFrame->Add(m_scrolledMain, 1, wxEXPAND);
     SetSizer(m_sizerFrame);
     Layout();
-    m_sizerFrame->Fit(this);
+    // The whole form: a scrolled window asks for little room of its own.
+    SetClientSize(m_panelMain->GetBestSize());
+}
 
+std::vector<stkFrameMainBase::MenuBinding> stkFrameMainBase::BuildMenus() {
+    using Handler = void (stkFrameMainBase::*)(wxCommandEvent&);
+    // An item without a handler is a separator.
+    const std::vector<std::pair<const char*, Handler>> file = {{"Options", &stkFrameMainBase::OnOpenPreferences},
+                                                               {"Save parameters", &stkFrameMainBase::OnSaveParameters},
+                                                               {"Load parameters", &stkFrameMainBase::OnLoadParameters}};
+    const std::vector<std::pair<const char*, Handler>> help = {
+        {"Check for updates", &stkFrameMainBase::OnCheckUpdates},
+        {"Help", &stkFrameMainBase::OnHelp},
+        {"About", &stkFrameMainBase::OnAbout},
+        {nullptr, nullptr},
+        {"Support", &stkFrameMainBase::OnSupport},
+        {"Report a bug", &stkFrameMainBase::OnReportBug},
+        {"Suggest improvement", &stkFrameMainBase::OnSuggestImprovement},
+        {"Website", &stkFrameMainBase::OnWebsite}};
+    std::vector<MenuBinding> bindings;
+    auto fill = [&bindings](wxMenu* menu, const std::vector<std::pair<const char*, Handler>>& items) {
+        for (const auto& item : items) {
+            if (!item.first) {
+                menu->AppendSeparator();
+                continue;
+            }
+            bindings.push_back({menu, menu->Append(wxID_ANY, item.first)->GetId(), item.second});
+        }
+        return menu;
+    };
     m_menuBar = new wxMenuBar(0);
-    m_menuFile = new wxMenu();
-    wxMenuItem* options = m_menuFile->Append(wxID_ANY, "Options");
-    wxMenuItem* save = m_menuFile->Append(wxID_ANY, "Save parameters");
-    wxMenuItem* load = m_menuFile->Append(wxID_ANY, "Load parameters");
+    m_menuFile = fill(new wxMenu(), file);
     m_menuBar->Append(m_menuFile, "File");
-    m_menuHelp = new wxMenu();
-    wxMenuItem* checkUpdates = m_menuHelp->Append(wxID_ANY, "Check for updates");
-    wxMenuItem* help = m_menuHelp->Append(wxID_ANY, "Help");
-    wxMenuItem* about = m_menuHelp->Append(wxID_ANY, "About");
-    m_menuHelp->AppendSeparator();
-    wxMenuItem* support = m_menuHelp->Append(wxID_ANY, "Support");
-    wxMenuItem* reportBug = m_menuHelp->Append(wxID_ANY, "Report a bug");
-    wxMenuItem* suggest = m_menuHelp->Append(wxID_ANY, "Suggest improvement");
-    wxMenuItem* website = m_menuHelp->Append(wxID_ANY, "Website");
+    m_menuHelp = fill(new wxMenu(), help);
     m_menuBar->Append(m_menuHelp, "Help");
     SetMenuBar(m_menuBar);
+    return bindings;
+}
 
-    Centre(wxBOTH);
-
+void stkFrameMainBase::BindHandlers(const std::vector<MenuBinding>& menuBindings) {
     m_buttonUpdateAvailable->Bind(wxEVT_BUTTON, &stkFrameMainBase::OnInstallUpdate, this);
     m_choiceDirAlgo->Bind(wxEVT_CHOICE, &stkFrameMainBase::OnDirAlgoChanged, this);
     m_choicePersistenceAlgo->Bind(wxEVT_CHOICE, &stkFrameMainBase::OnPersistenceAlgoChanged, this);
     m_choiceFrictionAlgo->Bind(wxEVT_CHOICE, &stkFrameMainBase::OnFrictionAlgoChanged, this);
     m_checkVelocityLimit->Bind(wxEVT_CHECKBOX, &stkFrameMainBase::OnVelocityLimitation, this);
     m_buttonAddToQueue->Bind(wxEVT_BUTTON, &stkFrameMainBase::OnStartRun, this);
-    m_menuFile->Bind(wxEVT_MENU, &stkFrameMainBase::OnOpenPreferences, this, options->GetId());
-    m_menuFile->Bind(wxEVT_MENU, &stkFrameMainBase::OnSaveParameters, this, save->GetId());
-    m_menuFile->Bind(wxEVT_MENU, &stkFrameMainBase::OnLoadParameters, this, load->GetId());
-    m_menuHelp->Bind(wxEVT_MENU, &stkFrameMainBase::OnCheckUpdates, this, checkUpdates->GetId());
-    m_menuHelp->Bind(wxEVT_MENU, &stkFrameMainBase::OnHelp, this, help->GetId());
-    m_menuHelp->Bind(wxEVT_MENU, &stkFrameMainBase::OnAbout, this, about->GetId());
-    m_menuHelp->Bind(wxEVT_MENU, &stkFrameMainBase::OnSupport, this, support->GetId());
-    m_menuHelp->Bind(wxEVT_MENU, &stkFrameMainBase::OnReportBug, this, reportBug->GetId());
-    m_menuHelp->Bind(wxEVT_MENU, &stkFrameMainBase::OnSuggestImprovement, this, suggest->GetId());
-    m_menuHelp->Bind(wxEVT_MENU, &stkFrameMainBase::OnWebsite, this, website->GetId());
+    // A menu command is bound on its menu, for its item alone.
+    for (const MenuBinding& binding : menuBindings) {
+        binding.menu->Bind(wxEVT_MENU, binding.handler, this, binding.id);
+    }
 }
 
 stkFrameMainBase::~stkFrameMainBase() {

@@ -1,7 +1,13 @@
 #ifndef STK_FRAME_MAIN_BASE_H
 #define STK_FRAME_MAIN_BASE_H
 
+#include <array>
+#include <vector>
+
+#include <wx/arrstr.h>
 #include <wx/frame.h>
+
+#include "params/stkOutputTypes.h"
 
 class wxBoxSizer;
 class wxButton;
@@ -12,6 +18,8 @@ class wxFilePickerCtrl;
 class wxMenu;
 class wxMenuBar;
 class wxPanel;
+class wxScrolledWindow;
+class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -23,6 +31,8 @@ extern const char* const kRasterFileFilter;
 // the algorithm choices (that width, the label's borders and a gap).
 const int kLabelColumnWidth = 130;
 const int kPanelIndent = 145;
+// The form scrolls by this many pixels at a time where the display is too small for it.
+const int kFormScrollStep = 10;
 
 // The layout of the main window: every control, sizer and menu, with its label, choices, start
 // state, size and font. It holds no logic; each control event and menu command goes to a virtual
@@ -39,6 +49,7 @@ class stkFrameMainBase : public wxFrame {
 
   protected:
     wxBoxSizer* m_sizerFrame;
+    wxScrolledWindow* m_scrolledMain;  // holds m_panelMain, which it scrolls where the display is too small
     wxPanel* m_panelMain;
     wxBoxSizer* m_sizerMain;
     wxStaticText* m_titleProjectFiles;
@@ -68,13 +79,9 @@ class stkFrameMainBase : public wxFrame {
     wxStaticText* m_titleOutputs;
     wxStaticText* m_labelOutputDir;
     wxDirPickerCtrl* m_dirPickerOutput;
-    wxCheckBox* m_checkSusceptibilityMax;
-    wxCheckBox* m_checkExtentMax;
-    wxCheckBox* m_checkVelocity;
-    wxCheckBox* m_checkSusceptibilitySum;
-    wxCheckBox* m_checkExtentSum;
-    wxCheckBox* m_checkEnergy;
-    wxCheckBox* m_checkPolygonsEachPropagation;
+    // The check box of each output, indexed by OutputType; labels, places and start states come
+    // from the output table.
+    std::array<wxCheckBox*, kOutputTypesNb> m_checkOutputs;
     wxStaticText* m_titleRunName;
     wxStaticText* m_labelRunName;
     wxTextCtrl* m_textRunName;
@@ -83,6 +90,31 @@ class stkFrameMainBase : public wxFrame {
     wxMenu* m_menuFile;
     wxMenu* m_menuHelp;
 
+  private:
+    // A menu command and the handler it goes to.
+    struct MenuBinding {
+        wxMenu* menu;
+        int id;
+        void (stkFrameMainBase::*handler)(wxCommandEvent&);
+    };
+
+    // The construction, in its order: the scrolled form, its sections top to bottom, the fit of the
+    // window to the form, the menus (their commands come back for BindHandlers), the bindings.
+    void BuildForm();
+    void BuildProjectFiles();
+    wxSizer* BuildSourceCondition();
+    wxSizer* BuildChoiceRow(wxStaticText*& label, const wxString& text, wxChoice*& choice,
+                            const wxArrayString& entries, bool white);
+    void BuildSpreading();
+    void BuildFriction();
+    void BuildVelocity();
+    void BuildOutputs();
+    void BuildRunRow();
+    void FitForm();
+    std::vector<MenuBinding> BuildMenus();
+    void BindHandlers(const std::vector<MenuBinding>& menuBindings);
+
+  protected:
     virtual void OnInstallUpdate(wxCommandEvent& event) { event.Skip(); }
     virtual void OnDirAlgoChanged(wxCommandEvent& event) { event.Skip(); }
     virtual void OnPersistenceAlgoChanged(wxCommandEvent& event) { event.Skip(); }

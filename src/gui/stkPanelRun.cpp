@@ -4,7 +4,7 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
-#include "base/stkEvents.h"
+#include "stkEvents.h"
 #include "stkBitmaps.h"
 #include "stkGuiHelpers.h"
 #include "stkMainWindow.h"

@@ -1,6 +1,6 @@
 #include "stkRun.h"
 
-#include "base/stkRunFolder.h"
+#include "run/stkRunFolder.h"
 #include "stkPanelRun.h"
 
 stkRun::stkRun(const stkParameters& parameters, stkPanelRun* panel, int id)
@@ -13,7 +13,7 @@ stkRun::stkRun(const stkParameters& parameters, stkPanelRun* panel, int id)
 
 stkRun::~stkRun() {
     if (m_panel) m_panel->Destroy();
-    if (!m_handedOver) stkRunFolder::Release(m_parameters);
+    if (!m_handedOver) stkRunFolder::Abandon(m_parameters);
 }
 
 void stkRun::SetRunning() {

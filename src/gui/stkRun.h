@@ -3,7 +3,7 @@
 
 #include <wx/object.h>
 
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 class stkPanelRun;
 
@@ -14,9 +14,9 @@ class stkRun : public wxObject {
     // Copies the parameters, takes the panel over (destroyed with the run) and shows the run's name
     // and id on it. The parameter set has passed its checks: its run folder is claimed.
     stkRun(const stkParameters& parameters, stkPanelRun* panel, int id);
-    // Destroys the panel. A run that was never handed to a run thread gives up its claim on the
-    // run folder (the folder stays); once handed over, the run thread holds the claim and gives it
-    // up when the run ends.
+    // Destroys the panel. A run that was never handed to a run thread never started: it gives up
+    // its claim on the run folder and leaves nothing on disk (stkRunFolder::Abandon); once handed
+    // over, the run thread holds the claim and gives it up when the run ends.
     ~stkRun() override;
 
     stkRun(const stkRun&) = delete;

@@ -5,9 +5,9 @@
 #include <wx/log.h>
 
 #include "base/stkBackgroundTasks.h"
-#include "base/stkEvents.h"
-#include "base/stkRunFolder.h"
-#include "base/stkRunProgressPoster.h"
+#include "stkEvents.h"
+#include "run/stkRunFolder.h"
+#include "stkRunProgressPoster.h"
 #include "run/stkThreadsManager.h"
 
 stkThreadRun::stkThreadRun(wxEvtHandler* window, const stkParameters& parameters, int runId)
@@ -54,6 +54,11 @@ bool stkThreadRun::IsRunPaused() const {
     return m_pauseRequested;
 }
 
+bool stkThreadRun::IsCancelRequested() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_cancelRequested;
+}
+
 bool stkThreadRun::IsRunHeld() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_executor && m_executor->IsHeld();
@@ -75,7 +80,7 @@ wxThread::ExitCode stkThreadRun::Entry() {
         // The executor goes here, and with it the run's manager, tiles, datasets and results.
     } else {
         wxLogError(_("The run %s cannot start: the program is ending."), m_parameters.runName);
-        stkRunFolder::Release(m_parameters);
+        stkRunFolder::Abandon(m_parameters);
     }
     m_result.store(result);
 

@@ -6,7 +6,7 @@
 
 #include <wx/thread.h>
 
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkRunExecutor.h"
 
 class wxEvtHandler;
@@ -24,7 +24,7 @@ class wxEvtHandler;
 class stkThreadRun : public wxThread {
   public:
     // window: receives the run's events; borrowed, it joins this thread before it is destroyed.
-    // The parameters are copied; their run folder is claimed (stkParameters::IsOk) and is given
+    // The parameters are copied; their run folder is claimed (AdmitRun) and is given
     // up when the run ends.
     stkThreadRun(wxEvtHandler* window, const stkParameters& parameters, int runId);
 
@@ -39,6 +39,8 @@ class stkThreadRun : public wxThread {
     void ResumeRun();
     // The pause asked for, as it stands. Any thread.
     bool IsRunPaused() const;
+    // The run was told to cancel. Any thread.
+    bool IsCancelRequested() const;
     // True while the run thread is held at a safe point. Any thread.
     bool IsRunHeld() const;
 

@@ -8,7 +8,7 @@
 #include <wx/progdlg.h>
 #include <wx/utils.h>
 
-#include "base/stkEvents.h"
+#include "stkEvents.h"
 #include "stkDialogUpdate.h"
 #include "stkMainWindow.h"
 #include "stkUpdateChecker.h"

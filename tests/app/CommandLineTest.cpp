@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +11,9 @@
 #include <wx/filename.h>
 
 #include "TestHelpers.h"
+#include "base/stkNumberFormat.h"
+#include "params/stkModelCatalogue.h"
+#include "params/stkOptionChecks.h"
 #include "stkCommandLine.h"
 
 namespace {
@@ -370,6 +376,104 @@ TEST(CommandLine, QuotedCommandReadsBackIntoTheSameWords) {
               wxString::FromUTF8("stavik --run-name 'Z\xC3\xBCrich' '$HOME'"));
 }
 
+// A run started from the window logs the command line that repeats it. Split by a real shell and
+// read by the command line, it gives the same parameter set and the same run preferences, whatever
+// its paths and names hold.
+TEST(CommandLine, CommandThatRepeatsARunReadsBackIntoTheSameRun) {
+    struct Case {
+        const char* what;
+        std::function<void(stkParameters&, stkRunCommandSettings&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"holmgren, weights, reach angle", [](stkParameters&, stkRunCommandSettings&) {}},
+        {"gamma, memory, perla, every output, preferences off their defaults",
+         [](stkParameters& p, stkRunCommandSettings& s) {
+             p.spreadingParameters = SpreadingParameters{"gamma", 0.0, 0.0, 1.5, 0.1 + 0.2};
+             p.persistenceParameters = PersistenceParameters{"memory", "", 12, 120.25};
+             p.frictionParameters = FrictionParameters{"perla", 0.0, 0.25, 200.0, 0.0};
+             p.outputParameters = OutputParameters();
+             for (int n = 1; n <= 7; ++n) p.outputParameters.Select(FindOutputTypeByCommandLineNumber(n)->type, true);
+             p.sourceCondition = LE;
+             p.sourceValue = -2.5e-7;
+             p.useSourceValue = true;
+             p.processingParameters.precision = 0.002;
+             p.processingParameters.avoidStraightPatterns = true;
+             p.processingParameters.zeroIsNodata = true;
+             s = stkRunCommandSettings{3, false, false};
+         }},
+        {"variable reach angles, a chunk", [](stkParameters& p, stkRunCommandSettings&) {
+             p.frictionParameters = FrictionParameters{"variable-reach-angle", 0.0, 0.0, 0.0, 40.0};
+             p.SetFrictionPath("/data/-angles $HOME `x` \\ \"q\" 'it''s'.tif");
+             p.chunksNb = 4;
+             p.chunk = 2;
+             p.processingParameters.avoidStraightPatterns = false;
+             p.processingParameters.zeroIsNodata = false;
+         }},
+        {"names a shell would read otherwise", [](stkParameters& p, stkRunCommandSettings&) {
+             p.runName = wxString::FromUTF8("val d'Anniviers; rm -rf * \xC3\xA9boulement");
+             p.demPath = "/data/--dem=x/dem with  two spaces.tif";
+             p.sourcesPath = "/data/*.tif";
+             p.SetOutputDir("/data/new\nline/out");
+             p.persistenceParameters.weightsOption = "null";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stkParameters p;
+        p.runName = "valley";
+        p.demPath = "/data/dem.tif";
+        p.sourcesPath = "/data/sources.tif";
+        p.SetOutputDir("/data/runs");
+        p.sourceCondition = GT;
+        p.sourceValue = 0.0;
+        p.spreadingParameters = SpreadingParameters{"holmgren", 4.0, 2.0, 0.0, 0.0};
+        p.persistenceParameters = PersistenceParameters{"weights", "default", 0, 0.0};
+        p.frictionParameters = FrictionParameters{"reach-angle", 22.0, 0.0, 0.0, 40.0};
+        p.outputParameters.susceptibilityMax = true;
+        p.outputParameters.extentMax = true;
+        stkRunCommandSettings settings;
+        settings.threadsNb = 8;
+        c.change(p, settings);
+
+        std::vector<wxString> words;
+        ASSERT_TRUE(GetRunCommandWords(p, settings, words));
+        const wxString line = QuoteCommandLine(words);
+        // The shell splits the line; printf gives each word back, ended by a NUL.
+        FILE* shell = popen(("printf '%s\\0' " + line).utf8_str(), "r");
+        ASSERT_NE(shell, nullptr);
+        std::string output;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), shell)) > 0;) output.append(buffer, n);
+        ASSERT_EQ(pclose(shell), 0) << line;
+        std::vector<std::string> split;
+        for (size_t start = 0, end; (end = output.find('\0', start)) != std::string::npos; start = end + 1) {
+            split.push_back(output.substr(start, end - start));
+        }
+        ASSERT_FALSE(split.empty());
+        EXPECT_EQ(split[0], "stavik");
+        ASSERT_EQ(split.size(), words.size()) << line;
+        for (size_t i = 0; i < words.size(); ++i) EXPECT_EQ(wxString::FromUTF8(split[i]), words[i]);
+
+        stktest::LogCapture log;
+        const Parsed parsed = Parse(std::vector<std::string>(split.begin() + 1, split.end()));
+        ASSERT_EQ(parsed.action, stkCommandLineAction::Run) << line << "\n" << log.Dump();
+        std::vector<std::pair<wxString, wxString>> expected, read;
+        ASSERT_TRUE(p.GetFileEntries(expected));
+        ASSERT_TRUE(parsed.run.parameters.GetFileEntries(read));
+        EXPECT_EQ(read, expected) << line;
+        EXPECT_EQ(parsed.run.parameters.reachAnglesPath, p.reachAnglesPath);
+        EXPECT_EQ(parsed.run.parameters.chunksNb, p.chunksNb);
+        EXPECT_EQ(parsed.run.parameters.chunk, p.chunk);
+        EXPECT_EQ(parsed.run.threadsNb, settings.threadsNb);
+        EXPECT_EQ(parsed.run.parameters.processingParameters.precision, p.processingParameters.precision);
+        EXPECT_EQ(parsed.run.parameters.processingParameters.avoidStraightPatterns,
+                  p.processingParameters.avoidStraightPatterns);
+        EXPECT_EQ(parsed.run.parameters.processingParameters.zeroIsNodata, p.processingParameters.zeroIsNodata);
+        EXPECT_EQ(parsed.run.disableSparse, !settings.sparse);
+        EXPECT_EQ(parsed.run.disableCompress, !settings.compress);
+    }
+}
+
 TEST(CommandLine, HelpNamesEveryModelOutputAndExample) {
     wxCmdLineParser parser;
     DescribeCommandLine(parser);
@@ -437,4 +541,106 @@ TEST(CommandLine, UsageNamesTheModelsOfTheirList) {
         SCOPED_TRACE(line);
         EXPECT_NE(usage.Find(line), wxNOT_FOUND) << usage;
     }
+}
+
+// Every number of every model, given just outside its range: refused by the command line itself
+// (exit code 2), with the option as it was typed and its range, before anything is made.
+TEST(CommandLine, NumbersOutsideTheirRangeAreRefusedWithTheirOption) {
+    // A value inside a range.
+    auto inside = [](const stkRange& range) {
+        const bool low = std::isfinite(range.low.value);
+        const bool high = std::isfinite(range.high.value);
+        if (low && high) return (range.low.value + range.high.value) / 2.0;
+        return low ? range.low.value + 1.0 : 1.0;
+    };
+    size_t casesNb = 0;
+    for (stkModelKind kind : GetModelKinds()) {
+        for (const stkModelInfo* model : GetModels(kind)) {
+            std::vector<std::string> words = CompleteRun({"--" + std::string(GetModelKind(kind).commandLineName), model->word});
+            std::vector<const stkModelOption*> numbers;
+            for (size_t i = 0; i < model->optionsNb; ++i) numbers.push_back(&GetOption(model->options[i]));
+            if (kind == stkModelKind::Friction) numbers.push_back(&GetOption(stkOptionId::MaxVelocity));
+            for (const stkModelOption* option : numbers) {
+                if (option->kind == stkOptionKind::Path) words.insert(words.end(), {"--reach-angles", "angles.tif"});
+                if (option->kind != stkOptionKind::Number && option->kind != stkOptionKind::WholeNumber) continue;
+                words.insert(words.end(), {"--" + std::string(option->commandLineName),
+                                           FormatDouble(inside(option->range)).ToStdString()});
+            }
+            {
+                SCOPED_TRACE(model->word);
+                stktest::LogCapture log;
+                EXPECT_EQ(Parse(words).action, stkCommandLineAction::Run) << log.Dump();
+            }
+            for (const stkModelOption* option : numbers) {
+                if (option->kind != stkOptionKind::Number && option->kind != stkOptionKind::WholeNumber) continue;
+                const stkRange& range = option->range;
+                const double step = option->kind == stkOptionKind::WholeNumber ? 1.0 : 0.5;
+                std::vector<std::string> refused;
+                if (option->kind == stkOptionKind::Number) refused.push_back("nan");
+                if (std::isfinite(range.low.value)) {
+                    refused.push_back(FormatDouble(range.low.included ? range.low.value - step : range.low.value)
+                                          .ToStdString());
+                }
+                if (std::isfinite(range.high.value)) {
+                    refused.push_back(FormatDouble(range.high.included ? range.high.value + step : range.high.value)
+                                          .ToStdString());
+                }
+                for (const std::string& value : refused) {
+                    const std::string typed = "--" + std::string(option->commandLineName) + " " + value;
+                    SCOPED_TRACE(std::string(model->word) + " " + typed);
+                    std::vector<std::string> bad = words;
+                    bad.insert(bad.end(), {"--" + std::string(option->commandLineName), value});
+                    stktest::LogCapture log;
+                    EXPECT_EQ(Parse(bad).action, stkCommandLineAction::Error);
+                    const std::vector<std::string> errors = log.Texts(wxLOG_Error);
+                    ASSERT_EQ(errors.size(), 1u) << log.Dump();
+                    EXPECT_NE(errors[0].find("(" + typed + ")."), std::string::npos) << errors[0];
+                    if (value != "nan") {
+                        EXPECT_NE(errors[0].find(DescribeRangeWithUnit(*option).ToStdString()), std::string::npos)
+                            << errors[0];
+                    }
+                    ++casesNb;
+                }
+            }
+        }
+    }
+    EXPECT_GT(casesNb, 20u);
+}
+
+// The worked-out texts, and a value that a parameter file gives, named by its key.
+TEST(CommandLine, RefusedNumbersReadAsTheirOptionSays) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--reach-angle", "90"}, "The reach angle must be above 0 and below 90 degrees (--reach-angle 90)."},
+        {{"--spreading-algo", "holmgren", "--holmgren-x", "0.5"},
+         "Holmgren's exponent must be from 1 to 100 (--holmgren-x 0.5)."},
+        {{"--max-velocity", "-5"}, "The velocity limit must be above 0 m/s (--max-velocity -5)."},
+        {{"--persistence-algo", "memory", "--memory-length", "5", "--memory-opening", "400"},
+         "The memory opening must be at least 90 and below 315 degrees (--memory-opening 400)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        stktest::LogCapture log;
+        EXPECT_EQ(Parse(CompleteRun(c.first)).action, stkCommandLineAction::Error);
+        EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{c.second});
+    }
+    // Without the option, no limit; in a parameter file, 0 means none too and -5 is refused there.
+    stktest::LogCapture log;
+    EXPECT_EQ(Parse(CompleteRun()).run.parameters.frictionParameters.maxVelocity, 0.0);
+    stktest::TempDir dir;
+    stkParameters p;
+    p.runName = "study";
+    p.spreadingParameters.algorithm = "d8";
+    p.persistenceParameters.algorithm = "weights";
+    p.persistenceParameters.weightsOption = "default";
+    p.frictionParameters.algorithm = "reach-angle";
+    p.frictionParameters.reachAngle = 20;
+    p.frictionParameters.maxVelocity = -5;
+    ASSERT_TRUE(p.SaveToFile(dir.File("study.ini")));
+    EXPECT_EQ(Parse(CompleteRun({"--parameters", dir.File("study.ini")})).action, stkCommandLineAction::Error);
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"The velocity limit must be above 0 m/s, or 0 for none (-5 in "
+                                                               "/Friction/limit of " + dir.File("study.ini") + ")."});
+    log.Clear();
+    EXPECT_EQ(Parse(CompleteRun({"--parameters", dir.File("study.ini"), "--max-velocity", "30"})).action,
+              stkCommandLineAction::Run)
+        << log.Dump();
 }

@@ -14,7 +14,7 @@ import shutil
 import subprocess
 import sys
 
-from stavik_checks import check, finish
+from stavik_checks import check, finish, run_while_moving
 
 try:
     import numpy as np
@@ -92,7 +92,7 @@ def write_preferences(text):
 
 
 def merge(folder):
-    return subprocess.run([sys.executable, MERGE_SCRIPT, folder], capture_output=True, text=True, timeout=600)
+    return run_while_moving([sys.executable, MERGE_SCRIPT, folder], text=True)
 
 
 shutil.rmtree(SCRATCH, ignore_errors=True)
@@ -101,13 +101,13 @@ write_scene()
 
 # The study, run at once; its parameter file is the study that the cluster runs.
 write_preferences("")
-result = subprocess.run([STAVIK, "--dem", os.path.join(SCRATCH, "dem.tif"),
-                         "--sources", os.path.join(SCRATCH, "sources.tif"), "--run-name", "single",
-                         "--output-path", OUT, "--spreading-algo", "holmgren", "--holmgren-x", "2",
-                         "--holmgren-dh", "1", "--persistence-algo", "weights", "--friction-algo", "reach-angle",
-                         "--reach-angle", "20", "--max-velocity", "40", "--output", "1,2,3,4,5,6",
-                         "--threads-nb", "4", "--quiet"],
-                        capture_output=True, text=True, env=environment(), timeout=600)
+result = run_while_moving([STAVIK, "--dem", os.path.join(SCRATCH, "dem.tif"),
+                           "--sources", os.path.join(SCRATCH, "sources.tif"), "--run-name", "single",
+                           "--output-path", OUT, "--spreading-algo", "holmgren", "--holmgren-x", "2",
+                           "--holmgren-dh", "1", "--persistence-algo", "weights", "--friction-algo", "reach-angle",
+                           "--reach-angle", "20", "--max-velocity", "40", "--output", "1,2,3,4,5,6",
+                           "--threads-nb", "4", "--quiet"],
+                          text=True, env=environment())
 check(result.returncode == 0, f"single run: exit code {result.returncode}\n{result.stderr}")
 study = os.path.join(OUT, "single", "Stavik parameters.ini")
 
@@ -118,8 +118,8 @@ for task in range(1, CHUNKS + 1):
     env = environment()
     env.update(SLURM_ARRAY_TASK_ID=str(task), SLURM_ARRAY_TASK_COUNT=str(CHUNKS), SLURM_CPUS_PER_TASK="2",
                STAVIK=STAVIK)
-    result = subprocess.run(["bash", ARRAY_SCRIPT, study, "--run-name", "chunked"], capture_output=True, text=True,
-                            env=env, timeout=600)
+    # The array's script waits for its stavik: their processor time together shows that they work.
+    result = run_while_moving(["bash", ARRAY_SCRIPT, study, "--run-name", "chunked"], text=True, env=env)
     check(result.returncode == 0, f"task {task}: exit code {result.returncode}\n{result.stdout}{result.stderr}")
     check(result.stdout == "" and result.stderr == "", f"task {task}: quiet\n{result.stdout}{result.stderr}")
 folder = os.path.join(OUT, "chunked")

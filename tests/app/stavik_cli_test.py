@@ -13,9 +13,8 @@ import struct
 import subprocess
 import sys
 import termios
-import time
 
-from stavik_checks import check, finish, write_grid
+from stavik_checks import check, finish, run_while_moving, wait_while_moving, write_grid
 
 STAVIK = sys.argv[1]
 SCRATCH = sys.argv[2]
@@ -30,8 +29,7 @@ def environment(**extra):
 
 
 def run(args, env_extra=None, **kwargs):
-    return subprocess.run([STAVIK] + args, capture_output=True, text=True, env=environment(**(env_extra or {})),
-                          timeout=300, **kwargs)
+    return run_while_moving([STAVIK] + args, text=True, env=environment(**(env_extra or {})), **kwargs)
 
 
 def checksum(path):
@@ -86,7 +84,8 @@ def run_on_terminal(args, env_extra=None):
             break
         chunks.append(chunk)
     os.close(master)
-    return process.wait(timeout=300), b"".join(chunks).decode("utf-8", "replace")
+    return wait_while_moving(process, lambda timeout: process.wait(timeout=timeout)), \
+        b"".join(chunks).decode("utf-8", "replace")
 
 
 def run_args(name, dem, sources, extra=()):
@@ -121,7 +120,7 @@ for display in (None, ":31999"):
     if display:
         env["DISPLAY"] = display
     env["XDG_CONFIG_HOME"] = os.path.join(SCRATCH, "config")
-    result = subprocess.run([STAVIK], capture_output=True, text=True, env=env, timeout=60)
+    result = run_while_moving([STAVIK], text=True, env=env)
     said = result.stdout + result.stderr
     check(result.returncode == 2, f"no display ({display}): exit code {result.returncode}, expected 2\n{said}")
     check(("No display:" in said and "see --help" in said) or "built without its window" in said,
@@ -161,9 +160,12 @@ for name in ("../../..", "a/b", ".."):
           f"run name {name!r}: exit code {result.returncode}\n{result.stderr}")
 check(sorted(os.listdir(os.path.join(SCRATCH, "out"))) == ["small"], "refused run names wrote nothing")
 
-# A run that fails once it has its folder (a Holmgren exponent below 1), then the corrected
+# A run that fails once it has its folder (a sources file that is no raster), then the corrected
 # command: the folder holds no result, so the second run takes it over and keeps the first log.
-result = run(run_args("corrected", small_dem, small_sources, ["--holmgren-x", "0.5"]))
+text_sources = os.path.join(SCRATCH, "sources.txt")
+with open(text_sources, "w") as out:
+    out.write("not a raster\n")
+result = run(run_args("corrected", small_dem, text_sources))
 check(result.returncode == 1, f"failing run: exit code {result.returncode}")
 result = run(run_args("corrected", small_dem, small_sources))
 check(result.returncode == 0, f"corrected run: exit code {result.returncode}\n{result.stderr}")
@@ -172,20 +174,27 @@ logs = sorted(f for f in os.listdir(folder) if f.startswith("Stavik") and f.ends
 check(len(logs) == 2 and logs[0] == "Stavik.log", f"corrected run: logs {logs}")
 check(os.path.isfile(os.path.join(folder, "corrected_extent_tot.tif")), "corrected run: results expected")
 
-# Values that cannot be right: refused with a message naming them, exit code 1, nothing written.
+# Values that cannot be right: refused with a message naming them, nothing written. A number of a
+# model outside its range is the command line's fault (exit code 2), the others the checks' (1).
 refused = [
-    (["--reach-angle", "90"], "The reach angle must be above 0 and below 90 degrees (90 given)."),
-    (["--holmgren-x", "nan"], "Holmgren's exponent must be a finite number (nan given)."),
-    (["--max-velocity", "inf"], "The velocity limit must be a finite number (inf given)."),
-    (["--sources-val", "gtinf"], "The source value must be a finite number (inf given)."),
-    (["--threads-nb", "2147483647"], "The number of threads must be between 1 and 1024 (--threads-nb 2147483647)."),
-    (["--persistence-algo", "memory", "--memory-length", "100000000", "--memory-opening", "120"],
-     "The memory length must not exceed 1000 (100000000 given)."),
+    (["--reach-angle", "90"], 2, "The reach angle must be above 0 and below 90 degrees (--reach-angle 90)."),
+    (["--holmgren-x", "0.5"], 2, "Holmgren's exponent must be from 1 to 100 (--holmgren-x 0.5)."),
+    (["--holmgren-x", "nan"], 2, "Holmgren's exponent must be a finite number (--holmgren-x nan)."),
+    (["--max-velocity", "inf"], 2, "The velocity limit must be a finite number (--max-velocity inf)."),
+    (["--max-velocity", "-5"], 2, "The velocity limit must be above 0 m/s (--max-velocity -5)."),
+    (["--max-velocity", "0"], 2, "The velocity limit must be above 0 m/s (--max-velocity 0)."),
+    (["--persistence-algo", "memory", "--memory-length", "5", "--memory-opening", "400"], 2,
+     "The memory opening must be at least 90 and below 315 degrees (--memory-opening 400)."),
+    (["--persistence-algo", "memory", "--memory-length", "100000000", "--memory-opening", "120"], 2,
+     "The memory length must be from 2 to 1000 cells (--memory-length 100000000)."),
+    (["--sources-val", "gtinf"], 1, "The source value must be a finite number (inf given)."),
+    (["--threads-nb", "2147483647"], 1,
+     "The number of threads must be between 1 and 1024 (--threads-nb 2147483647)."),
 ]
-for extra, message in refused:
+for extra, code, message in refused:
     result = run(run_args("refused", small_dem, small_sources, extra))
-    check(result.returncode == 1 and message in result.stderr,
-          f"{extra}: exit code {result.returncode}, expected 1 and {message!r}\n{result.stderr}")
+    check(result.returncode == code and message in result.stderr,
+          f"{extra}: exit code {result.returncode}, expected {code} and {message!r}\n{result.stderr}")
     check(not os.path.exists(os.path.join(SCRATCH, "out", "refused")), f"{extra}: the run folder was made")
 
 # A DEM in degrees (its coordinate system in a .prj file beside the grid) is refused before the run
@@ -226,10 +235,8 @@ process = subprocess.Popen([STAVIK] + run_args("interrupted", big_dem, big_sourc
                                                ["--threads-nb", "2", "--output", "1,3,7"]),
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
 # Through a pipe, a run that takes a while says how far it is every few seconds, as a plain line.
-deadline = time.time() + 60
-line = ""
 progress_line = ""
-while time.time() < deadline:
+while True:
     line = process.stdout.readline()
     if line.startswith("Propagations: ") or line == "":
         progress_line = line
@@ -237,7 +244,7 @@ while time.time() < deadline:
 check(re.fullmatch(r"Propagations: \d+ of 14553 \(\d+%\)(, [\d.]+/s, about .* left)?, tile 1/1\n", progress_line),
       f"interrupted run: a plain progress line expected, got {progress_line!r}")
 process.send_signal(signal.SIGINT)
-out, err = process.communicate(timeout=120)
+out, err = wait_while_moving(process, lambda timeout: process.communicate(timeout=timeout))
 check(process.returncode == 130, f"interrupted run: exit code {process.returncode}\n{err}")
 folder = os.path.join(SCRATCH, "out", "interrupted")
 left = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
@@ -287,7 +294,7 @@ with open(os.path.join(SCRATCH, "out", "quiet", "Stavik.log")) as log:
 check("Propagations: 30 of 30" not in text and "Calculation over." in text and "no coordinate system" in text,
       f"quiet run: its log\n{text}")
 result = run(run_args("quiet-refused", small_dem, small_sources, ["--quiet", "--reach-angle", "90"]))
-check(result.returncode == 1 and result.stdout == "" and "The reach angle must be above 0" in result.stderr and
+check(result.returncode == 2 and result.stdout == "" and "The reach angle must be above 0" in result.stderr and
       "Warning" not in result.stderr, f"quiet refused run: exit code {result.returncode}\n{result.stderr}")
 
 # A study repeated from the parameter file its run wrote, from another working directory, with and
@@ -373,9 +380,9 @@ check(not os.path.exists(os.path.join(SCRATCH, "out", "settings-refused")), "ref
 
 # Under the C locale the command line is still read as UTF-8: the run name names the folder.
 zurich = "Zürich Süd".encode("utf-8")
-result = subprocess.run([STAVIK.encode()] + [a.encode() for a in run_args("x", small_dem, small_sources)[:4]] +
-                        [b"--run-name", zurich] + [a.encode() for a in run_args("x", small_dem, small_sources)[6:]],
-                        capture_output=True, env=environment(LC_ALL="C", LANG="C"), timeout=300)
+result = run_while_moving([STAVIK.encode()] + [a.encode() for a in run_args("x", small_dem, small_sources)[:4]] +
+                          [b"--run-name", zurich] + [a.encode() for a in run_args("x", small_dem, small_sources)[6:]],
+                          env=environment(LC_ALL="C", LANG="C"))
 check(result.returncode == 0, f"UTF-8 run name under LC_ALL=C: exit code {result.returncode}\n{result.stderr!r}")
 zurich_folder = os.path.join(os.fsencode(os.path.join(SCRATCH, "out")), zurich)
 check(os.path.isfile(os.path.join(zurich_folder, zurich + b"_extent_tot.tif")),

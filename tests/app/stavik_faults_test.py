@@ -12,7 +12,7 @@ import shutil
 import subprocess
 import sys
 
-from stavik_checks import check, finish, write_grid
+from stavik_checks import check, finish, run_while_moving, write_grid
 
 STAVIK = sys.argv[1]
 SHIM = sys.argv[2]
@@ -34,7 +34,7 @@ def environment(faults=None):
 
 
 def run(args, faults=None):
-    result = subprocess.run([STAVIK] + args, capture_output=True, env=environment(faults), timeout=300)
+    result = run_while_moving([STAVIK] + args, env=environment(faults))
     result.out = result.stdout.decode("utf-8", "replace") + result.stderr.decode("utf-8", "replace")
     return result
 
@@ -186,9 +186,8 @@ check(result.returncode == 0, f"chunk 2 of 2: exit code {result.returncode}\n{re
 # Text that is not UTF-8 (bytes that encode a code point beyond U+10FFFF): refused with the
 # argument or the file and line named, never a framework assertion; nothing written.
 invalid = b"x\xf4\x90\x8f\x9a"
-result = subprocess.run([STAVIK.encode()] + [a.encode() for a in run_args("utf8")[:4]] + [b"--run-name", invalid] +
-                        [a.encode() for a in run_args("utf8")[6:]], capture_output=True, env=environment(),
-                        timeout=300)
+result = run_while_moving([STAVIK.encode()] + [a.encode() for a in run_args("utf8")[:4]] + [b"--run-name", invalid] +
+                          [a.encode() for a in run_args("utf8")[6:]], env=environment())
 said = (result.stdout + result.stderr).decode("utf-8", "replace")
 check(result.returncode == 2 and "The argument 6 on the command line, 'x\\xF4\\x90\\x8F\\x9A', is not valid UTF-8 text"
       in said and "assert" not in said and "Call stack" not in said,

@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from stavik_checks import check, finish, write_grid
+from stavik_checks import check, finish, run_while_moving, wait_while_moving, write_grid
 
 STAVIK = sys.argv[1]
 SCRATCH = sys.argv[2]
@@ -33,13 +33,12 @@ def environment(**extra):
 
 
 def run(program, args, **extra):
-    return subprocess.run([program] + args, capture_output=True, text=True, env=environment(**extra), timeout=300)
+    return run_while_moving([program] + args, text=True, env=environment(**extra))
 
 
 def needed_libraries(program):
     """Every shared library the dynamic loader maps for the program before it starts, by file name."""
-    result = subprocess.run([program], capture_output=True, text=True, timeout=60,
-                            env=environment(LD_TRACE_LOADED_OBJECTS="1"))
+    result = run_while_moving([program], text=True, env=environment(LD_TRACE_LOADED_OBJECTS="1"))
     names = set()
     for line in result.stdout.splitlines():
         name = line.strip().split(" ")[0]
@@ -147,7 +146,7 @@ if WINDOW_PROGRAM:
     for args in ([], ["--verbose", "--quiet"], ["-q"]):
         process = subprocess.Popen([copy] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                    env=environment(PATH=path))
-        out, err = process.communicate(timeout=60)
+        out, err = wait_while_moving(process, lambda timeout: process.communicate(timeout=timeout))
         expected = f"stand-in {process.pid}\n" + "".join(f"argument <{a}>\n" for a in args)
         check(process.returncode == 7 and out == expected,
               f"window mode {args}: exit code {process.returncode}, expected 7 and {expected!r}\n{out}{err}")

@@ -2,8 +2,8 @@
 #define STK_DRIVER_TEST_SUPPORT_H
 
 // Stand-ins for the tests of the run driver: a propagations manager that lets a test watch the
-// batches that workers hand back, and polling with a time limit for conditions that other threads
-// make true.
+// batches that workers hand back (and, from TestWait.h, the polling for conditions that other
+// threads make true).
 
 #include <chrono>
 #include <functional>
@@ -11,8 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/stkParameters.h"
-#include "base/stkRunProgress.h"
+#include "TestWait.h"
+#include "params/stkParameters.h"
+#include "run/stkRunProgress.h"
 #include "run/stkPropagationsManager.h"
 
 namespace stktest {
@@ -79,15 +80,6 @@ inline stkParameters D8Run(const wxString& folder, const wxString& runName) {
     return p;
 }
 
-// Polls until the condition holds; false after the time limit.
-inline bool WaitUntil(const std::function<bool()>& condition, int limitMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
 
 }  // namespace stktest
 

@@ -14,7 +14,7 @@
 #include "models/stkFrictionPerla.h"
 #include "models/stkFrictionReachAngle.h"
 #include "models/stkFrictionReachAngleVariable.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "models/stkPersistenceMemory.h"
 #include "models/stkPersistenceWeights.h"
 #include "models/stkSpreadingConefall.h"
@@ -198,7 +198,7 @@ TEST_F(Factory, RefusalsAreReportedInOrderAndNothingIsKept) {
           "Spreading algorithm factory failed."}},
         // A typo for 59 ran, spread nothing and exited as a finished study.
         {"reach angle 95", [](stkParameters& p) { p.frictionParameters.reachAngle = 95; },
-         {"The reach angle must be below 90 degrees.", "Wrong friction option.",
+         {"The reach angle must be above 0 and below 90 degrees (95 given).", "Wrong friction option.",
           "Spreading algorithm factory failed."}},
         // NaN passed every range check written as two comparisons, infinities those with one bound.
         {"numbers that are not finite",
@@ -238,7 +238,7 @@ TEST_F(Factory, RefusalsAreReportedInOrderAndNothingIsKept) {
              p.persistenceParameters.memoryLength = 100000000;
              p.persistenceParameters.memoryOpening = 120;
          },
-         {"The length must not be superior to 1000.", "Wrong persistence option.",
+         {"The memory length must be from 2 to 1000 cells (100000000 given).", "Wrong persistence option.",
           "Spreading algorithm factory failed."}},
         {"nothing known",
          [](stkParameters& p) {

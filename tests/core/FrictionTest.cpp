@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/stkTypes.h"
 #include "TestHelpers.h"
 #include "ModelTestHelpers.h"
 #include "models/stkFrictionPerla.h"
@@ -15,7 +16,6 @@ using stktest::Window;
 
 namespace {
 
-const double kPi = 3.141592653589793;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A model whose energies before the cap are given, to exercise the cap alone.
@@ -169,8 +169,8 @@ TEST(Friction, SettersRefuseZeroAndBelow) {
         {"angle 30", 30, true, 30 * kPi / 180, nullptr},
         {"angle 89.5", 89.5, true, 89.5 * kPi / 180, nullptr},
         // From 90 degrees on nothing would move: a run would look finished.
-        {"angle 90", 90, false, 0.19198621771937624, "The reach angle must be below 90 degrees."},
-        {"angle inf", HUGE_VAL, false, 0.19198621771937624, "The reach angle must be below 90 degrees."},
+        {"angle 90", 90, false, 0.19198621771937624, "The reach angle must be above 0 and below 90 degrees (90 given)."},
+        {"angle inf", HUGE_VAL, false, 0.19198621771937624, "The reach angle must be a finite number (inf given)."},
         {"angle nan", kNaN, false, 0.19198621771937624, "The reach angle cannot be inferior or equal to 0."},
     };
     const SetterCase mus[] = {

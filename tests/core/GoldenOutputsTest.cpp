@@ -19,8 +19,9 @@
 #include <ogrsf_frmts.h>
 #include "RunModelCases.h"
 #include "TestHelpers.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkPropagationsManager.h"
+#include "run/stkRunAdmission.h"
 #include "run/stkRunExecutor.h"
 #include "run/stkThreadsManager.h"
 
@@ -213,7 +214,7 @@ TEST_P(GoldenOutputs, RastersAndPolygonsAreUnchanged) {
 
     // One worker: sums are then added in one order, and the checksums hold for sums too.
     GetThreadsManager()->SetMaxThreadsNb(1);
-    ASSERT_TRUE(p.IsOk(false)) << log.Dump();
+    ASSERT_TRUE(AdmitRun(p)) << log.Dump();
     stkRunExecutor executor(p, GetThreadsManager());
     const stkRunExecutor::Result result = executor.Execute();
     ASSERT_EQ(result, stkRunExecutor::Completed) << log.Dump();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/stkModelNames.h"
+#include "params/stkModelNames.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/stkCellFlow.h"
 #include "models/stkFactory.h"
 #include "engine/stkListCells.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "engine/stkPropagation.h"
 #include "engine/stkSpreading.h"
 

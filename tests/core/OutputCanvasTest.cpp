@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "base/stkOutputTypes.h"
+#include "params/stkOutputTypes.h"
 #include "engine/stkCellFlow.h"
 #include "engine/stkPropagation.h"
 #include "run/stkOutputCanvas.h"

@@ -16,7 +16,7 @@
 #include "DriverTestSupport.h"
 #include "TestHelpers.h"
 #include "data/stkDatasetRaster.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkOutputFiles.h"
 #include "run/stkPropagationOutput.h"
 #include "tiles/stkTilesManager.h"

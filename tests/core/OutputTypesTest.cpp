@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/stkOutputTypes.h"
+#include "params/stkOutputTypes.h"
 #include "base/stkTypes.h"
 
 namespace {
@@ -78,4 +78,23 @@ TEST(OutputTypes, ValuesOutsideTheTableNameNoOutput) {
         EXPECT_FALSE(outputs.IsSelected(type));
     }
     for (long number : {0L, 8L, -1L}) EXPECT_EQ(FindOutputTypeByCommandLineNumber(number), nullptr) << number;
+}
+
+TEST(OutputTypes, EachGridPlaceOfTheWindowHoldsOneOutput) {
+    // The places 0 to n-1 of the window's grid are taken once each; the others sit under it.
+    std::set<int> places;
+    size_t inGrid = 0;
+    for (size_t i = 0; i < kOutputTypesNb; ++i) {
+        const stkOutputTypeInfo& info = GetOutputTypes()[i];
+        SCOPED_TRACE(info.fileSuffix);
+        EXPECT_GE(info.windowSlot, -1);
+        if (info.windowSlot < 0) continue;
+        ++inGrid;
+        EXPECT_TRUE(places.insert(info.windowSlot).second);
+    }
+    if (!places.empty()) EXPECT_EQ(*places.rbegin(), static_cast<int>(inGrid) - 1);
+    // A new user starts with the maximum susceptibility alone.
+    for (size_t i = 0; i < kOutputTypesNb; ++i) {
+        EXPECT_EQ(GetOutputTypes()[i].windowChecked, GetOutputTypes()[i].type == SusceptibilityMax) << i;
+    }
 }

@@ -11,7 +11,7 @@
 
 #include "TestHelpers.h"
 #include "base/stkHelpers.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 namespace {
 
@@ -105,6 +105,59 @@ TEST(ParameterFile, WritesEveryKeyInOrderInTheCForm) {
         "limit=0.0003\n"
         "angle=22.5\n";
     EXPECT_EQ(stktest::ReadFileBytes(path), expected);
+}
+
+// Each model writes its own keys, in the order they always had, and reads them back.
+TEST(ParameterFile, EveryModelWritesItsKeysInOrderAndReadsThemBack) {
+    struct Case {
+        const char* spreading;
+        const char* persistence;
+        const char* friction;
+        std::string models;  // the three groups as written
+    };
+    const Case cases[] = {
+        {"gamma", "memory", "perla",
+         "[Spreading]\nalgorithm=gamma\nx=3\nthreshold=12.5\n[Persistence]\nalgorithm=memory\nlength=7\n"
+         "opening=120\n[Friction]\nalgorithm=perla\nlimit=40\nmu=0.25\nmd=150\n"},
+        {"d8", "weights", "variable-reach-angle",
+         "[Spreading]\nalgorithm=d8\n[Persistence]\nalgorithm=weights\noption=cosine\n[Friction]\n"
+         "algorithm=variable-reach-angle\nlimit=40\npath=/data/angles.tif\n"},
+        {"Conefall", "weights", "reach-angle",
+         "[Spreading]\nalgorithm=Conefall\n[Persistence]\nalgorithm=weights\noption=cosine\n[Friction]\n"
+         "algorithm=reach-angle\nlimit=40\nangle=22.5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spreading);
+        stkParameters p = HolmgrenRecord();
+        p.outputParameters = OutputParameters();
+        p.spreadingParameters = SpreadingParameters();
+        p.spreadingParameters.algorithm = c.spreading;
+        p.spreadingParameters.gammaExponent = 3;
+        p.spreadingParameters.gammaThreshold = 12.5;
+        p.persistenceParameters.algorithm = c.persistence;
+        p.persistenceParameters.weightsOption = "cosine";
+        p.persistenceParameters.memoryLength = 7;
+        p.persistenceParameters.memoryOpening = 120;
+        p.frictionParameters.algorithm = c.friction;
+        p.frictionParameters.maxVelocity = 40;
+        p.frictionParameters.perlaMu = 0.25;
+        p.frictionParameters.perlaMd = 150;
+        p.reachAnglesPath = "/data/angles.tif";
+        stktest::TempDir dir;
+        ASSERT_TRUE(p.SaveToFile(dir.File("params.ini")));
+        const std::string text = stktest::ReadFileBytes(dir.File("params.ini"));
+        const size_t models = text.find("[Spreading]");
+        ASSERT_NE(models, std::string::npos) << text;
+        EXPECT_EQ(text.substr(models), c.models);
+
+        stkParameters back;
+        ASSERT_TRUE(back.LoadFromFile(dir.File("params.ini")));
+        std::vector<std::pair<wxString, wxString>> written;
+        std::vector<std::pair<wxString, wxString>> read;
+        ASSERT_TRUE(p.GetFileEntries(written));
+        ASSERT_TRUE(back.GetFileEntries(read));
+        EXPECT_EQ(read, written);
+    }
 }
 
 // The settings that change the results follow the models in a group of their own, which readers

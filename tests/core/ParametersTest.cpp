@@ -6,7 +6,10 @@
 #include <wx/regex.h>
 
 #include "TestHelpers.h"
-#include "base/stkParameters.h"
+#include "base/stkNumberFormat.h"
+#include "params/stkModelCatalogue.h"
+#include "params/stkOptionChecks.h"
+#include "params/stkParameters.h"
 
 namespace {
 
@@ -27,6 +30,14 @@ stkParameters ValidRecord(const stktest::TempDir& dir) {
     p.persistenceParameters.algorithm = "weights";
     p.frictionParameters.algorithm = "reach-angle";
     p.frictionParameters.reachAngle = 20;
+    p.spreadingParameters.holmgrenExponent = 4;
+    p.persistenceParameters.weightsOption = "default";
+    // The options of the other models, in their ranges, for the cases that choose them.
+    p.spreadingParameters.gammaExponent = 2;
+    p.frictionParameters.perlaMu = 0.2;
+    p.frictionParameters.perlaMd = 100;
+    p.persistenceParameters.memoryLength = 5;
+    p.persistenceParameters.memoryOpening = 120;
     return p;
 }
 
@@ -145,10 +156,8 @@ TEST(Parameters, IsOkChecksInOrder) {
     struct Case {
         const char* name;
         std::function<void(stkParameters&, const stktest::TempDir&)> change;
-        // Empty: the record passes. "%R" stands for the run folder.
+        // Empty: the record passes.
         std::string message;
-        // The framework reports a folder it cannot make before our own message does.
-        bool frameworkMessageFirst = false;
     };
     const Case cases[] = {
         {"valid", [](stkParameters&, const stktest::TempDir&) {}, ""},
@@ -167,31 +176,6 @@ TEST(Parameters, IsOkChecksInOrder) {
          "Source file not found (%S)."},
         {"no output dir", [](stkParameters& p, const stktest::TempDir&) { p.SetOutputDir(""); },
          "No output path has been provided."},
-        {"run folder of a completed run",
-         [](stkParameters& p, const stktest::TempDir&) {
-             wxFileName::Mkdir(p.GetRunOutputDir(), 0777, wxPATH_MKDIR_FULL);
-             stktest::WriteFileBytes((p.GetRunOutputDir() + "run_susceptibility_max.tif").ToStdString(), "final");
-         },
-         "The path %R already exists"},
-        {"empty run folder",
-         [](stkParameters& p, const stktest::TempDir&) { wxFileName::Mkdir(p.GetRunOutputDir(), 0777, wxPATH_MKDIR_FULL); },
-         ""},
-        {"a file holds the run folder's name",
-         [](stkParameters& p, const stktest::TempDir& d) {
-             wxFileName::Mkdir(p.outputDir, 0777, wxPATH_MKDIR_FULL);
-             stktest::WriteFileBytes((p.outputDir + p.runName).ToStdString(), "x");
-         },
-         "The path %R already exists"},
-        {"run folder exists, chunk 2 of 3",
-         [](stkParameters& p, const stktest::TempDir&) {
-             wxFileName::Mkdir(p.GetRunOutputDir(), 0777, wxPATH_MKDIR_FULL);
-             p.chunksNb = 3;
-             p.chunk = 2;
-         },
-         ""},
-        {"run folder under a file",
-         [](stkParameters& p, const stktest::TempDir& d) { p.SetOutputDir(d.File("dem.tif")); },
-         "The path %R could not be created.", true},
         {"no output", [](stkParameters& p, const stktest::TempDir&) { p.outputParameters = OutputParameters(); },
          "No output has been provided."},
         {"no spreading", [](stkParameters& p, const stktest::TempDir&) { p.spreadingParameters.algorithm = ""; },
@@ -299,7 +283,7 @@ TEST(Parameters, IsOkChecksInOrder) {
              p.persistenceParameters.algorithm = "memory";
              p.persistenceParameters.memoryLength = 100000000;
          },
-         "The memory length must not exceed 1000 (100000000 given)."},
+         "The memory length must be from 2 to 1000 cells (100000000 given)."},
         {"chunk 0 of 0",
          [](stkParameters& p, const stktest::TempDir&) {
              p.chunk = 0;
@@ -322,7 +306,6 @@ TEST(Parameters, IsOkChecksInOrder) {
         stkParameters p = ValidRecord(dir);
         c.change(p, dir);
         wxString expected = c.message;
-        expected.Replace("%R", p.GetRunOutputDir());
         expected.Replace("%D", p.demPath);
         expected.Replace("%S", p.sourcesPath);
         expected.Replace("%A", p.reachAnglesPath);
@@ -333,37 +316,123 @@ TEST(Parameters, IsOkChecksInOrder) {
         if (c.message.empty()) {
             EXPECT_TRUE(errors.empty()) << log.Dump();
         } else {
-            ASSERT_EQ(errors.size(), c.frameworkMessageFirst ? 2u : 1u) << log.Dump();
+            ASSERT_EQ(errors.size(), 1u) << log.Dump();
             EXPECT_EQ(errors.back(), expected);
         }
     }
 }
 
-TEST(Parameters, IsOkCreatesTheRunFolderWithItsParents) {
-    stktest::TempDir dir;
-    stkParameters p = ValidRecord(dir);
-    p.SetOutputDir(dir.File("a") + kSep + "b");
-    ASSERT_FALSE(wxFileName::DirExists(p.GetRunOutputDir()));
-    stktest::LogCapture log;
-    EXPECT_TRUE(p.IsOk());
-    EXPECT_TRUE(wxFileName::DirExists(p.GetRunOutputDir()));
+// Every option of every model, just outside each end of its range and not a number: refused
+// before anything is made, with the option's name and its range.
+TEST(Parameters, IsOkRefusesEveryOptionOutsideItsRange) {
+    size_t casesNb = 0;
+    for (stkModelKind kind : GetModelKinds()) {
+        for (const stkModelInfo* model : GetModels(kind)) {
+            std::vector<const stkModelOption*> options;
+            for (size_t i = 0; i < model->optionsNb; ++i) options.push_back(&GetOption(model->options[i]));
+            const stkModelKindInfo& info = GetModelKind(kind);
+            for (size_t i = 0; i < info.commonOptionsNb; ++i) options.push_back(&GetOption(info.commonOptions[i]));
+            for (const stkModelOption* option : options) {
+                if (option->kind != stkOptionKind::Number && option->kind != stkOptionKind::WholeNumber) continue;
+                const stkRange& range = option->range;
+                const double step = option->kind == stkOptionKind::WholeNumber ? 1.0 : 0.5;
+                std::vector<double> refused = {std::nan("")};
+                // 0 means none in a parameter set (the velocity limit).
+                if (std::isfinite(range.low.value) && !(option->zeroMeansNone && range.low.value == 0.0)) {
+                    refused.push_back(range.low.included ? range.low.value - step : range.low.value);
+                }
+                if (std::isfinite(range.high.value)) {
+                    refused.push_back(range.high.included ? range.high.value + step : range.high.value);
+                }
+                for (double value : refused) {
+                    if (option->kind == stkOptionKind::WholeNumber && std::isnan(value)) continue;
+                    SCOPED_TRACE(testing::Message() << model->word << " " << option->commandLineName << " " << value);
+                    stktest::TempDir dir;
+                    stkParameters p = ValidRecord(dir);
+                    p.reachAnglesPath = dir.File("angles.tif");
+                    GetAlgorithm(p, kind) = model->word;
+                    if (option->number) option->number(p) = value;
+                    if (option->wholeNumber) option->wholeNumber(p) = static_cast<int>(value);
+                    stktest::LogCapture log;
+                    EXPECT_FALSE(p.IsOk());
+                    const wxString given = FormatValue(*option, value) + " given";
+                    const std::vector<std::string> errors = log.Texts(wxLOG_Error);
+                    ASSERT_EQ(errors, std::vector<std::string>{
+                                          DescribeRefusal(*option, value, given, false).ToStdString()});
+                    if (!std::isnan(value)) {
+                        EXPECT_NE(errors.front().find(DescribeRange(*option).ToStdString()), std::string::npos);
+                    }
+                    ++casesNb;
+                }
+            }
+        }
+    }
+    EXPECT_GT(casesNb, 20u);
 }
 
-// A refused parameter set writes nothing: the corrected one is not refused for a folder that the
-// refused one made.
-TEST(Parameters, RefusedRecordMakesNoRunFolder) {
-    stktest::TempDir dir;
-    stkParameters p = ValidRecord(dir);
-    p.outputParameters = OutputParameters();
-    stktest::LogCapture log;
-    EXPECT_FALSE(p.IsOk());
-    EXPECT_TRUE(log.Has(wxLOG_Error, "No output has been provided."));
-    EXPECT_FALSE(wxFileName::Exists(dir.File("out"), wxFILE_EXISTS_ANY));
-
-    log.Clear();
-    p.outputParameters.extentMax = true;
-    EXPECT_TRUE(p.IsOk()) << log.Dump();
-    EXPECT_TRUE(wxFileName::DirExists(p.GetRunOutputDir()));
+// The texts of the refusals, worked out by hand from the ranges.
+TEST(Parameters, RefusalsNameTheOptionAndItsRange) {
+    struct Case {
+        const char* name;
+        std::function<void(stkParameters&)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Holmgren's exponent 0.5", [](stkParameters& p) { p.spreadingParameters.holmgrenExponent = 0.5; },
+         "Holmgren's exponent must be from 1 to 100 (0.5 given)."},
+        {"Holmgren's dh 150", [](stkParameters& p) { p.spreadingParameters.holmgrenDh = 150; },
+         "Holmgren's dh must be from 0 to 100 m (150 given)."},
+        {"Gamma's threshold -1",
+         [](stkParameters& p) {
+             p.spreadingParameters.algorithm = "gamma";
+             p.spreadingParameters.gammaThreshold = -1;
+         },
+         "Gamma's threshold must be from 0 to 90 degrees (-1 given)."},
+        {"memory opening 400",
+         [](stkParameters& p) {
+             p.persistenceParameters.algorithm = "memory";
+             p.persistenceParameters.memoryOpening = 400;
+         },
+         "The memory opening must be at least 90 and below 315 degrees (400 given)."},
+        {"memory length 1",
+         [](stkParameters& p) {
+             p.persistenceParameters.algorithm = "memory";
+             p.persistenceParameters.memoryLength = 1;
+         },
+         "The memory length must be from 2 to 1000 cells (1 given)."},
+        {"Perla's mu 0",
+         [](stkParameters& p) {
+             p.frictionParameters.algorithm = "perla";
+             p.frictionParameters.perlaMu = 0;
+         },
+         "Perla's mu must be above 0 (0 given)."},
+        {"velocity limit -5", [](stkParameters& p) { p.frictionParameters.maxVelocity = -5; },
+         "The velocity limit must be above 0 m/s, or 0 for none (-5 given)."},
+        {"no velocity limit", [](stkParameters& p) { p.frictionParameters.maxVelocity = 0; }, ""},
+        {"velocity limit 40", [](stkParameters& p) { p.frictionParameters.maxVelocity = 40; }, ""},
+        {"weights none", [](stkParameters& p) { p.persistenceParameters.weightsOption = "none"; },
+         "The weights option must be default, gamma, cosine or null (none given)."},
+        {"no weights option", [](stkParameters& p) { p.persistenceParameters.weightsOption = ""; },
+         "The weights option must be default, gamma, cosine or null (nothing given)."},
+        {"weights in capitals", [](stkParameters& p) { p.persistenceParameters.weightsOption = "Cosine"; }, ""},
+        {"an unknown model has no options to check",
+         [](stkParameters& p) {
+             p.persistenceParameters.algorithm = "momentum";
+             p.persistenceParameters.weightsOption = "";
+         },
+         "Unknown persistence algorithm : momentum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stktest::TempDir dir;
+        stkParameters p = ValidRecord(dir);
+        c.change(p);
+        stktest::LogCapture log;
+        EXPECT_EQ(p.IsOk(), c.message.empty());
+        const std::vector<std::string> expected = c.message.empty() ? std::vector<std::string>()
+                                                                    : std::vector<std::string>{c.message};
+        EXPECT_EQ(log.Texts(wxLOG_Error), expected);
+    }
 }
 
 TEST(Parameters, SkipFileChecksLooksAtNoFile) {
@@ -377,6 +446,7 @@ TEST(Parameters, SkipFileChecksLooksAtNoFile) {
     p.spreadingParameters.algorithm = "d8";
     p.persistenceParameters.algorithm = "weights";
     p.frictionParameters.algorithm = "variable-reach-angle";
+    p.persistenceParameters.weightsOption = "default";
 
     stktest::LogCapture log;
     EXPECT_TRUE(p.IsOk(true)) << log.Dump();

@@ -10,7 +10,7 @@
 #include "TestHelpers.h"
 #include "data/stkDataInterfaceRasterGdal.h"
 #include "data/stkDatasetRaster.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 using stktest::ExpectSameCells;
 using stktest::Rows;

@@ -14,9 +14,11 @@
 
 #include "DriverTestSupport.h"
 #include "TestHelpers.h"
-#include "base/stkParameters.h"
+#include "base/stkLogFile.h"
+#include "params/stkParameters.h"
+#include "run/stkRunAdmission.h"
 #include "base/stkPlatform.h"
-#include "base/stkRunFolder.h"
+#include "run/stkRunFolder.h"
 
 using stktest::LogCapture;
 using stktest::TempDir;
@@ -81,7 +83,7 @@ struct Claims {
     }
     bool Check(const stkParameters& p) {
         held.push_back(p);
-        return p.IsOk(false);
+        return AdmitRun(p);
     }
 };
 
@@ -97,7 +99,7 @@ TEST(RunFolder, RunNameThatIsAPathIsRefused) {
         TempDir dir;
         stkParameters p = RunIn(dir, wxString::FromUTF8(name));
         LogCapture log;
-        EXPECT_FALSE(p.IsOk(false));
+        EXPECT_FALSE(AdmitRun(p));
         const std::string expected = "The run name '" + std::string(name) +
                                      "' is not a plain folder name: it must not be empty, \".\" or \"..\", nor hold a "
                                      "path separator or a control character.";
@@ -269,11 +271,54 @@ TEST(RunFolder, ChunkWhoseFinalOutputsExistIsRefused) {
 }
 
 TEST(RunFolder, EachChunkHasItsOwnLogAndParameterFile) {
-    EXPECT_EQ(stkRunFolder::GetLogFileName(1, 1), "Stavik.log");
-    EXPECT_EQ(stkRunFolder::GetLogFileName(0, 1), "Stavik.log");
-    EXPECT_EQ(stkRunFolder::GetLogFileName(4, 2), "Stavik-chunk-2.log");
+    EXPECT_EQ(stkLogFile::GetFileName(1, 1), "Stavik.log");
+    EXPECT_EQ(stkLogFile::GetFileName(0, 1), "Stavik.log");
+    EXPECT_EQ(stkLogFile::GetFileName(4, 2), "Stavik-chunk-2.log");
     EXPECT_EQ(stkRunFolder::GetParameterFileName(1, 1), "Stavik parameters.ini");
     EXPECT_EQ(stkRunFolder::GetParameterFileName(4, 2), "Stavik parameters-chunk-2.ini");
+}
+
+// A run queued in the window and dropped before it started (cancelled while it waited, or the
+// window closed) left its folder behind with an empty log. Abandoning the claim takes back what
+// the claim made, and nothing else.
+TEST(RunFolder, RunThatNeverStartedLeavesNothing) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> before;  // files in the run folder before the claim
+        bool logWritten;                                           // a line reached the log meanwhile
+        std::vector<std::string> after;                            // the run folder afterwards; none: no folder
+        bool folder;
+    };
+    const std::vector<Case> cases = {
+        {"a new folder goes with its log", {}, false, {}, false},
+        {"the earlier attempt's log gets its name back",
+         {{"Stavik.log", "how the first attempt went"}},
+         false,
+         {"Stavik.log"},
+         true},
+        {"an empty log of an earlier attempt stays", {{"Stavik.log", ""}}, false, {"Stavik.log"}, true},
+        {"a log that was written stays", {}, true, {"Stavik.log"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        stkParameters p = RunIn(dir, "dropped");
+        const wxString runDir = p.GetRunOutputDir();
+        for (const auto& file : c.before) Write(runDir, file.first, file.second);
+        LogCapture log;
+        ASSERT_TRUE(AdmitRun(p)) << log.Dump();
+        if (c.logWritten) Write(runDir, "Stavik.log", "a line");
+
+        stkRunFolder::Abandon(p);
+        EXPECT_FALSE(stkRunFolder::IsClaimed(p));
+        EXPECT_EQ(wxDirExists(runDir), c.folder);
+        EXPECT_EQ(NamesIn(runDir), c.after);
+        for (const auto& file : c.before) EXPECT_EQ(Read(runDir, file.first), file.second);
+        EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+        // Given up: the next run of that name takes the folder.
+        Claims claims;
+        EXPECT_TRUE(claims.Check(p)) << log.Dump();
+    }
 }
 
 namespace {

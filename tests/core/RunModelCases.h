@@ -12,7 +12,7 @@
 #include <wx/sstream.h>
 
 #include "base/stkConfig.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 namespace stktest {
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/stkTypes.h"
 #include "TestHelpers.h"
 #include "ModelTestHelpers.h"
 #include "engine/stkNeighbourhoodMath.h"
@@ -23,7 +24,6 @@ using stktest::Window;
 
 namespace {
 
-const double kPi = 3.141592653589793;
 const double kSqrt2 = std::sqrt(2.0);
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 

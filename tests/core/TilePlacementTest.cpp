@@ -19,8 +19,9 @@
 #include "RunModelCases.h"
 #include "TestHelpers.h"
 #include "base/stkMemoryBudget.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkPropagationsManager.h"
+#include "run/stkRunAdmission.h"
 #include "run/stkRunExecutor.h"
 #include "run/stkThreadsManager.h"
 
@@ -185,7 +186,7 @@ Features ReadFeatures(const wxString& path, double x, double y) {
 // Runs the parameters with that number of workers; false (with the log) when the run fails.
 bool Completes(const stkParameters& p, int workers, LogCapture& log) {
     GetThreadsManager()->SetMaxThreadsNb(workers);
-    EXPECT_TRUE(p.IsOk(false)) << log.Dump();
+    EXPECT_TRUE(AdmitRun(p)) << log.Dump();
     stkRunExecutor executor(p, GetThreadsManager());
     return executor.Execute() == stkRunExecutor::Completed;
 }

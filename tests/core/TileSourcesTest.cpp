@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "tiles/stkTileSources.h"
 #include "tiles/stkTilesManager.h"
 

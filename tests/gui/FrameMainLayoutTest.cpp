@@ -8,6 +8,7 @@
 #include <wx/filepicker.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -22,14 +23,8 @@ class LayoutFrame : public stkFrameMainBase {
 
     using stkFrameMainBase::m_buttonAddToQueue;
     using stkFrameMainBase::m_buttonUpdateAvailable;
-    using stkFrameMainBase::m_checkEnergy;
-    using stkFrameMainBase::m_checkExtentMax;
-    using stkFrameMainBase::m_checkExtentSum;
-    using stkFrameMainBase::m_checkPolygonsEachPropagation;
+    using stkFrameMainBase::m_checkOutputs;
     using stkFrameMainBase::m_checkSourcesUseValue;
-    using stkFrameMainBase::m_checkSusceptibilityMax;
-    using stkFrameMainBase::m_checkSusceptibilitySum;
-    using stkFrameMainBase::m_checkVelocity;
     using stkFrameMainBase::m_checkVelocityLimit;
     using stkFrameMainBase::m_choiceDirAlgo;
     using stkFrameMainBase::m_choiceFrictionAlgo;
@@ -140,13 +135,13 @@ TEST_F(FrameMainLayout, EveryLabelledControlHasItsTextAndStartState) {
         {"velocity unit", l.m_labelVelocityUnit, "m/s", -1, 130},
         {"outputs title", l.m_titleOutputs, "Outputs", -1, -1},
         {"output folder label", l.m_labelOutputDir, "Main results directory", -1, 130},
-        {"susceptibility max", l.m_checkSusceptibilityMax, "Susceptibility maximum", 1, -1},
-        {"total extent", l.m_checkExtentMax, "Total extent", 0, -1},
-        {"velocity", l.m_checkVelocity, "Velocity", 0, -1},
-        {"susceptibility sum", l.m_checkSusceptibilitySum, "Susceptibility sum", 0, -1},
-        {"propagations", l.m_checkExtentSum, "Number of propagations", 0, -1},
-        {"energy", l.m_checkEnergy, "Energy", 0, -1},
-        {"polygons", l.m_checkPolygonsEachPropagation, "Propagation polygons (large output files)", 0, -1},
+        {"susceptibility max", l.m_checkOutputs[SusceptibilityMax], "Susceptibility maximum", 1, -1},
+        {"total extent", l.m_checkOutputs[ExtentMax], "Total extent", 0, -1},
+        {"velocity", l.m_checkOutputs[Velocity], "Velocity", 0, -1},
+        {"susceptibility sum", l.m_checkOutputs[SusceptibilitySum], "Susceptibility sum", 0, -1},
+        {"propagations", l.m_checkOutputs[ExtentSum], "Number of propagations", 0, -1},
+        {"energy", l.m_checkOutputs[Energy], "Energy", 0, -1},
+        {"polygons", l.m_checkOutputs[ExtentPolygons], "Propagation polygons (large output files)", 0, -1},
         {"run title", l.m_titleRunName, "Run name", -1, -1},
         {"run label", l.m_labelRunName, "Name of the run", -1, 130},
         {"add to queue", l.m_buttonAddToQueue, "Add to queue", -1, -1},
@@ -262,4 +257,33 @@ TEST_F(FrameMainLayout, ConditionRowLinesUpWithTheFilePickers) {
     layout->Show();
     layout->Layout();
     EXPECT_EQ(layout->m_choiceSourcesCondition->GetPosition().x, layout->m_filePickerSources->GetPosition().x);
+}
+
+TEST_F(FrameMainLayout, OutputBoxesSitInTheGridRowByRowWithThePolygonsUnderIt) {
+    // Three columns: the maxima above, the sums below; the large polygon files on a line of their own.
+    const OutputType grid[] = {SusceptibilityMax, ExtentMax, Velocity, SusceptibilitySum, ExtentSum, Energy};
+    wxSizer* switches = layout->m_checkOutputs[SusceptibilityMax]->GetContainingSizer();
+    ASSERT_NE(wxDynamicCast(switches, wxFlexGridSizer), nullptr);
+    EXPECT_EQ(static_cast<wxFlexGridSizer*>(switches)->GetCols(), 3);
+    ASSERT_EQ(switches->GetItemCount(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(switches->GetItem(i)->GetWindow(), layout->m_checkOutputs[grid[i]]);
+    }
+    wxSizer* polygons = layout->m_checkOutputs[ExtentPolygons]->GetContainingSizer();
+    EXPECT_NE(polygons, switches);
+    layout->Show();
+    layout->Layout();
+    EXPECT_GT(layout->m_checkOutputs[ExtentPolygons]->GetPosition().y, layout->m_checkOutputs[Energy]->GetPosition().y);
+    // The tab order follows the grid.
+    const wxWindowList& children = layout->m_checkOutputs[SusceptibilityMax]->GetParent()->GetChildren();
+    std::vector<wxWindow*> order;
+    for (wxWindow* child : children) {
+        for (wxCheckBox* box : layout->m_checkOutputs) {
+            if (child == box) order.push_back(child);
+        }
+    }
+    ASSERT_EQ(order.size(), kOutputTypesNb);
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(order[i], layout->m_checkOutputs[grid[i]]);
+    EXPECT_EQ(order[6], layout->m_checkOutputs[ExtentPolygons]);
 }

@@ -20,7 +20,7 @@
 #include "MainWindowTestSupport.h"
 #include "TestHelpers.h"
 #include "base/stkConfig.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkThreadsManager.h"
 #include "stkPanelDirGamma.h"
 #include "stkPanelDirHomgrenModified.h"

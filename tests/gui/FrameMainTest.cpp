@@ -266,13 +266,19 @@ TEST_F(FrameMain, ControlsUseRobotoInTheTextColour) {
 
 TEST_F(FrameMain, MainWindowIsReallyDrawnOnTheScreen) {
     main->Show();
-    stktest::ProcessEvents(300);
-    const wxImage shot = stktest::CaptureWindow(main);
+    ASSERT_TRUE(stktest::ProcessEventsUntil([this] { return main->IsShownOnScreen(); }));
+    // Text, borders, the check marks and the white background: many colours, and a fair share of
+    // pixels in the text colour; a blank or black window has one colour. A loaded machine may take
+    // a while to draw it all.
+    wxImage shot;
+    stktest::ImageStats stats;
+    EXPECT_TRUE(stktest::ProcessEventsUntil([&] {
+        shot = stktest::CaptureWindow(main);
+        stats = stktest::MeasureImage(shot);
+        return stats.colours > 50 && stats.textShare > 0.005;
+    }));
     ASSERT_TRUE(shot.IsOk());
     EXPECT_EQ(shot.GetWidth(), main->GetSize().GetWidth());
-    const stktest::ImageStats stats = stktest::MeasureImage(shot);
-    // Text, borders, the check marks and the white background: many colours, and a fair share of
-    // pixels in the text colour; a blank or black window has one colour.
     EXPECT_GT(stats.colours, 50);
     EXPECT_GT(stats.textShare, 0.005);
     EXPECT_LT(stats.textShare, 0.5);

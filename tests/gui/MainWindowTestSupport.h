@@ -16,6 +16,7 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 
+#include "TestWait.h"
 #include "WindowCapture.h"
 #include "stkFrameMain.h"
 #include "stkLogGui.h"
@@ -27,12 +28,20 @@ namespace stktest {
 class ShownMessages : public stkLogGui {
   public:
     std::vector<wxString> shown;
+    // Every record delivered, of any level: it moves while runs log their lines.
+    long long records = 0;
 
     bool Contains(const wxString& part) const {
         for (const wxString& message : shown) {
             if (message.Contains(part)) return true;
         }
         return false;
+    }
+
+  protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override {
+        ++records;
+        stkLogGui::DoLogRecord(level, msg, info);
     }
 
   private:
@@ -48,14 +57,8 @@ class TestMain : public stkFrameMain {
     TestMain() : stkFrameMain(nullptr) {}
 
     using stkFrameMain::m_buttonUpdateAvailable;
-    using stkFrameMain::m_checkEnergy;
-    using stkFrameMain::m_checkExtentMax;
-    using stkFrameMain::m_checkExtentSum;
-    using stkFrameMain::m_checkPolygonsEachPropagation;
+    using stkFrameMain::m_checkOutputs;
     using stkFrameMain::m_checkSourcesUseValue;
-    using stkFrameMain::m_checkSusceptibilityMax;
-    using stkFrameMain::m_checkSusceptibilitySum;
-    using stkFrameMain::m_checkVelocity;
     using stkFrameMain::m_checkVelocityLimit;
     using stkFrameMain::m_choiceDirAlgo;
     using stkFrameMain::m_choiceFrictionAlgo;
@@ -73,6 +76,7 @@ class TestMain : public stkFrameMain {
     using stkFrameMain::m_runs;
     using stkFrameMain::m_runLock;
     using stkFrameMain::m_runThread;
+    using stkFrameMain::m_scrolledMain;
     using stkFrameMain::m_textMaxVelocity;
     using stkFrameMain::m_textRunName;
     using stkFrameMain::m_textSourcesValue;
@@ -119,17 +123,19 @@ class TestMain : public stkFrameMain {
     }
 };
 
-// Lets the window handle its events until the condition holds; false after the time limit.
-inline bool DispatchUntil(const std::function<bool()>& condition, int limitMs = 60000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+// Lets the window handle its events until the condition holds. False only once progress() (see
+// WaitWhileMoving: a run's progress events, for instance) has not moved for stallMs, or, without
+// progress, after stallMs.
+inline bool DispatchUntil(const std::function<bool()>& condition, const std::function<long long()>& progress = nullptr,
+                          int stallMs = kStallMs) {
+    return WaitWhileMoving(condition,
+                           []() {
+                               wxTheApp->ProcessPendingEvents();
+                               wxTheApp->ProcessIdle();
+                               wxTheApp->Yield(true);
+                               std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                           },
+                           progress, stallMs);
 }
 
 }  // namespace stktest

@@ -5,10 +5,16 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <wx/app.h>
 #include <wx/utils.h>
+#include <wx/button.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 namespace stktest {
@@ -33,10 +39,13 @@ bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMillisecon
 }
 
 wxImage CaptureWindow(wxWindow* window) {
+    wxWeakRef<wxWindow> shown(window);
     window->Raise();
     window->Refresh();
     window->Update();
     ProcessEvents(300);
+    // A window that went meanwhile (its program closed it) has no picture.
+    if (!shown) return wxImage();
     // Asked of the X server on a connection of our own, so that nothing the toolkit keeps (its
     // drawing surfaces) stands between the picture and the screen.
     Display* display = XOpenDisplay(nullptr);
@@ -61,6 +70,49 @@ wxImage CaptureWindow(wxWindow* window) {
     }
     XCloseDisplay(display);
     return result;
+}
+
+wxButton* FindButton(wxWindow* window, const wxString& label) {
+    if (wxButton* button = wxDynamicCast(window, wxButton)) {
+        if (button->GetLabel() == label) return button;
+    }
+    for (wxWindow* child : window->GetChildren()) {
+        if (wxButton* found = FindButton(child, label)) return found;
+    }
+    return nullptr;
+}
+
+bool DestroyNativeWindow(const wxTopLevelWindow* window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    const std::string title = window->GetTitle().utf8_string();
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            const bool named = XFetchName(display, children[i], &name) && name && title == name;
+            if (name) XFree(name);
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (named && XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                            &items, &after, &data) == Success && data) {
+                if (items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(getpid())) {
+                    found = children[i];
+                }
+                XFree(data);
+            }
+        }
+        if (children) XFree(children);
+    }
+    if (found) XDestroyWindow(display, found);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return found != 0;
 }
 
 ImageStats MeasureImage(const wxImage& image) {

@@ -13,10 +13,16 @@
 #include "HttpsTestServer.h"
 #include "StandInRelease.h"
 #include "TestHelpers.h"
+#include "TestWait.h"
 #include "base/stkHelpers.h"
 #include "stkUpdateChecker.h"
 
 namespace {
+
+// An answer that a service holds back this long never comes in a test that passes: ten times as
+// long as a test may wait for anything.
+const int kLateAnswerMs = 10 * stktest::kStallMs;
+
 
 using stktest::HttpsTestServer;
 
@@ -222,17 +228,18 @@ TEST_F(UpdateService, HttpServiceAddressIsNotAsked) {
     EXPECT_TRUE(server->Requests().empty());
 }
 
+// The service answers far later than any loaded machine needs to give up after its one second:
+// the check ends long before the answer comes.
 TEST_F(UpdateService, SlowServiceTimesOut) {
     HttpsTestServer::Response slow;
     slow.body = "{\"url\":\"" + server->Address("/files/stavik-2.2.0.msi") + "\",\"version\":\"2.2.0\"}";
-    slow.delayMilliseconds = 20000;
+    slow.delayMilliseconds = kLateAnswerMs;
     server->Set("/releases/latest", slow);
     settings.answerTimeout = 1;
     stkUpdateChecker checker(settings);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Check(checker), 0);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_LT(seconds.count(), 10);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLateAnswerMs / 2));
     EXPECT_EQ(checker.GetStatus(), stkUpdateChecker::kUnreachable);
     EXPECT_TRUE(checker.GetNewVersion().IsEmpty());
 }
@@ -240,16 +247,16 @@ TEST_F(UpdateService, SlowServiceTimesOut) {
 TEST_F(UpdateService, StoppingTheCheckerEndsATransferUnderWay) {
     HttpsTestServer::Response slow;
     slow.body = "{}";
-    slow.delayMilliseconds = 20000;
+    slow.delayMilliseconds = kLateAnswerMs;
     server->Set("/releases/latest", slow);
     const auto start = std::chrono::steady_clock::now();
     {
         stkUpdateChecker checker(settings);
         EXPECT_EQ(checker.CheckUpdates([]() {}), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Under way: the service has the request and holds its answer back.
+        EXPECT_TRUE(stktest::WaitUntil([this]() { return !server->Requests().empty(); }));
     }  // the destructor stops the transfer and waits for the thread
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_LT(seconds.count(), 5);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLateAnswerMs / 2));
 }
 
 TEST_F(UpdateService, SignedInstallerIsDownloadedVerifiedAndKeptOnThisPlatform) {

@@ -14,14 +14,16 @@
 #include <wx/html/helpfrm.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/scrolwin.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "HttpsTestServer.h"
 #include "WindowCapture.h"
-#include "base/stkEvents.h"
-#include "base/stkParameters.h"
+#include "stkEvents.h"
+#include "params/stkParameters.h"
 #include "stavikApp.h"
+#include "stkDialogClosing.h"
 #include "stkDialogUpdate.h"
 #include "stkFrameMain.h"
 #include "stkUpdateChecker.h"
@@ -51,16 +53,6 @@ void Choose(wxWindow* root, const wxString& entry) {
     event.SetInt(choice->GetSelection());
     event.SetString(entry);
     choice->GetEventHandler()->ProcessEvent(event);
-}
-
-wxButton* FindButton(wxWindow* window, const wxString& label) {
-    if (wxButton* button = wxDynamicCast(window, wxButton)) {
-        if (button->GetLabel() == label) return button;
-    }
-    for (wxWindow* child : window->GetChildren()) {
-        if (wxButton* found = FindButton(child, label)) return found;
-    }
-    return nullptr;
 }
 
 // A raster of rows by cols cells of 10 m in the Swiss grid, with the value of each cell.
@@ -105,6 +97,13 @@ class ScreenshotApp : public stavikApp {
         return true;
     }
 
+    int OnExit() override {
+        const int code = stavikApp::OnExit();
+        // The scene of the runs goes once the program has ended its run.
+        if (!m_sceneFolder.IsEmpty()) wxFileName::Rmdir(m_sceneFolder, wxPATH_RMDIR_RECURSIVE);
+        return code;
+    }
+
   private:
     void Save(wxWindow* window, const wxString& name) {
         wxString folder;
@@ -123,6 +122,11 @@ class ScreenshotApp : public stavikApp {
         stkFrameMain* main = GetMainWindow();
         if (!main) return;
         stktest::ProcessEvents(500);
+        wxString small;
+        if (wxGetEnv("STK_SCREENSHOTS_SMALL_SCREEN", &small) && !small.IsEmpty()) {
+            SaveOnASmallScreen(main, small);
+            return;
+        }
         Save(main, "main-window");
 
         // Every other window of the program that is open now, named after its title.
@@ -169,10 +173,11 @@ class ScreenshotApp : public stavikApp {
     // Three runs queued, the first of them under way.
     void SaveRunsInProgress(stkFrameMain* main) {
         stkFrameRuns* runs = main->GetFrameRuns();
-        wxButton* addToQueue = FindButton(main, "Add to queue");
+        wxButton* addToQueue = stktest::FindButton(main, "Add to queue");
         const wxString folder = wxFileName::CreateTempFileName("stavik-screenshots");
         wxRemoveFile(folder);
         if (!runs || !addToQueue || !wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL)) return;
+        m_sceneFolder = folder;
         const wxString dem = folder + "/valley-dem.tif";
         const wxString sources = folder + "/valley-sources.tif";
         if (WriteRaster(dem, kSceneRows, kSceneCols, SceneHeight) &&
@@ -198,21 +203,40 @@ class ScreenshotApp : public stavikApp {
                 click.SetEventObject(addToQueue);
                 addToQueue->GetEventHandler()->ProcessEvent(click);
             }
-            // Photographed once the first run has gone a fair way.
-            for (int i = 0; i < 600 && runs->GetRunPanelsNb() > 0 && runs->GetRunPanel(0)->GetProgress() < 25; ++i) {
-                stktest::ProcessEvents(50);
+            // Photographed once the first run has begun.
+            for (int i = 0; i < 600 && runs->GetRunPanelsNb() > 0 && runs->GetRunPanel(0)->GetProgress() == 0; ++i) {
+                stktest::ProcessEvents(20);
             }
             Save(runs, "list-of-runs-in-progress");
-            // The waiting runs are dropped; closing the window waits for the first to end.
-            for (int i = runs->GetRunPanelsNb() - 1; i > 0; --i) {
-                wxCommandEvent* cancel = new wxCommandEvent(stkEVT_RUN_CANCEL, 0);
-                cancel->SetInt(runs->GetRunPanel(i)->GetRunId());
-                wxQueueEvent(main, cancel);
+            // Closing the window while the first run goes on: the window waits for it and says so.
+            main->Close(true);
+            if (stkDialogClosing* closing = main->GetDialogClosing()) {
+                Save(closing, "closing-while-running");
+                main->CloseCancellingRun();
             }
-            stktest::ProcessEvents(100);
+            // The program ends once the run has stopped.
+            return;
         }
         main->Close(true);
-        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+    }
+
+    wxString m_sceneFolder;  // the rasters and runs of SaveRunsInProgress; removed at the end
+
+    // The main window on a laptop's screen (the name tells its size): the top of the form, and the
+    // form scrolled down to "Add to queue".
+    void SaveOnASmallScreen(stkFrameMain* main, const wxString& screen) {
+        Save(main, "main-window-" + screen);
+        wxButton* addToQueue = stktest::FindButton(main, "Add to queue");
+        wxWindow* panel = addToQueue ? addToQueue->GetParent() : nullptr;
+        if (wxScrolledWindow* form = panel ? wxDynamicCast(panel->GetParent(), wxScrolledWindow) : nullptr) {
+            form->Scroll(0, form->GetVirtualSize().GetHeight());
+            stktest::ProcessEvents(300);
+            Save(main, "main-window-" + screen + "-scrolled");
+        }
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (window != main && window->IsShown()) Save(window, "list-of-runs-" + screen);
+        }
+        main->Close(true);
     }
 
     // The window that a menu item opens, found by its title, photographed and closed.

@@ -13,7 +13,6 @@
 #include "base/stkHelpers.h"
 #include "base/stkLogFile.h"
 #include "base/stkPlatform.h"
-#include "base/stkRunFolder.h"
 
 // Made before the application object exists; the log must be reachable from its very start.
 stkLog* stkLog::ms_instance = new (std::nothrow) stkLog();
@@ -162,7 +161,7 @@ void stkLog::SetLogLevel(int userLevel) {
 }
 
 bool InitLog(const wxString& folder, int chunksNb, int chunk) {
-    const wxString name = stkRunFolder::GetLogFileName(chunksNb, chunk);
+    const wxString name = stkLogFile::GetFileName(chunksNb, chunk);
 
     if (GetPathKind(folder) == stkPathKind::Link) {
         wxLogError(_("The run folder %s is a symbolic link: a run never writes through a link it did not make."),

@@ -81,3 +81,8 @@ void stkLogFile::DoLogText(const wxString& msg) {
         m_writeFailure = reason;
     }
 }
+
+wxString stkLogFile::GetFileName(int chunksNb, int chunk) {
+    if (chunksNb > 1) return wxString::Format("Stavik-chunk-%d.log", chunk);
+    return "Stavik.log";
+}

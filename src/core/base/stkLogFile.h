@@ -26,6 +26,10 @@ class stkLogFile : public wxLog {
     stkLogFile();
     ~stkLogFile() override;
 
+    // The name of a run's log in its run folder: "Stavik.log", or "Stavik-chunk-%d.log" when the
+    // run is split into chunks.
+    static wxString GetFileName(int chunksNb, int chunk);
+
     // Takes the file (owned from now on; opened with OpenFileForWriting, base/stkPlatform.h) in
     // place of the current one, which is closed. Null closes the current file and leaves none.
     // Returns the number that names the file from now on. Any thread.

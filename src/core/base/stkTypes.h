@@ -7,6 +7,10 @@
 
 // Small value types shared by the data access and the engine.
 
+// Pi and its half, to the last bit of a double.
+constexpr double kPi = 3.141592653589793;
+constexpr double kHalfPi = kPi / 2.0;
+
 // A window of raster cells: row 0 is the top row, column 0 the left column. Row-major, as GDAL
 // delivers blocks: Eigen's column-major default would silently transpose every read.
 typedef Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> RasterMatrix;

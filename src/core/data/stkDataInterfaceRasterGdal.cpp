@@ -13,7 +13,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "base/stkRunProgress.h"
+#include "base/stkProgressSink.h"
 #include "data/stkGdalErrors.h"
 
 float RoundToFloat32(double value) {
@@ -202,7 +202,7 @@ GDALDriver* DriverForNewFile(const wxString& path) {
 
 // GDAL's progress callback, forwarded to the run's progress; the operation always goes on.
 int CPL_STDCALL ForwardProgress(double done, const char*, void* progress) {
-    if (progress) static_cast<stkRunProgress*>(progress)->FileProgress(done);
+    if (progress) static_cast<stkProgressSink*>(progress)->FileProgress(done);
     return TRUE;
 }
 

@@ -7,7 +7,7 @@
 #include <wx/log.h>
 
 #include "base/stkNumberFormat.h"
-#include "base/stkRunProgress.h"
+#include "base/stkProgressSink.h"
 #include "data/stkCoordinateSystems.h"
 #include "data/stkDataInterfaceRasterGdal.h"
 #include "data/stkDataInterfaceRasterMemory.h"

@@ -1,7 +1,7 @@
 #ifndef STK_RASTER_OUTPUT_OPTIONS_H
 #define STK_RASTER_OUTPUT_OPTIONS_H
 
-class stkRunProgress;
+class stkProgressSink;
 
 // How a run writes its raster files: the temporary and final result rasters and the regridded
 // copies of its inputs. The run reads them from the preferences once, when it starts.
@@ -12,7 +12,7 @@ struct stkRasterOutputOptions {
     bool sparse = true;    // final copies leave out the blocks that hold only zeros
     bool compress = true;  // final copies are compressed (ZSTD)
     // Told how far a final copy or a regridding has come; borrowed, may be null.
-    stkRunProgress* progress = nullptr;
+    stkProgressSink* progress = nullptr;
 };
 
 #endif

@@ -7,7 +7,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "engine/stkCellFlow.h"
 #include "engine/stkFriction.h"
 #include "engine/stkListCells.h"

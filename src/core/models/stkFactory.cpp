@@ -5,8 +5,8 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "base/stkModelNames.h"
-#include "base/stkParameters.h"
+#include "params/stkModelNames.h"
+#include "params/stkParameters.h"
 #include "models/stkFrictionPerla.h"
 #include "models/stkFrictionReachAngle.h"
 #include "models/stkFrictionReachAngleVariable.h"

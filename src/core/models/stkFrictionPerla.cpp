@@ -6,6 +6,8 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "params/stkOptionChecks.h"
+
 namespace {
 
 bool IsStep(const stkMove& move) {
@@ -63,8 +65,8 @@ bool stkFrictionPerla::SetMu(double mu) {
         m_mu = 0.1;
         return false;
     }
-    if (!(mu > 0.0)) {
-        wxLogError(_("The friction coefficient mu cannot be inferior or equal to 0."));
+    if (!GetOption(stkOptionId::PerlaMu).range.Contains(mu)) {
+        LogOutOfRange(GetOption(stkOptionId::PerlaMu), mu);
         m_mu = 0.1;
         return false;
     }
@@ -78,8 +80,8 @@ bool stkFrictionPerla::SetMass2dragRatio(double mass2drag) {
         m_mass2drag = 100.0;
         return false;
     }
-    if (!(mass2drag > 0.0)) {
-        wxLogError(_("The mass to drag ratio cannot be inferior or equal to 0."));
+    if (!GetOption(stkOptionId::PerlaMd).range.Contains(mass2drag)) {
+        LogOutOfRange(GetOption(stkOptionId::PerlaMd), mass2drag);
         m_mass2drag = 100.0;
         return false;
     }

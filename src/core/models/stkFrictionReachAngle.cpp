@@ -5,11 +5,11 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "base/stkTypes.h"
+#include "params/stkOptionChecks.h"
 #include "engine/stkCellFlow.h"
 
 namespace {
-const double kPi = 3.141592653589793;
-const double kHalfPi = 1.5707963267948966;
 // 11 degrees in radians: the angle kept when a refused one is given.
 const double kFallbackAngle = 0.19198621771937624;
 }  // namespace
@@ -36,16 +36,9 @@ Neighbourhood stkFrictionReachAngle::EnergyLine(double energy, const Neighbourho
 }
 
 bool stkFrictionReachAngle::SetAngleDegrees(double degrees) {
-    if (!(degrees > 0.0)) {
-        wxLogError(_("The reach angle cannot be inferior or equal to 0."));
-        m_angle = kFallbackAngle;
-        m_tangent = std::tan(m_angle);
-        return false;
-    }
-    // From 90 degrees on, no neighbour ever gets energy: a run would spread nothing and look
-    // finished.
-    if (!(degrees < 90.0)) {
-        wxLogError(_("The reach angle must be below 90 degrees."));
+    const stkModelOption& option = GetOption(stkOptionId::ReachAngle);
+    if (!option.range.Contains(degrees)) {
+        LogOutOfRange(option, degrees);
         m_angle = kFallbackAngle;
         m_tangent = std::tan(m_angle);
         return false;

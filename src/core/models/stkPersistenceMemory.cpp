@@ -7,13 +7,12 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "base/stkParameters.h"
+#include "base/stkTypes.h"
+#include "params/stkOptionChecks.h"
 #include "engine/stkCellFlow.h"
 #include "engine/stkNeighbourhoodMath.h"
 
 namespace {
-
-const double kPi = 3.141592653589793;
 
 // 45-degree sectors of azimuth (clockwise from the up neighbour) centred on the neighbours, laid
 // out from -157.5 to 517.5 degrees so that any cone of an accepted opening fits without wrapping.
@@ -101,25 +100,19 @@ Neighbourhood stkPersistenceMemory::Cone(double meanSlopeX, double meanSlopeY, i
 }
 
 bool stkPersistenceMemory::Init(int memoryLength, double opening) {
-    if (memoryLength <= 1) {
-        wxLogError(_("The length must be superior to 1."));
-        return false;
-    }
     // Every moving cell carries two rings of that many values.
-    if (memoryLength > kMaxMemoryLength) {
-        wxLogError(_("The length must not be superior to %d."), kMaxMemoryLength);
+    const stkModelOption& length = GetOption(stkOptionId::MemoryLength);
+    if (!length.range.Contains(memoryLength)) {
+        LogOutOfRange(length, memoryLength);
         return false;
     }
     if (std::isnan(opening)) {
         wxLogError(_("The opening is not a number."));
         return false;
     }
-    if (opening < 90.0) {
-        wxLogError(_(L"The opening must be superior to 90°."));
-        return false;
-    }
-    if (opening >= 315.0) {
-        wxLogError(_(L"The opening must be inferior to 315°."));
+    const stkModelOption& option = GetOption(stkOptionId::MemoryOpening);
+    if (!option.range.Contains(opening)) {
+        LogOutOfRange(option, opening);
         return false;
     }
     m_memoryLength = memoryLength;

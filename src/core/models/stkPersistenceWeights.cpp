@@ -5,7 +5,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "base/stkModelNames.h"
+#include "params/stkModelNames.h"
 #include "engine/stkCellFlow.h"
 #include "engine/stkNeighbourhoodMath.h"
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "base/stkTypes.h"
 #include "engine/stkCellFlow.h"
 
 namespace {
 
-const double kPi = 3.141592653589793;
 const int kMaxPasses = 49;
 
 // The eight facets, counter-clockwise from the right neighbour. Window indices:

@@ -5,11 +5,12 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "base/stkTypes.h"
+#include "params/stkOptionChecks.h"
 #include "engine/stkCellFlow.h"
 #include "engine/stkNeighbourhoodMath.h"
 
 namespace {
-const double kPi = 3.141592653589793;
 // tan(pi / 2) as computed in double precision.
 const double kTangentOfRightAngle = 1.633123935319537e16;
 }  // namespace
@@ -62,14 +63,11 @@ bool stkSpreadingGamma::SetExponent(double exponent) {
         m_exponent = 1.0;
         return false;
     }
-    if (exponent < 1.0) {
-        wxLogError(_("Gamma's exponent cannot be inferior to 1."));
-        m_exponent = 1.0;
-        return false;
-    }
-    if (exponent > 100.0) {
-        wxLogError(_("Gamma's exponent cannot be superior to 100."));
-        m_exponent = 100.0;
+    const stkModelOption& option = GetOption(stkOptionId::GammaExponent);
+    const stkRangeSide side = PlaceInRange(option.range, exponent);
+    if (side != stkRangeSide::Inside) {
+        LogOutOfRange(option, exponent);
+        m_exponent = side == stkRangeSide::Below ? option.range.low.value : option.range.high.value;
         return false;
     }
     m_exponent = exponent;
@@ -82,14 +80,11 @@ bool stkSpreadingGamma::SetThreshold(double degrees) {
         m_thresholdTangent = 0.0;
         return false;
     }
-    if (degrees < 0.0) {
-        wxLogError(_("Gamma's threshold (degrees) cannot be inferior to 0."));
-        m_thresholdTangent = 0.0;
-        return false;
-    }
-    if (degrees > 90.0) {
-        wxLogError(_("Gamma's threshold (degrees) cannot be superior to 90."));
-        m_thresholdTangent = kTangentOfRightAngle;
+    const stkModelOption& option = GetOption(stkOptionId::GammaThreshold);
+    const stkRangeSide side = PlaceInRange(option.range, degrees);
+    if (side != stkRangeSide::Inside) {
+        LogOutOfRange(option, degrees);
+        m_thresholdTangent = side == stkRangeSide::Below ? 0.0 : kTangentOfRightAngle;
         return false;
     }
     m_thresholdTangent = std::tan(degrees * kPi / 180.0);

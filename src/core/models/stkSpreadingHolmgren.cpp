@@ -7,6 +7,7 @@
 
 #include "engine/stkCellFlow.h"
 #include "engine/stkNeighbourhoodMath.h"
+#include "params/stkOptionChecks.h"
 
 Neighbourhood stkSpreadingHolmgren::GetWeights(stkCellFlow* cell, double raise) const {
     return Weights(cell->GetHeightDifferences(), cell->GetCellDistances(), raise, m_exponent, m_dh);
@@ -42,14 +43,11 @@ bool stkSpreadingHolmgren::SetExponent(double exponent) {
         m_exponent = 1.0;
         return false;
     }
-    if (exponent < 1.0) {
-        wxLogError(_("Holmgren's exponent cannot be inferior to 1."));
-        m_exponent = 1.0;
-        return false;
-    }
-    if (exponent > 100.0) {
-        wxLogError(_("Holmgren's exponent cannot be superior to 100."));
-        m_exponent = 100.0;
+    const stkModelOption& option = GetOption(stkOptionId::HolmgrenExponent);
+    const stkRangeSide side = PlaceInRange(option.range, exponent);
+    if (side != stkRangeSide::Inside) {
+        LogOutOfRange(option, exponent);
+        m_exponent = side == stkRangeSide::Below ? option.range.low.value : option.range.high.value;
         return false;
     }
     m_exponent = exponent;
@@ -62,14 +60,11 @@ bool stkSpreadingHolmgren::SetDh(double dh) {
         m_dh = 0.0;
         return false;
     }
-    if (dh < 0.0) {
-        wxLogError(_("Holmgren's dh cannot be inferior to 0."));
-        m_dh = 0.0;
-        return false;
-    }
-    if (dh > 100.0) {
-        wxLogError(_("Holmgren's dh cannot be superior to 100."));
-        m_dh = 100.0;
+    const stkModelOption& option = GetOption(stkOptionId::HolmgrenDh);
+    const stkRangeSide side = PlaceInRange(option.range, dh);
+    if (side != stkRangeSide::Inside) {
+        LogOutOfRange(option, dh);
+        m_dh = side == stkRangeSide::Below ? option.range.low.value : option.range.high.value;
         return false;
     }
     m_dh = dh;

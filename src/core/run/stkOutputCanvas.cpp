@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "base/stkOutputTypes.h"
+#include "params/stkOutputTypes.h"
 #include "data/stkDataInterfaceRasterGdal.h"
 #include "engine/stkPropagation.h"
 #include "tiles/stkTileGrid.h"

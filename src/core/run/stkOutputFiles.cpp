@@ -17,7 +17,7 @@
 #include "data/stkDatasetRaster.h"
 #include "base/stkHelpers.h"
 #include "base/stkMemoryBudget.h"
-#include "base/stkRunProgress.h"
+#include "run/stkRunProgress.h"
 #include "data/stkGdalErrors.h"
 #include "data/stkRegionPolygons.h"
 #include "engine/stkPropagation.h"
@@ -258,87 +258,118 @@ bool stkOutputFiles::ExportIndividualPolygons(const std::vector<stkPropagation*>
     return true;
 }
 
+namespace {
+
+// The step of the final export that writes an output, told to the progress (may be null): the
+// final file and the output's label without its remark in brackets.
+void TellWriting(stkRunProgress* progress, const wxString& basePath, const stkOutputTypeInfo& output) {
+    if (!progress) return;
+    const wxString label = wxGetTranslation(output.label).BeforeFirst('(').Trim();
+    progress->StepStarted(
+        wxString::Format(_("Writing %s (%s)"), wxFileName(FinalOutputPath(basePath, output)).GetFullName(), label));
+}
+
+}  // namespace
+
 stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& basePath,
                                                                const OutputParameters& outputs,
                                                                stkRunProgress* progress,
                                                                const std::function<bool()>& isCancelled,
                                                                const std::function<bool()>& mayFinish) {
     if (progress) progress->FinalExportStarted();
+    auto cancelled = [&isCancelled]() { return isCancelled && isCancelled(); };
+    // Every final file is made under a temporary name first; the renames come once all are made.
+    Renames renames;
+    std::vector<stkResultRaster*> temporaries;
+    FinalExport result = CopyFinalRasters(basePath, outputs, progress, cancelled, renames, temporaries);
+    if (result == Written) result = ClosePolygonFile(basePath, outputs, progress, renames);
+    if (result == Written && cancelled()) result = Cancelled;
+    if (result == Written && mayFinish && !mayFinish()) result = Failed;
+    // From here on the run is complete: the renames take no time, and are not cancelled.
+    if (result == Written && !RenameFinals(renames)) result = Failed;
+    if (result != Written) {
+        DropCopies(renames);
+        return result;
+    }
+    DeleteTemporaries(temporaries);
+    return Written;
+}
+
+stkOutputFiles::FinalExport stkOutputFiles::CopyFinalRasters(const wxString& basePath, const OutputParameters& outputs,
+                                                             stkRunProgress* progress,
+                                                             const std::function<bool()>& cancelled,
+                                                             Renames& renames,
+                                                             std::vector<stkResultRaster*>& temporaries) {
     stkRasterOutputOptions options = m_options;
     options.progress = progress;
-    auto cancelled = [&isCancelled]() { return isCancelled && isCancelled(); };
-    // Which output is being written, and into which file.
-    auto tellWriting = [&](const stkOutputTypeInfo& output) {
-        if (!progress) return;
-        // The label without its remark in brackets.
-        const wxString label = wxGetTranslation(output.label).BeforeFirst('(').Trim();
-        progress->StepStarted(
-            wxString::Format(_("Writing %s (%s)"), wxFileName(FinalOutputPath(basePath, output)).GetFullName(), label));
-    };
-
-    // Every final file is made under a temporary name first; the renames come once all are made.
-    std::vector<std::pair<wxString, wxString>> renames;  // temporary name, final name
-    auto dropCopies = [&renames](FinalExport result) {
-        for (const auto& rename : renames) {
-            if (wxFileName::FileExists(rename.first)) wxRemoveFile(rename.first);
-        }
-        return result;
-    };
-    std::vector<stkResultRaster*> temporaries;
     for (int type = SusceptibilityMax; type <= Energy; ++type) {
         if (!outputs.IsSelected(type) || m_results.size() <= static_cast<size_t>(type) || !m_results[type]) continue;
-        if (cancelled()) return dropCopies(Cancelled);
+        if (cancelled()) return Cancelled;
         stkResultRaster* temporary = static_cast<stkResultRaster*>(m_results[type]);
         const stkOutputTypeInfo& output = *FindOutputType(type);
-        tellWriting(output);
+        TellWriting(progress, basePath, output);
         stkResultRaster copy(FinalCopyOutputPath(basePath, output), output.cellType);
-        if (!copy.CopyFinalRaster(temporary, options)) return dropCopies(Failed);
+        if (!copy.CopyFinalRaster(temporary, options)) return Failed;
         // Its blocks leave GDAL's cache: the copies never hold more than the temporary rasters did.
         temporary->Close();
         renames.emplace_back(FinalCopyOutputPath(basePath, output), FinalOutputPath(basePath, output));
         temporaries.push_back(temporary);
     }
+    return Written;
+}
 
-    if (outputs.IsSelected(ExtentPolygons) && m_results.size() > ExtentPolygons && m_results[ExtentPolygons]) {
-        stkResultVector* polygons = static_cast<stkResultVector*>(m_results[ExtentPolygons]);
-        // The file's last features reach the disk when it is closed.
-        const wxString path = polygons->GetFileName().GetFullPath();
-        tellWriting(*FindOutputType(ExtentPolygons));
-        stkGdalErrorContext context(wxString::Format(_("writing %s"), path));
-        CPLErrorReset();
-        polygons->Close();
-        if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
-            wxLogError(_("The polygon file %s could not be written."), path);
-            return dropCopies(Failed);
-        }
-        const stkOutputTypeInfo& output = *FindOutputType(ExtentPolygons);
-        const wxString from = TemporaryOutputPath(basePath, output).BeforeLast('.');
-        const wxString to = FinalOutputPath(basePath, output).BeforeLast('.');
-        // The main file last: until it has its name, no Shapefile of the final name can be opened.
-        for (size_t k = kShapefileExtensionsNb; k-- > 0;) {
-            const wxString extension = GetShapefileExtensions()[k];
-            if (wxFileName::FileExists(from + extension)) renames.emplace_back(from + extension, to + extension);
-        }
+stkOutputFiles::FinalExport stkOutputFiles::ClosePolygonFile(const wxString& basePath, const OutputParameters& outputs,
+                                                             stkRunProgress* progress, Renames& renames) {
+    if (!outputs.IsSelected(ExtentPolygons) || m_results.size() <= ExtentPolygons || !m_results[ExtentPolygons]) {
+        return Written;
     }
+    stkResultVector* polygons = static_cast<stkResultVector*>(m_results[ExtentPolygons]);
+    const stkOutputTypeInfo& output = *FindOutputType(ExtentPolygons);
+    // The file's last features reach the disk when it is closed.
+    const wxString path = polygons->GetFileName().GetFullPath();
+    TellWriting(progress, basePath, output);
+    stkGdalErrorContext context(wxString::Format(_("writing %s"), path));
+    CPLErrorReset();
+    polygons->Close();
+    if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
+        wxLogError(_("The polygon file %s could not be written."), path);
+        return Failed;
+    }
+    const wxString from = TemporaryOutputPath(basePath, output).BeforeLast('.');
+    const wxString to = FinalOutputPath(basePath, output).BeforeLast('.');
+    // The main file last: until it has its name, no Shapefile of the final name can be opened.
+    for (size_t k = kShapefileExtensionsNb; k-- > 0;) {
+        const wxString extension = GetShapefileExtensions()[k];
+        if (wxFileName::FileExists(from + extension)) renames.emplace_back(from + extension, to + extension);
+    }
+    return Written;
+}
 
-    if (cancelled()) return dropCopies(Cancelled);
-    if (mayFinish && !mayFinish()) return dropCopies(Failed);
-    // From here on the run is complete: the renames take no time, and are not cancelled.
+bool stkOutputFiles::RenameFinals(const Renames& renames) {
     for (size_t done = 0; done < renames.size(); ++done) {
         const wxString& from = renames[done].first;
         const wxString& to = renames[done].second;
         const bool taken = PathExists(to);
-        if (taken || wxRename(from, to) != 0) {
-            if (taken) {
-                wxLogError(_("The file %s already exists."), to);
-            } else {
-                wxLogError(_("The file %s could not be renamed to %s."), from, to);
-            }
-            // The final names given so far go back to their temporary files.
-            for (size_t back = 0; back < done; ++back) wxRename(renames[back].second, renames[back].first);
-            return dropCopies(Failed);
+        if (!taken && wxRename(from, to) == 0) continue;
+        if (taken) {
+            wxLogError(_("The file %s already exists."), to);
+        } else {
+            wxLogError(_("The file %s could not be renamed to %s."), from, to);
         }
+        // The final names given so far go back to their temporary files.
+        for (size_t back = 0; back < done; ++back) wxRename(renames[back].second, renames[back].first);
+        return false;
     }
+    return true;
+}
+
+void stkOutputFiles::DropCopies(const Renames& renames) {
+    for (const auto& rename : renames) {
+        if (wxFileName::FileExists(rename.first)) wxRemoveFile(rename.first);
+    }
+}
+
+void stkOutputFiles::DeleteTemporaries(const std::vector<stkResultRaster*>& temporaries) {
     for (stkResultRaster* temporary : temporaries) {
         temporary->Close();
         const wxString temporaryPath = temporary->GetFileName().GetFullPath();
@@ -346,7 +377,6 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
             wxLogWarning(_("The temporary file %s could not be deleted."), temporaryPath);
         }
     }
-    return Written;
 }
 
 std::vector<wxString> stkOutputFiles::TemporaryFilePaths() const {

@@ -9,7 +9,7 @@
 
 #include <wx/string.h>
 
-#include "base/stkOutputTypes.h"
+#include "params/stkOutputTypes.h"
 #include "base/stkTypes.h"
 #include "data/stkRasterOutputOptions.h"
 
@@ -17,6 +17,7 @@ class stkOutputCanvas;
 class stkPropagation;
 class stkPropagationOutput;
 class stkResult;
+class stkResultRaster;
 class stkRunProgress;
 class stkTilesManager;
 
@@ -89,6 +90,22 @@ class stkOutputFiles {
     }
 
   private:
+    // The files to rename once every final file is made: each temporary name with its final name.
+    using Renames = std::vector<std::pair<wxString, wxString>>;
+
+    // The steps of ExportFinalResults. Copies each selected temporary raster to its final copy,
+    // noting the rename and the temporary raster to delete (Cancelled when isCancelled says so
+    // before a copy). Closes the polygon file and notes the renames of its parts (the main file
+    // last). Gives every final name, or none (false, logged: those given go back). Deletes the
+    // final copies made (an export that did not complete). Deletes the temporary rasters.
+    FinalExport CopyFinalRasters(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
+                                 const std::function<bool()>& cancelled, Renames& renames,
+                                 std::vector<stkResultRaster*>& temporaries);
+    FinalExport ClosePolygonFile(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
+                                 Renames& renames);
+    static bool RenameFinals(const Renames& renames);
+    static void DropCopies(const Renames& renames);
+    static void DeleteTemporaries(const std::vector<stkResultRaster*>& temporaries);
     void DeleteResults();
     // The temporary rasters and final copies of every output type, and each part of the polygon
     // file, under the base path of the outputs created.

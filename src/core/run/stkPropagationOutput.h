@@ -6,7 +6,7 @@
 
 #include <wx/object.h>
 
-#include "base/stkOutputTypes.h"
+#include "params/stkOutputTypes.h"
 #include "base/stkTypes.h"
 
 class stkPropagation;

@@ -14,7 +14,7 @@
 #include <wx/string.h>
 
 #include "engine/stkNeighbourTileLoader.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "engine/stkPropagation.h"
 #include "run/stkOutputFiles.h"
 #include "run/stkRunPhaseTimes.h"

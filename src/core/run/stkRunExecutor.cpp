@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <vector>
 
 #include <gdal.h>
 #include <wx/datetime.h>
@@ -16,9 +17,10 @@
 #include "base/stkLog.h"
 #include "base/stkMemoryBudget.h"
 #include "base/stkNumberFormat.h"
-#include "base/stkOutputTypes.h"
-#include "base/stkRunFolder.h"
-#include "base/stkRunProgress.h"
+#include "params/stkOutputTypes.h"
+#include "params/stkRunCommandLine.h"
+#include "run/stkRunFolder.h"
+#include "run/stkRunProgress.h"
 #include "run/stkPropagationsManager.h"
 #include "run/stkThreadsManager.h"
 
@@ -95,7 +97,14 @@ stkRunExecutor::Result stkRunExecutor::Execute() {
     m_wallTime.Start();
     Result result = Failed;
     try {
-        result = ExecuteSteps();
+        // A run writes only into the folder that the door claimed for it (run/stkRunAdmission.h):
+        // a folder it made itself could be another run's.
+        if (stkRunFolder::IsClaimed(m_parameters)) {
+            result = ExecuteSteps();
+        } else {
+            wxLogError(_("The run folder %s was not claimed for this run: nothing was written."),
+                       m_parameters.GetRunOutputDir());
+        }
     } catch (const std::bad_alloc& e) {
         wxLogError(_("Bad allocation caught: %s"), e.what());
     } catch (const std::exception& e) {
@@ -168,10 +177,23 @@ void stkRunExecutor::LogProcessing(const ProcessingParameters& fixed, const stkR
                  YesNo(options.sparse), YesNo(options.compress));
 }
 
-void stkRunExecutor::LogRunDescription() {
+void stkRunExecutor::LogRunDescription(const stkRasterOutputOptions& options) {
     wxLogMessage(_("Run started on %s."), wxDateTime::Now().FormatISOCombined(' '));
-    if (!m_commandLine.empty()) wxLogMessage(_("Command line: %s"), m_commandLine);
-    if (m_threadsManager) wxLogMessage(_("Worker threads: %d."), m_threadsManager->GetMaxThreadsNb());
+    const int threadsNb = m_threadsManager ? m_threadsManager->GetMaxThreadsNb() : 0;
+    if (!m_commandLine.empty()) {
+        wxLogMessage(_("Command line: %s"), m_commandLine);
+    } else {
+        // A run started from the window: the command that repeats it without the window.
+        stkRunCommandSettings settings;
+        settings.threadsNb = threadsNb;
+        settings.sparse = options.sparse;
+        settings.compress = options.compress;
+        std::vector<wxString> words;
+        if (GetRunCommandWords(m_parameters, settings, words)) {
+            wxLogMessage(_("Command line of the same run: %s"), QuoteCommandLine(words));
+        }
+    }
+    if (m_threadsManager) wxLogMessage(_("Worker threads: %d."), threadsNb);
     wxString outputs;
     for (size_t i = 0; i < kOutputTypesNb; ++i) {
         const stkOutputTypeInfo& output = GetOutputTypes()[i];
@@ -184,81 +206,84 @@ void stkRunExecutor::LogRunDescription() {
 
 stkRunExecutor::Result stkRunExecutor::ExecuteSteps() {
     const auto start = std::chrono::steady_clock::now();
+    stkRasterOutputOptions options;
+    if (!OpenRunLog(options)) return Failed;
+    if (IsCancelRequested()) return Cancelled;
+    wxLogVerbose(_("Getting data source."));
+    RunInputs inputs;
+    if (!OpenInputs(options, inputs)) return Failed;
+    wxLogVerbose(_("Initializing propagation manager."));
+    if (!PublishManager(inputs)) return Cancelled;
+    if (!PrepareOutputs(options)) return Failed;
+    return RunLoop(stkRunPhaseTimes::Since(start));
+}
+
+bool stkRunExecutor::OpenRunLog(stkRasterOutputOptions& options) {
     // The run log is opened before the run logs anything: a line logged before would go to the
     // log of the run before (lines of a run thread reach the log only when the window thread
     // delivers them). A run whose log cannot be written would leave no trace of how it went: it
     // stops here.
     if (!InitLog(m_parameters.GetRunOutputDir(), m_parameters.chunksNb, m_parameters.chunk)) {
         wxLogError(_("The run log could not be written in %s."), m_parameters.GetRunOutputDir());
-        return Failed;
+        return false;
     }
     wxLogVerbose(_("Getting parameters."));
     // GDAL's block cache counts against the run's memory like the tiles do.
     const GIntBig gdalCache = static_cast<GIntBig>(GetMemoryBudget() / 8);
     if (GDALGetCacheMax64() > gdalCache) GDALSetCacheMax64(gdalCache);
     wxLogMessage(_("Stavik version %s, %s"), GetVersion(), __DATE__);
-    LogRunDescription();
     // The settings that change the results are fixed once, here: the parameter file, the rasters'
-    // metadata and the models all hold the values the results are made with.
+    // metadata, the models and the command line that repeats a window run all hold the values the
+    // results are made with.
     const ProcessingParameters fixed = m_parameters.processingParameters;
     m_parameters.FillProcessingFromPreferences();
-    stkRasterOutputOptions options = ReadOutputOptions();
+    options = ReadOutputOptions();
     options.zeroIsNodata = *m_parameters.processingParameters.zeroIsNodata;
     options.progress = m_progress;
+    LogRunDescription(options);
     LogProcessing(fixed, options);
-    if (IsCancelRequested()) return Cancelled;
+    return true;
+}
 
+bool stkRunExecutor::OpenInputs(const stkRasterOutputOptions& options, RunInputs& inputs) const {
     const wxString runFolder = m_parameters.GetRunOutputDir();
+    inputs.dem.reset(new stkDatasetDem(m_parameters.demPath));
+    if (!inputs.dem->IsLoaded()) return false;
+    inputs.sources.reset(new stkDatasetSources(m_parameters.sourcesPath, inputs.dem.get(), runFolder, options));
+    if (!inputs.sources->IsLoaded()) return false;
+    if (m_parameters.reachAnglesPath.IsEmpty()) return true;
+    inputs.reachAngles.reset(
+        new stkDatasetReachAngles(m_parameters.reachAnglesPath, inputs.dem.get(), runFolder, options));
+    return inputs.reachAngles->IsLoaded();
+}
 
-    wxLogVerbose(_("Getting data source."));
-    stkDatasetDem* dem = new stkDatasetDem(m_parameters.demPath);
-    if (!dem->IsLoaded()) {
-        delete dem;
-        return Failed;
-    }
-    stkDatasetSources* sources = new stkDatasetSources(m_parameters.sourcesPath, dem, runFolder, options);
-    if (!sources->IsLoaded()) {
-        delete sources;
-        delete dem;
-        return Failed;
-    }
-    stkDatasetReachAngles* reachAngles = nullptr;
-    if (!m_parameters.reachAnglesPath.IsEmpty()) {
-        reachAngles = new stkDatasetReachAngles(m_parameters.reachAnglesPath, dem, runFolder, options);
-        if (!reachAngles->IsLoaded()) {
-            delete reachAngles;
-            delete sources;
-            delete dem;
-            return Failed;
-        }
-    }
+bool stkRunExecutor::PublishManager(RunInputs& inputs) {
+    // The manager owns the datasets from here on.
+    stkPropagationsManager* manager = new stkPropagationsManager(
+        m_threadsManager, m_parameters, inputs.dem.release(), inputs.sources.release(), inputs.reachAngles.release());
+    std::lock_guard<std::mutex> guard(m_managerLock);
+    m_manager = manager;
+    if (!m_cancelRequested) return true;
+    wxLogMessage(_("The run was cancelled."));
+    return false;
+}
 
-    wxLogVerbose(_("Initializing propagation manager."));
-    stkPropagationsManager* manager =
-        new stkPropagationsManager(m_threadsManager, m_parameters, dem, sources, reachAngles);
-    {
-        std::lock_guard<std::mutex> guard(m_managerLock);
-        m_manager = manager;
-        if (m_cancelRequested) {
-            wxLogMessage(_("The run was cancelled."));
-            return Cancelled;
-        }
-    }
-
-    if (!manager->Init()) return Failed;
-    manager->SetFinalCheck([this]() { return IsRunLogWritten(); });
-    manager->SetProgress(m_progress);
-    manager->SetPauseGate(&m_pauseGate);
-
+bool stkRunExecutor::PrepareOutputs(const stkRasterOutputOptions& options) {
+    if (!m_manager->Init()) return false;
+    m_manager->SetFinalCheck([this]() { return IsRunLogWritten(); });
+    m_manager->SetProgress(m_progress);
+    m_manager->SetPauseGate(&m_pauseGate);
     wxLogVerbose(_("Creating output files."));
-    if (!manager->CreateOutputFiles(stkPropagationsManager::GetBasePath(m_parameters), options)) return Failed;
+    return m_manager->CreateOutputFiles(stkPropagationsManager::GetBasePath(m_parameters), options);
+}
 
-    const double inputs = stkRunPhaseTimes::Since(start);
+stkRunExecutor::Result stkRunExecutor::RunLoop(double inputsSeconds) {
+    stkPropagationsManager* manager = m_manager;
     wxStopWatch stopwatch;
     wxLogVerbose(_("Triggering sources."));
     const bool ok = manager->TriggerSources();
     m_phaseTimes = manager->GetPhaseTimes();
-    m_phaseTimes.inputs = inputs;
+    m_phaseTimes.inputs = inputsSeconds;
     // Its steps are over: what follows are the run's closing lines.
     if (m_progress) m_progress->RunEnded();
 

@@ -4,16 +4,20 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include <wx/stopwatch.h>
 #include <wx/string.h>
 
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "data/stkRasterOutputOptions.h"
 #include "run/stkRunPhaseTimes.h"
 #include "run/stkPauseGate.h"
 
+class stkDatasetDem;
+class stkDatasetReachAngles;
+class stkDatasetSources;
 class stkPropagationsManager;
 class stkRunProgress;
 class stkThreadsManager;
@@ -35,7 +39,7 @@ class stkRunExecutor {
     // The threads manager is borrowed; the parameters are copied.
     stkRunExecutor(const stkParameters& parameters, stkThreadsManager* threadsManager);
     // Deletes the propagations manager, which stops any worker still running for the run, and
-    // gives up the claim on the run folder (stkRunFolder) that the parameter check took.
+    // gives up the claim on the run folder (stkRunFolder) that the door took (AdmitRun).
     ~stkRunExecutor();
 
     stkRunExecutor(const stkRunExecutor&) = delete;
@@ -44,7 +48,8 @@ class stkRunExecutor {
     // Told of the run's progress (tiles, final copies, regridding); borrowed; none by default.
     void SetProgress(stkRunProgress* progress) { m_progress = progress; }
     // The command that started the run, written into the run log so that the run can be repeated;
-    // none by default (a run started from the window).
+    // none by default (a run started from the window: the log gets the command line that repeats
+    // it instead).
     void SetCommandLine(const wxString& commandLine) { m_commandLine = commandLine; }
 
     // Waits until the messages logged so far on every thread have been delivered to the log
@@ -58,7 +63,8 @@ class stkRunExecutor {
     // setting uses theirs.
     static stkRasterOutputOptions ReadOutputOptions();
 
-    // Runs the whole sequence. Catches allocation failures and other standard exceptions
+    // Runs the whole sequence; a run whose folder is not claimed (stkRunFolder::IsClaimed) fails
+    // at once and writes nothing. Catches allocation failures and other standard exceptions
     // ("Bad allocation caught: %s", the exception's text then "Exception caught.").
     Result Execute();
 
@@ -87,16 +93,32 @@ class stkRunExecutor {
     const stkRunPhaseTimes& GetPhaseTimes() const { return m_phaseTimes; }
 
   private:
+    // The input datasets of the run, owned until the propagations manager takes them.
+    struct RunInputs {
+        std::unique_ptr<stkDatasetDem> dem;
+        std::unique_ptr<stkDatasetSources> sources;
+        std::unique_ptr<stkDatasetReachAngles> reachAngles;  // null without a reach-angles file
+    };
+
+    // The run's steps, in order; each logs why it fails. The run log with the run's opening lines
+    // and the output options the run uses. The datasets (false once one is not loaded). The
+    // manager, made with the datasets and reachable by Cancel from then on (false: cancelled
+    // meanwhile). Its models and temporary outputs. The run loop and the closing lines.
     Result ExecuteSteps();
+    bool OpenRunLog(stkRasterOutputOptions& options);
+    bool OpenInputs(const stkRasterOutputOptions& options, RunInputs& inputs) const;
+    bool PublishManager(RunInputs& inputs);
+    bool PrepareOutputs(const stkRasterOutputOptions& options);
+    Result RunLoop(double inputsSeconds);
     // Deletes the temporary files of a run that did not complete and logs how the run ended
     // ("Calculation over." for a completed run only).
     Result Finish(Result result);
     bool IsCancelRequested();
     // The run log holds every message delivered to it so far; logs why not. Run thread.
     bool IsRunLogWritten();
-    // The opening lines that say how the run was started: date and time, command line, worker
-    // threads, outputs.
-    void LogRunDescription();
+    // The opening lines that say how the run was started: date and time, command line (for a run
+    // started from the window, the command line that repeats it), worker threads, outputs.
+    void LogRunDescription(const stkRasterOutputOptions& options);
     // The settings that change the results, each with where it came from (fixed: those the run's
     // parameters set before the preferences filled the others), and the raster file options.
     void LogProcessing(const ProcessingParameters& fixed, const stkRasterOutputOptions& options);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "data/stkDatasetRaster.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "tiles/stkTileGrid.h"
 
 stkTileSources::stkTileSources(stkDatasetSources* dataset, int condition, double threshold)

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <spawn.h>
@@ -20,8 +21,10 @@
 #include <wx/sstream.h>
 #include <wx/utils.h>
 
+#include "ChildCheck.h"
 #include "DialogAnswerer.h"
 #include "TestHelpers.h"
+#include "TestWait.h"
 #include "base/stkBackgroundTasks.h"
 #include "base/stkConfig.h"
 #include "base/stkLog.h"
@@ -59,15 +62,15 @@ void Touch(const std::string& path) {
     stktest::WriteFileBytes(path, "not a font");
 }
 
-// In a death test's child: reports a failed check on stderr and ends the child with code 1.
-#define CHILD_CHECK(condition)                                          \
-    do {                                                                \
-        if (!(condition)) {                                             \
-            std::fprintf(stderr, "child check failed: %s\n", #condition); \
-            std::fflush(stderr);                                        \
-            _exit(1);                                                   \
-        }                                                               \
-    } while (0)
+// From now on a CRITICAL message of GLib or GTK aborts the process (as G_DEBUG=fatal-criticals
+// would from its start).
+void MakeToolkitCriticalsFatal() {
+    using SetAlwaysFatal = int (*)(int);
+    const int kCritical = 1 << 3;  // G_LOG_LEVEL_CRITICAL
+    if (auto setAlwaysFatal = reinterpret_cast<SetAlwaysFatal>(dlsym(RTLD_DEFAULT, "g_log_set_always_fatal"))) {
+        setAlwaysFatal(kCritical);
+    }
+}
 
 }  // namespace
 
@@ -159,10 +162,10 @@ TEST(StartUp, SecondInstanceOfTheSameUserIsRefusedAndLeavesTheFirstAlone) {
     pid_t first = 0;
     ASSERT_EQ(posix_spawn(&first, STK_STAVIK_EXECUTABLE, nullptr, nullptr, args, environ), 0);
     const wxString lock = GetUserDataFolder() + wxString::Format("Stavik-%s", wxGetUserId());
-    for (int i = 0; i < 400 && !wxFileName::FileExists(lock); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(wxFileName::FileExists(lock)) << "the first instance did not take its lock";
+    // As long as the first instance works at its start (a loaded machine may take long).
+    ASSERT_TRUE(stktest::WaitUntil([&lock]() { return wxFileName::FileExists(lock); },
+                                   [first]() { return stktest::ProcessorTicks(first); }))
+        << "the first instance did not take its lock";
 
     {
         stktest::DialogAnswerer dialogs;
@@ -183,10 +186,13 @@ TEST(StartUp, SecondInstanceOfTheSameUserIsRefusedAndLeavesTheFirstAlone) {
     waitpid(first, &status, 0);
 }
 
+// The whole start-up and exit of the program, in a process of its own. The framework's own
+// clean-up ran twice, and GLib said so at every exit ("Source ID ... was not found when attempting
+// to remove it"): a CRITICAL message of the toolkit now ends the process.
 TEST(StartUpDeathTest, StartsInOrderAndCleansUpTwice) {
-    // The whole start-up and exit of the program, in a process of its own.
     EXPECT_EXIT(
         {
+            MakeToolkitCriticalsFatal();
             wxFileName::Mkdir(GetUserDataFolder(), 0700, wxPATH_MKDIR_FULL);
             stktest::WriteFileBytes(GetUserConfigFilePath().utf8_string(),
                                     "LogLevel=3\n[Processing]\nThreadsNb=12\n");
@@ -294,9 +300,9 @@ TEST(MainWindowReference, OtherThreadsStopReachingTheWindowWhenItIsDestroyed) {
             }
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(stktest::WaitUntil([&queued]() { return queued.load() > 0; }));
     delete main;  // at once, as the framework does with a destroyed window
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(stktest::WaitUntil([&dropped]() { return dropped.load() > 0; }));
     stop.store(true);
     poster.join();
     EXPECT_GT(queued.load(), 0);

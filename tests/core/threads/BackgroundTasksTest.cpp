@@ -9,7 +9,7 @@
 namespace {
 
 // A thread that holds a task until asked to stop, then lingers before it lets go, as a run thread
-// finishing its current step would.
+// finishing its current step would. (The lingering is the work waited for, not a limit.)
 class LingeringThread {
   public:
     explicit LingeringThread(std::chrono::milliseconds linger) {

@@ -312,6 +312,7 @@ TEST_F(LogFixture, RunLogSwitchWhileMessagesAreDelivered) {
     std::atomic<bool> done{false};
     std::thread runThread([&] {
         for (int i = 1; i < kFiles; ++i) {
+            // Spreads the switches among the messages; how many fall between does not matter.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             m_log->SetLogFile(m_dir.File("log-" + std::to_string(i) + ".txt"));
         }

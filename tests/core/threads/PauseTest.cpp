@@ -17,9 +17,10 @@
 #include "DriverTestSupport.h"
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkPauseGate.h"
 #include "run/stkPropagationsManager.h"
+#include "run/stkRunAdmission.h"
 #include "run/stkRunExecutor.h"
 #include "run/stkThreadsManager.h"
 
@@ -178,6 +179,7 @@ TEST(PauseGate, HeldThreadWaitsUntilResumed) {
     gate.Pause();
     Background held([&gate]() { gate.WaitWhilePaused(); }, [&gate]() { gate.Release(); });
     ASSERT_TRUE(WaitUntil([&gate]() { return gate.IsHolding(); }));
+    // Not a limit: time for a wrong release to show; a slow machine may hide a fault, never fail.
     std::this_thread::sleep_for(milliseconds(50));
     EXPECT_FALSE(held.Done());
     gate.Resume();
@@ -193,6 +195,7 @@ TEST(PausedRun, PausedBeforeItsFirstTileStartsNoTileUntilResumed) {
     run.gate.Pause();
     std::unique_ptr<Background> loop = run.StartLoop();
     ASSERT_TRUE(WaitUntil([&run]() { return run.Held(); }));
+    // Not a limit: time for a wrong tile to start; a slow machine may hide a fault, never fail.
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_TRUE(run.progress.Started().empty());
     EXPECT_EQ(run.threads.GetRunningNb(), 0);
@@ -216,6 +219,7 @@ TEST(PausedRun, PausedMidRunHandsOutNoFurtherBatch) {
     ASSERT_TRUE(WaitUntil([&run]() { return run.Held(); }));
     // The first tile's workers finish and hand their propagations back meanwhile.
     ASSERT_TRUE(WaitUntil([&]() { return run.BatchTiles().size() == 12u && run.threads.GetRunningNb() == 0; }));
+    // Not a limit: time for a wrong batch to go out; a slow machine may hide a fault, never fail.
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(run.progress.Started(), (std::vector<int>{0, 1}));
     EXPECT_EQ(run.BatchTiles(), std::vector<int>(12, 0));
@@ -252,7 +256,7 @@ TEST(PausedRun, ExecutorPausedBeforeItStartsEndsCancelledWhenCancelled) {
     LogCapture log;
     TempDir dir;
     const stkParameters p = SlopeRun(dir, "held");
-    ASSERT_TRUE(p.IsOk(false)) << log.Dump();
+    ASSERT_TRUE(AdmitRun(p)) << log.Dump();
 
     stkRunExecutor executor(p, GetThreadsManager());
     executor.Pause();
@@ -273,7 +277,7 @@ TEST(PausedRun, ExecutorPausedBeforeAFailedStepEndsFailed) {
     LogCapture log;
     TempDir dir;
     const stkParameters p = SlopeRun(dir, "spoilt");
-    ASSERT_TRUE(p.IsOk(false)) << log.Dump();
+    ASSERT_TRUE(AdmitRun(p)) << log.Dump();
     // Accepted when checked; garbage by the time the run reads it.
     ASSERT_TRUE(stktest::WriteFileBytes(dir.File("dem.tif"), "not a raster"));
 

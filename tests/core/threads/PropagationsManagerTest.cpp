@@ -23,10 +23,8 @@
 #include "DriverTestSupport.h"
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
-#include "base/stkEvents.h"
-#include "base/stkRunProgressPoster.h"
 #include "engine/stkListCells.h"
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 #include "run/stkPropagationsManager.h"
 #include "run/stkThreadsManager.h"
 #include "tiles/stkTileSources.h"
@@ -101,20 +99,6 @@ std::string TileLines(int first, int last, int tiles, const std::string& end) {
     for (int k = first; k <= last; ++k) text += "tile " + std::to_string(k) + "/" + std::to_string(tiles) + ": " + end;
     return text;
 }
-
-// Collects the percentages of the progress events queued to it.
-struct ProgressTarget {
-    ProgressTarget() {
-        handler.Bind(stkEVT_RUN_PROGRESS, [this](wxThreadEvent& event) { percents.push_back(event.GetInt()); });
-    }
-    std::vector<int> Flush() {
-        wxAppConsole* app = wxAppConsole::GetInstance();
-        while (app->HasPendingEvents()) app->ProcessPendingEvents();
-        return percents;
-    }
-    wxEvtHandler handler;
-    std::vector<int> percents;
-};
 
 // Batch sizes and the propagations handed back, recorded on the workers.
 struct BatchLog {
@@ -393,37 +377,6 @@ TEST(PropagationsManager, CancelWhileCountingStopsBeforeTheFirstTile) {
     EXPECT_TRUE(progress.counted.empty());
     EXPECT_EQ(progress.text, "");
     EXPECT_EQ(progress.finished.load(), 0u);
-}
-
-TEST(PropagationsManager, ProgressEvents) {
-    struct Case {
-        const char* name;
-        int tiles, chunks, chunk;
-        bool target;
-        std::vector<int> percents;
-    };
-    std::vector<int> everyPercent;
-    for (int p = 1; p <= 100; ++p) everyPercent.push_back(p);
-    const Case cases[] = {
-        {"7 tiles", 7, 1, 1, true, {14, 28, 42, 57, 71, 85, 100}},
-        // Tile 3 of 300 is the first to reach 1 %; each percentage is posted once.
-        {"300 tiles", 300, 1, 1, true, everyPercent},
-        {"chunk starting at tile index 7 of 10", 10, 4, 4, true, {80, 90, 100}},
-        {"no progress target", 7, 1, 1, false, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LogCapture log;
-        MemoryRun run(ColsForTiles(c.tiles), 10, true);
-        run.parameters.chunksNb = c.chunks;
-        run.parameters.chunk = c.chunk;
-        stkPropagationsManager& manager = run.Start();
-        ProgressTarget progress;
-        stkRunProgressPoster poster(c.target ? &progress.handler : nullptr);
-        manager.SetProgress(&poster);
-        EXPECT_TRUE(manager.TriggerSources());
-        EXPECT_EQ(progress.Flush(), c.percents);
-    }
 }
 
 // A batch holds 10, 20, 100 or 200 propagations by the tile's number of source areas, but in the

@@ -20,13 +20,14 @@
 #include "TestHelpers.h"
 #include "base/stkConfig.h"
 #include "base/stkHelpers.h"
-#include "base/stkOutputTypes.h"
+#include "params/stkOutputTypes.h"
 #include "engine/stkFriction.h"
 #include "base/stkMemoryBudget.h"
 #include "base/stkNumberFormat.h"
-#include "base/stkParameters.h"
-#include "base/stkRunProgress.h"
+#include "params/stkParameters.h"
+#include "run/stkRunProgress.h"
 #include "run/stkPropagationsManager.h"
+#include "run/stkRunAdmission.h"
 #include "run/stkRunExecutor.h"
 #include "run/stkThreadsManager.h"
 
@@ -65,7 +66,7 @@ stkParameters MakeRun(const TempDir& dir, const RasterMatrix& dem, const RasterM
 // Checks the parameter set (creating its run folder) and runs it with the given number of workers.
 stkRunExecutor::Result Execute(const stkParameters& parameters, int threads) {
     GetThreadsManager()->SetMaxThreadsNb(threads);
-    EXPECT_TRUE(parameters.IsOk(false));
+    EXPECT_TRUE(AdmitRun(parameters));
     stkRunExecutor executor(parameters, GetThreadsManager());
     return executor.Execute();
 }
@@ -238,7 +239,7 @@ TEST(RunEndToEnd, RunLogSaysHowTheRunWasStartedAndHowLongItTook) {
     p.outputParameters = OutputParameters();
     p.outputParameters.extentMax = p.outputParameters.energy = true;
     GetThreadsManager()->SetMaxThreadsNb(3);
-    ASSERT_TRUE(p.IsOk(false));
+    ASSERT_TRUE(AdmitRun(p));
     {
         stkRunExecutor executor(p, GetThreadsManager());
         executor.SetCommandLine("stavik --dem 'a b.tif'");
@@ -530,7 +531,7 @@ TEST(RunEndToEnd, CancelLeavesNoOutputFileAndTheNextRunIsCorrect) {
     stkParameters cancelled = ValleyRun(dir, scene, "cancelled");
     cancelled.outputParameters.polygonsEachPropagation = true;
     GetThreadsManager()->SetMaxThreadsNb(2);
-    ASSERT_TRUE(cancelled.IsOk(false));
+    ASSERT_TRUE(AdmitRun(cancelled));
     stkRunExecutor executor(cancelled, GetThreadsManager());
     std::atomic<bool> sawWorkers(false);
     std::atomic<bool> ended(false);
@@ -593,7 +594,7 @@ TEST(RunEndToEnd, CancelAfterTheWorkersFinishedIsHonoured) {
         TempDir dir;
         stkParameters p = MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, "late");
         p.outputParameters.polygonsEachPropagation = true;
-        ASSERT_TRUE(p.IsOk(false));
+        ASSERT_TRUE(AdmitRun(p));
         CancelDuringTheFinalExport progress;
         progress.cancelAtFileProgress = cancelAt;
         {
@@ -637,7 +638,7 @@ TEST(RunEndToEnd, CancelAfterTheFinalFilesHaveTheirNamesIsReportedAsTooLate) {
     sources(5, 5) = 1.0;
     TempDir dir;
     stkParameters p = MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, "toolate");
-    ASSERT_TRUE(p.IsOk(false));
+    ASSERT_TRUE(AdmitRun(p));
     stkRunExecutor::Result result = stkRunExecutor::Failed;
     std::vector<std::string> messages;
     {
@@ -663,12 +664,12 @@ TEST(RunEndToEnd, CancelAfterTheRunEndedIsReportedAsTooLateOnce) {
         SCOPED_TRACE(completes);
         TempDir dir;
         stkParameters p = OneSourceRun(dir, "ended");
+        ASSERT_TRUE(AdmitRun(p));
         if (!completes) {
-            // Refused when the model is built, once the run has started.
+            // Refused when the model is built, once the run has started (the door would refuse it).
             p.spreadingParameters.algorithm = "holmgren";
             p.spreadingParameters.holmgrenExponent = 0.5;
         }
-        ASSERT_TRUE(p.IsOk(false));
         LogCapture log;
         stkRunExecutor executor(p, GetThreadsManager());
         EXPECT_EQ(executor.Execute(), completes ? stkRunExecutor::Completed : stkRunExecutor::Failed) << log.Dump();
@@ -687,7 +688,7 @@ TEST(RunEndToEnd, CancelAfterTheRunEndedIsReportedAsTooLateOnce) {
 TEST(RunEndToEnd, MessagesAreDeliveredBeforeTheFinalFilesTakeTheirNames) {
     TempDir dir;
     stkParameters p = OneSourceRun(dir, "delivered");
-    ASSERT_TRUE(p.IsOk(false));
+    ASSERT_TRUE(AdmitRun(p));
     LogCapture log;
     int deliveries = 0;
     bool finalFileBefore = false;
@@ -823,7 +824,7 @@ TEST(RunEndToEnd, FailedFinalCopyLeavesNoOutputFile) {
         LogCapture log;
         TempDir dir;
         stkParameters p = MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, "copy");
-        ASSERT_TRUE(p.IsOk(false));
+        ASSERT_TRUE(AdmitRun(p));
         ASSERT_TRUE(wxFileName::Mkdir(stkPropagationsManager::GetBasePath(p) + blocked));
         {
             stkRunExecutor executor(p, GetThreadsManager());
@@ -872,7 +873,7 @@ TEST(RunEndToEnd, RunWhoseParameterFileOrLogCannotBeWrittenFails) {
         LogCapture log;
         TempDir dir;
         stkParameters p = MakeRun(dir, DiagonalPlane(40, 5.0, 1.0, 60), sources, 10.0, "blocked");
-        ASSERT_TRUE(p.IsOk(false));
+        ASSERT_TRUE(AdmitRun(p));
         const wxString runDir = p.GetRunOutputDir();
         wxRemoveFile(runDir + c.blocked);
         ASSERT_TRUE(wxFileName::Mkdir(runDir + c.blocked));

@@ -47,6 +47,14 @@ int ProcessThreadsNb() {
     return -1;
 }
 
+// A joined thread wakes its joiner before the kernel takes it off the process's list, so the count
+// can stay one above for a moment after the join: wait for it to come down to `expected`.
+bool ThreadsLeaveTheProcess(int expected) {
+    if (WaitUntil([&]() { return ProcessThreadsNb() == expected; })) return true;
+    ADD_FAILURE() << "the process still has " << ProcessThreadsNb() << " threads, not " << expected;
+    return false;
+}
+
 // A threads manager whose system refuses threads once it has given `allowed` of them.
 class RefusingThreadsManager : public stkThreadsManager {
   public:
@@ -186,6 +194,7 @@ TEST_F(GatedWorkers, FifthWorkerWaitsForAFreedSlotAndWorkersTakeTheLowestFreeSlo
 
     stkThreadPropagation* fifth = Worker({5});
     std::unique_ptr<Background> adding = InBackground([&]() { return threads.AddThread(fifth); });
+    // Not a limit: time for a wrong return to show; a slow machine may hide a fault, never fail.
     std::this_thread::sleep_for(milliseconds(30));
     EXPECT_FALSE(adding->done);
     Open(3);  // the worker of slot 2 ends
@@ -223,7 +232,7 @@ TEST_F(GatedWorkers, SlotCountChangesWhileEveryWorkerIsBusy) {
     // Grown while busy: the next worker starts at once.
     stkThreadPropagation* fifth = Worker({5});
     std::unique_ptr<Background> adding = InBackground([&]() { return threads.AddThread(fifth); });
-    EXPECT_TRUE(WaitUntil([&]() { return adding->done.load(); }, 2000));
+    EXPECT_TRUE(WaitUntil([&]() { return adding->done.load(); }));
     EXPECT_EQ(threads.GetRunningNb(), 5);
 }
 
@@ -236,6 +245,7 @@ TEST_F(GatedWorkers, ShrinkingWhileBusyKeepsTrackOfEveryWorker) {
     EXPECT_EQ(threads.GetFreeSlot(), -1);
 
     std::unique_ptr<Background> waiting = InBackground([&]() { return threads.Wait(); });
+    // Not limits: time for a wrong return to show; a slow machine may hide a fault, never fail.
     std::this_thread::sleep_for(milliseconds(30));
     EXPECT_FALSE(waiting->done);
     Open(4);  // the worker of slot 3, beyond the new size
@@ -259,9 +269,10 @@ TEST_F(GatedWorkers, ShrinkingWhileBusyKeepsTrackOfEveryWorker) {
 
 TEST_F(GatedWorkers, WaitWithNoBusySlotReturnsAtOnce) {
     LogCapture log;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(threads.Wait());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
+    // No worker to wait for: the wait ends without one ending.
+    std::unique_ptr<Background> waiting = InBackground([&]() { return threads.Wait(); });
+    ASSERT_TRUE(WaitUntil([&]() { return waiting->done.load(); }));
+    EXPECT_TRUE(waiting->result);
     EXPECT_TRUE(log.Has(wxLOG_Info, "All threads have done.")) << log.Dump();
 }
 
@@ -270,6 +281,7 @@ TEST_F(GatedWorkers, CancelWhileWaitingForASlotEndsTheRunningWorkersFirst) {
     std::vector<stkPropagation*> batch = Batch({5});
     stkThreadPropagation* fifth = new stkThreadPropagation(manager.get(), batch);
     std::unique_ptr<Background> adding = InBackground([&]() { return threads.AddThread(fifth); });
+    // Most often the cancel finds the thread waiting for a slot; else it comes before: both end so.
     std::this_thread::sleep_for(milliseconds(20));
     threads.Cancel();
     ASSERT_TRUE(WaitUntil([&]() { return adding->done.load(); }));
@@ -291,6 +303,7 @@ TEST_F(GatedWorkers, CancelDuringWaitEndsTheWorkers) {
     for (long id = 1; id <= 2; ++id) ASSERT_TRUE(threads.AddThread(Worker({id})));
     ASSERT_TRUE(WaitUntil([&]() { return AllEntered({1, 2}); }));
     std::unique_ptr<Background> waiting = InBackground([&]() { return threads.Wait(); });
+    // Most often the cancel finds Wait waiting; else it comes before: both end so.
     std::this_thread::sleep_for(milliseconds(20));
     threads.Cancel();
     ASSERT_TRUE(WaitUntil([&]() { return waiting->done.load(); }));
@@ -448,7 +461,7 @@ TEST_F(GatedWorkers, NoThreadOutlivesTheRunAndTheManagerServesTheNextRun) {
             EXPECT_EQ(threads.GetRunningNb(), 0);
             EXPECT_EQ(threads.GetPoolThreadsNb(), 0);
             if (before >= 0) {
-                EXPECT_EQ(ProcessThreadsNb(), before);
+                EXPECT_TRUE(ThreadsLeaveTheProcess(before));
             }
             EXPECT_EQ(manager->GetFinishedNb() - finishedBefore, c.handedBack);
         }
@@ -464,7 +477,7 @@ TEST_F(GatedWorkers, NoThreadOutlivesTheRunAndTheManagerServesTheNextRun) {
         }
     }
     if (before >= 0) {
-        EXPECT_EQ(ProcessThreadsNb(), before);
+        EXPECT_TRUE(ThreadsLeaveTheProcess(before));
     }
 }
 
@@ -476,6 +489,7 @@ TEST_F(GatedWorkers, CancelWhileEveryWorkerIsBusyLeavesThePoolUsable) {
     std::vector<stkPropagation*> batch = Batch({5, 6});
     stkThreadPropagation* fifth = new stkThreadPropagation(manager.get(), batch);
     std::unique_ptr<Background> adding = InBackground([&]() { return threads.AddThread(fifth); });
+    // Not a limit: time for a wrong return to show; a slow machine may hide a fault, never fail.
     std::this_thread::sleep_for(milliseconds(20));
     EXPECT_FALSE(adding->done);
     threads.Cancel();

@@ -387,7 +387,7 @@ TEST(TileCache, AReadFromDiskDoesNotHoldTheLookupsOfOtherTiles) {
         EXPECT_EQ(manager.GetCachedTilesNb(), 1);
         lookedUp.store(true);
     });
-    const bool beforeTheRead = WaitUntil([&]() { return lookedUp.load(); }, 5000);
+    const bool beforeTheRead = WaitUntil([&]() { return lookedUp.load(); });
     gate->OpenGate();
     lookup.join();
     reader.join();
@@ -409,7 +409,8 @@ TEST(TileCache, ThreadsAskingForATileBeingReadWaitForThatRead) {
     threads.emplace_back([&]() { got[0] = RequestTile(manager, 1); });
     ASSERT_TRUE(WaitUntil([&]() { return gate->gatedReads.load() == 1; }));
     for (size_t t = 1; t < got.size(); ++t) threads.emplace_back([&, t]() { got[t] = RequestTile(manager, 1); });
-    // A second read would reach the gate at once; none does.
+    // A second read would reach the gate at once; none does. (Not a limit: on a slow machine the
+    // check may miss a fault, never fail.)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(gate->gatedReads.load(), 1);
     gate->OpenGate();

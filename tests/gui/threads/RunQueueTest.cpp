@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
+#include <wx/dir.h>
+#include <wx/timer.h>
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
@@ -26,11 +28,13 @@
 #include "DialogAnswerer.h"
 #include "MainWindowTestSupport.h"
 #include "TestHelpers.h"
-#include "base/stkEvents.h"
+#include "stkEvents.h"
 #include "base/stkLog.h"
-#include "base/stkRunFolder.h"
+#include "run/stkRunFolder.h"
+#include "run/stkRunAdmission.h"
 #include "run/stkThreadsManager.h"
 #include "stkBitmaps.h"
+#include "stkDialogClosing.h"
 #include "stkFrameRuns.h"
 #include "stkMainWindow.h"
 #include "stkPanelRun.h"
@@ -100,7 +104,8 @@ struct Scene {
 };
 
 // The batch run of the scene: the stavik executable on the command line, with no display, once
-// per scene. Returns its folder; its outputs are named after the run "batch".
+// per scene, at the window tests' log level. Returns its folder; its outputs are named after the
+// run "batch".
 wxString RunBatch(const Scene& scene) {
     const wxString name = "batch";
     const wxString folder = scene.dir.File("batch/") + name + "/";
@@ -113,7 +118,7 @@ wxString RunBatch(const Scene& scene) {
         "--persistence-algo", "weights", "--weights", "default",
         "--friction-algo", "reach-angle", "--reach-angle", "25", "--max-velocity", "30",
         "--output", "1,2,3,4,5,6", "--output-path", scene.dir.File("batch"), "--run-name", name.ToStdString(),
-        "--threads-nb", "2"};
+        "--threads-nb", "2", "--log-level", "3"};
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -150,6 +155,8 @@ bool HasFinalOutputs(const stkParameters& p) {
 }
 
 std::vector<wxString> LogLines(const stkParameters& p) {
+    // The lines that the run thread logged reach the file when the window thread delivers them.
+    wxLog::FlushActive();
     std::vector<wxString> lines;
     wxTextFile file(p.GetRunOutputDir() + "Stavik.log");
     if (!file.Open()) return lines;
@@ -166,6 +173,58 @@ std::string DumpLog(const stkParameters& p) {
 int CountLines(const std::vector<wxString>& lines, const wxString& part) {
     return static_cast<int>(
         std::count_if(lines.begin(), lines.end(), [&part](const wxString& line) { return line.Contains(part); }));
+}
+
+// A line of a run log as a kind of line: without its time, the run's name, its numbers and what
+// follows its label. Two logs of the same run tell the same kinds of lines.
+std::string LineKind(const wxString& line, const wxString& runName) {
+    wxString text = line.AfterFirst(':').AfterFirst(':').AfterFirst(':').Trim(false);
+    text.Replace(runName, "<run>");
+    if (text.Contains(": ")) text = text.BeforeFirst(':');
+    std::string kind;
+    for (wxUniChar c : text) kind += wxIsdigit(c) ? '#' : static_cast<char>(c.GetValue() < 128 ? c.GetValue() : '?');
+    return kind;
+}
+
+std::vector<std::string> LineKinds(const std::vector<wxString>& lines, const wxString& runName) {
+    std::vector<std::string> kinds;
+    for (const wxString& line : lines) kinds.push_back(LineKind(line, runName));
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+}
+
+// Runs a command line through a POSIX shell; its exit status.
+int RunThroughShell(const wxString& line) {
+    const std::string command = line.utf8_string();
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The bytes of the files in a folder: they grow while a run writes.
+long long FolderBytes(const wxString& folder) {
+    wxArrayString files;
+    if (wxFileName::DirExists(folder)) wxDir::GetAllFiles(folder, &files);
+    long long bytes = 0;
+    for (const wxString& file : files) {
+        const wxULongLong size = wxFileName::GetSize(file);
+        if (size != wxInvalidSize) bytes += static_cast<long long>(size.GetValue());
+    }
+    return bytes;
+}
+
+// The temporary files ("-tmp") left in the run's folder.
+std::vector<wxString> TemporaryFiles(const stkParameters& p) {
+    std::vector<wxString> names;
+    wxArrayString files;
+    if (wxFileName::DirExists(p.GetRunOutputDir())) wxDir::GetAllFiles(p.GetRunOutputDir(), &files);
+    for (const wxString& file : files) {
+        if (file.Contains("-tmp")) names.push_back(file);
+    }
+    return names;
 }
 
 wxBitmapButton* PanelButton(stkPanelRun* panel, int index) {
@@ -227,6 +286,14 @@ class RunQueue : public ::testing::Test {
         stktest::ProcessEvents(50);
     }
 
+    // What moves while runs go: their progress events and the lines they log.
+    long long Activity() const { return static_cast<long long>(progress.size()) + messages->records; }
+    // Lets the window handle its events until the condition holds; false only when the runs have
+    // shown no sign of life for a long time.
+    bool Await(const std::function<bool()>& condition) {
+        return DispatchUntil(condition, [this]() { return Activity(); });
+    }
+
     // Fills the controls with the set and presses "Add to queue".
     void Queue(const stkParameters& p) {
         ASSERT_TRUE(main->SetParamsToGui(p));
@@ -276,7 +343,7 @@ TEST_F(RunQueue, TwoQueuedRunsFinishInTurnWithTheBatchRunsRasters) {
     // The waiting run's pause button waits for its turn.
     EXPECT_FALSE(PanelButton(Panel(1), 0)->IsEnabled());
 
-    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
     EXPECT_TRUE(Runs()->IsPlaceholderShown());
     EXPECT_EQ(Runs()->GetRunPanelsNb(), 0);
     EXPECT_TRUE(messages->shown.empty()) << messages->shown.front();
@@ -302,13 +369,52 @@ TEST_F(RunQueue, TwoQueuedRunsFinishInTurnWithTheBatchRunsRasters) {
     }
 }
 
+// A window run's log held 9 lines against a batch run's 20: it now tells what the batch run's log
+// tells, kind for kind, with the command line that repeats the run in place of the one that
+// started it. That command, read by a shell and run, gives the same rasters.
+TEST_F(RunQueue, RunLogTellsWhatABatchRunLogTellsWithTheCommandThatRepeatsTheRun) {
+    const stkParameters run = scene->Run("logged", true);
+    Queue(run);
+    ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
+    const wxString batch = RunBatch(*scene);
+    const std::vector<wxString> lines = LogLines(run);
+    std::vector<wxString> batchLines;
+    wxTextFile batchLog(batch + "Stavik.log");
+    ASSERT_TRUE(batchLog.Open());
+    for (size_t i = 0; i < batchLog.GetLineCount(); ++i) batchLines.push_back(batchLog.GetLine(i));
+    std::vector<std::string> expected = LineKinds(batchLines, "batch");
+    std::replace(expected.begin(), expected.end(), std::string("Command line"), std::string("Command line of the same run"));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(LineKinds(lines, run.runName), expected) << DumpLog(run);
+
+    const wxString prefix = "Command line of the same run: stavik ";
+    wxString command;
+    for (const wxString& line : lines) {
+        if (line.Contains(prefix)) command = line.AfterFirst(':').AfterFirst(':').AfterFirst(':').Mid(prefix.length() + 1);
+    }
+    ASSERT_FALSE(command.empty()) << DumpLog(run);
+    // The window's run goes aside; the command makes it again, in the same folder.
+    const wxString windowFolder = scene->dir.File("logged-by-the-window/");
+    ASSERT_TRUE(wxRenameFile(run.GetRunOutputDir(), windowFolder));
+    ASSERT_EQ(RunThroughShell(wxString(STK_STAVIK_EXECUTABLE) + " " + command + " --quiet"), 0) << command;
+    for (const char* suffix : kOutputSuffixes) {
+        SCOPED_TRACE(suffix);
+        const RasterMatrix again = stktest::ReadRaster((run.GetOutputBasePath() + suffix).ToStdString());
+        const RasterMatrix window = stktest::ReadRaster((windowFolder + run.runName + suffix).ToStdString());
+        ASSERT_GT(again.size(), 0);
+        ASSERT_EQ(again.rows(), window.rows());
+        ASSERT_EQ(again.cols(), window.cols());
+        EXPECT_EQ(std::memcmp(again.data(), window.data(), sizeof(double) * again.size()), 0);
+    }
+}
+
 // A run held by a pause starts no tile: its progress and gauge stand and nothing is written;
 // resumed from its panel, it runs to its end with the batch run's rasters.
 TEST_F(RunQueue, PausedRunStandsStillAndResumes) {
     const stkParameters held = scene->Run("held", true);
     main->holdAtStart.insert(0);
     Queue(held);
-    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    ASSERT_TRUE(Await([this]() { return Held(); }));
     stktest::ProcessEvents(300);
     EXPECT_TRUE(ProgressOf(0).empty());
     EXPECT_EQ(Panel(0)->GetProgress(), 0);
@@ -316,8 +422,8 @@ TEST_F(RunQueue, PausedRunStandsStillAndResumes) {
     EXPECT_TRUE(Held());
 
     Click(PanelButton(Panel(0), 0));  // resume
-    ASSERT_TRUE(DispatchUntil([this]() { return !Held(); }));
-    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    ASSERT_TRUE(Await([this]() { return !Held(); }));
+    ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
     EXPECT_EQ(ProgressOf(0), (std::vector<int>{25, 50, 75, 100}));
     ExpectSameRasters(held, RunBatch(*scene));
 }
@@ -342,7 +448,7 @@ TEST_F(RunQueue, PauseFromThePanelStopsTheProgressAndResumeContinuesIt) {
             });
         });
         Queue(paused);
-        ASSERT_TRUE(DispatchUntil([this]() { return Held() || QueueEmpty(); }));
+        ASSERT_TRUE(Await([this]() { return Held() || QueueEmpty(); }));
         caught = Held();
         if (!caught) continue;
 
@@ -356,11 +462,11 @@ TEST_F(RunQueue, PauseFromThePanelStopsTheProgressAndResumeContinuesIt) {
         EXPECT_FALSE(HasFinalOutputs(paused));
 
         Click(PanelButton(Panel(0), 0));  // resume
-        ASSERT_TRUE(DispatchUntil([this]() { return Runs()->GetRunPanelsNb() == 0 || !Held(); }));
+        ASSERT_TRUE(Await([this]() { return Runs()->GetRunPanelsNb() == 0 || !Held(); }));
         if (Runs()->GetRunPanelsNb() > 0) {
             EXPECT_TRUE(ShowsPicture(PanelButton(Panel(0), 0), g_bitmapPause));
         }
-        ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+        ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
         EXPECT_EQ(ProgressOf(runId).back(), 100);
     }
     ASSERT_TRUE(caught) << "every run ended before its pause";
@@ -368,7 +474,8 @@ TEST_F(RunQueue, PauseFromThePanelStopsTheProgressAndResumeContinuesIt) {
 }
 
 // A waiting run's cancel removes it at once, without a question; the running run goes on, and so
-// does the queue after it. The cancelled run's folder stays, empty, and is no longer claimed.
+// does the queue after it. The cancelled run never started: it leaves no folder (it left an empty
+// one with an empty log).
 TEST_F(RunQueue, CancellingAWaitingRunRemovesItAtOnce) {
     const stkParameters running = scene->Run("running");
     const stkParameters waiting = scene->Run("waiting");
@@ -377,20 +484,20 @@ TEST_F(RunQueue, CancellingAWaitingRunRemovesItAtOnce) {
     Queue(running);
     Queue(waiting);
     Queue(last);
-    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    ASSERT_TRUE(Await([this]() { return Held(); }));
     ASSERT_EQ(PanelIds(), (std::vector<int>{0, 1, 2}));
 
     DialogAnswerer answers(wxID_NO);
     Click(PanelButton(Panel(1), 1));  // cancel "waiting"
-    ASSERT_TRUE(DispatchUntil([this]() { return PanelIds().size() == 2; }));
+    ASSERT_TRUE(Await([this]() { return PanelIds().size() == 2; }));
     EXPECT_EQ(PanelIds(), (std::vector<int>{0, 2}));
     EXPECT_TRUE(answers.Dialogs().empty());
     EXPECT_TRUE(Held());
     EXPECT_FALSE(stkRunFolder::IsClaimed(waiting));
-    EXPECT_TRUE(wxFileName::DirExists(waiting.GetRunOutputDir()));
+    EXPECT_FALSE(wxFileName::DirExists(waiting.GetRunOutputDir()));
 
     Click(PanelButton(Panel(0), 0));  // resume "running"
-    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
     EXPECT_TRUE(HasFinalOutputs(running));
     EXPECT_FALSE(HasFinalOutputs(waiting));
     EXPECT_TRUE(HasFinalOutputs(last));
@@ -405,11 +512,11 @@ TEST_F(RunQueue, CancellingTheRunningRunAsksThenTheNextRunIsComplete) {
     main->holdAtStart.insert(0);
     Queue(cancelled);
     Queue(next);
-    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    ASSERT_TRUE(Await([this]() { return Held(); }));
     {
         DialogAnswerer answers(wxID_NO);
         Click(PanelButton(Panel(0), 1));
-        ASSERT_TRUE(DispatchUntil([&answers]() { return !answers.Dialogs().empty(); }));
+        ASSERT_TRUE(Await([&answers]() { return !answers.Dialogs().empty(); }));
         stktest::ProcessEvents(100);
         ASSERT_EQ(answers.Dialogs().size(), 1u);
         EXPECT_EQ(answers.Dialogs()[0].caption, "Cancel run");
@@ -419,7 +526,7 @@ TEST_F(RunQueue, CancellingTheRunningRunAsksThenTheNextRunIsComplete) {
     }
     DialogAnswerer answers(wxID_YES);
     Click(PanelButton(Panel(0), 1));
-    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
     EXPECT_EQ(answers.Dialogs().size(), 1u);
     EXPECT_FALSE(HasFinalOutputs(cancelled));
     const std::vector<wxString> lines = LogLines(cancelled);
@@ -442,7 +549,7 @@ TEST_F(RunQueue, RunWhoseDemCannotBeReadDoesNotStallTheQueue) {
     // Accepted when queued; garbage by the time it runs.
     ASSERT_TRUE(stktest::WriteFileBytes(scene->dir.File("spoilt-dem.tif"), "not a raster"));
     Click(PanelButton(Panel(0), 0));
-    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
     EXPECT_TRUE(HasFinalOutputs(first));
     EXPECT_FALSE(HasFinalOutputs(spoilt));
     EXPECT_TRUE(HasFinalOutputs(after));
@@ -469,9 +576,9 @@ TEST_F(RunQueue, RunWhoseThreadCannotStartIsRemovedAndTheNextStarts) {
     Queue(first);
     Queue(scene->Run("second-unstartable"));
     Queue(third);
-    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    ASSERT_TRUE(Await([this]() { return Held(); }));
     Click(PanelButton(Panel(0), 0));
-    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
     EXPECT_TRUE(HasFinalOutputs(first));
     EXPECT_TRUE(HasFinalOutputs(third));
 }
@@ -480,12 +587,12 @@ TEST_F(RunQueue, RunWhoseThreadCannotStartIsRemovedAndTheNextStarts) {
 // starts at once.
 TEST_F(RunQueue, RunAddedAsTheLastRunEndsStarts) {
     Queue(scene->Run("only"));
-    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
     EXPECT_EQ(main->m_runThread, nullptr);
     const stkParameters later = scene->Run("later");
     Queue(later);
     EXPECT_NE(main->m_runThread, nullptr);
-    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
     EXPECT_TRUE(HasFinalOutputs(later));
 }
 
@@ -495,21 +602,19 @@ TEST_F(RunQueue, RunEndsWhileTheWindowHoldsItsLock) {
     const stkParameters run = scene->Run("locked-out");
     main->holdAtStart.insert(0);
     Queue(run);
-    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    ASSERT_TRUE(Await([this]() { return Held(); }));
     bool ended = false;
     {
         std::lock_guard<std::recursive_mutex> guard(main->m_runLock);
         stkThreadRun* thread = main->m_runThread;
         ASSERT_NE(thread, nullptr);
         thread->ResumeRun();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (thread->IsAlive() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ended = !thread->IsAlive();
+        // No event is handled meanwhile: what moves is what the run writes.
+        ended = stktest::WaitUntil([thread]() { return !thread->IsAlive(); },
+                                   [&run]() { return FolderBytes(run.GetRunOutputDir()); });
     }
     EXPECT_TRUE(ended) << "the run thread waited for the window's lock";
-    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
     EXPECT_TRUE(HasFinalOutputs(run));
     EXPECT_FALSE(stkRunFolder::IsClaimed(run));
 }
@@ -519,7 +624,7 @@ TEST_F(RunQueue, PauseAndCancelEventsActOnTheirOwnRunOnly) {
     main->holdAtStart.insert(0);
     Queue(scene->Run("own"));
     Queue(scene->Run("other"));
-    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    ASSERT_TRUE(Await([this]() { return Held(); }));
     DialogAnswerer answers(wxID_YES);
     wxCommandEvent pause(stkEVT_RUN_PAUSE_TOGGLE, 0);
     pause.SetInt(1);  // the waiting run
@@ -532,20 +637,52 @@ TEST_F(RunQueue, PauseAndCancelEventsActOnTheirOwnRunOnly) {
     EXPECT_EQ(PanelIds(), (std::vector<int>{0, 1}));
     pause.SetInt(0);
     main->GetEventHandler()->ProcessEvent(pause);
-    ASSERT_TRUE(DispatchUntil([this]() { return QueueEmpty(); }));
+    ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
 }
 
-// Closing the window while a run runs waits for its end; both windows go.
-TEST_F(RunQueue, ClosingWhileARunRunsWaitsForItsEnd) {
-    const stkParameters running = scene->Run("closing");
+// Closing the main window during a run froze it: it handled no event until the run ended, and
+// the window manager offered to end the process. The window now goes on answering while it waits
+// (its timers and painting go on), shows which run it waits for and how far it has come, and goes
+// once the run has ended; the run completes as if nothing had happened, and the waiting runs are
+// dropped without a trace.
+TEST_F(RunQueue, ClosingDuringARunKeepsTheWindowAnsweringUntilTheRunHasEnded) {
+    const stkParameters running = scene->Run("closing", true);
+    const stkParameters dropped = scene->Run("dropped");
     wxWeakRef<wxWindow> runs(Runs());
+    main->Show();
     Queue(running);
+    Queue(dropped);
+    // Timer events handled while the window waits for its run, and the progress its dialog showed.
+    int ticks = 0;
+    int shownProgress = -1;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!window || !main->GetDialogClosing()) return;
+        ++ticks;
+        shownProgress = std::max(shownProgress, main->GetDialogClosing()->GetProgress());
+    });
+    timer.Start(10);
+
     main->Close();
-    EXPECT_TRUE(HasFinalOutputs(running));
-    EXPECT_EQ(CountLines(LogLines(running), "Calculation over."), 1);
-    stktest::ProcessEvents(100);
-    EXPECT_FALSE(window);
+    ASSERT_TRUE(window) << "the window waits for its run";
+    stkDialogClosing* dialog = main->GetDialogClosing();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->GetRunName(), "closing");
+    EXPECT_TRUE(dialog->GetMessage().Contains("\"closing\""));
+    EXPECT_FALSE(main->IsEnabled()) << "the dialog of the close is the only window that takes input";
+    main->Close();  // asked again: changes nothing
+    EXPECT_EQ(main->GetDialogClosing(), dialog);
+
+    ASSERT_TRUE(Await([this]() { return !window; }));
+    timer.Stop();
+    EXPECT_GT(ticks, 0) << "timer events were handled while the window waited";
+    EXPECT_GT(shownProgress, 0) << "the dialog followed the run's progress";
     EXPECT_FALSE(runs);
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(CountLines(LogLines(running), "Calculation over."), 1) << DumpLog(running);
+    ExpectSameRasters(running, RunBatch(*scene));
+    EXPECT_FALSE(wxFileName::DirExists(dropped.GetRunOutputDir())) << "a run that never started leaves nothing";
 }
 
 // Closing the window while its run is paused lets the run go and waits for its end (it never
@@ -557,16 +694,91 @@ TEST_F(RunQueue, ClosingWhileARunIsPausedResumesItAndWaits) {
     main->holdAtStart.insert(0);
     Queue(paused);
     Queue(dropped);
-    ASSERT_TRUE(DispatchUntil([this]() { return Held(); }));
+    ASSERT_TRUE(Await([this]() { return Held(); }));
     wxWeakRef<wxWindow> droppedPanel(Panel(1));
     main->Close();
+    ASSERT_TRUE(Await([this]() { return !window; }));
     EXPECT_TRUE(HasFinalOutputs(paused));
     EXPECT_FALSE(HasFinalOutputs(dropped));
     EXPECT_FALSE(stkRunFolder::IsClaimed(dropped));
+    EXPECT_FALSE(wxFileName::DirExists(dropped.GetRunOutputDir())) << "a run that never started leaves nothing";
     EXPECT_FALSE(droppedPanel);
-    stktest::ProcessEvents(100);
-    EXPECT_FALSE(window);
     EXPECT_FALSE(runs);
+}
+
+// The dialog of the close cancels the run it waits for, after the question of the run's panel:
+// the run ends as a cancelled run (no final file, no temporary file, its log says so), and the
+// window goes.
+TEST_F(RunQueue, RunCancelledFromTheDialogOfTheCloseEndsAsCancelled) {
+    const stkParameters cancelled = scene->Run("cancelled-at-close", true);
+    const stkParameters dropped = scene->Run("dropped-at-close");
+    main->holdAtStart.insert(0);
+    Queue(cancelled);
+    Queue(dropped);
+    ASSERT_TRUE(Await([this]() { return Held(); }));
+    main->Close();
+    {
+        // The close lets the run go; held again at its next safe point, it waits for the user.
+        std::lock_guard<std::recursive_mutex> guard(main->m_runLock);
+        ASSERT_NE(main->m_runThread, nullptr);
+        main->m_runThread->PauseRun();
+    }
+    stkDialogClosing* dialog = main->GetDialogClosing();
+    ASSERT_NE(dialog, nullptr);
+    DialogAnswerer answers(wxID_YES);
+    Click(dialog->GetCancelButton());
+    ASSERT_TRUE(Await([this]() { return !window; }));
+    ASSERT_EQ(answers.Dialogs().size(), 1u);
+    EXPECT_EQ(answers.Dialogs()[0].caption, "Cancel run");
+    EXPECT_EQ(answers.Dialogs()[0].message, "Do you really want to stop the calculations?");
+    EXPECT_FALSE(HasFinalOutputs(cancelled));
+    EXPECT_EQ(TemporaryFiles(cancelled), std::vector<wxString>());
+    const std::vector<wxString> lines = LogLines(cancelled);
+    EXPECT_EQ(CountLines(lines, "Calculation cancelled"), 1) << DumpLog(cancelled);
+    EXPECT_EQ(CountLines(lines, "Calculation over."), 0);
+    EXPECT_FALSE(wxFileName::DirExists(dropped.GetRunOutputDir()));
+}
+
+// A signal that asks the program to end (CloseCancellingRun) cancels the run without a question
+// and closes the window the same way.
+TEST_F(RunQueue, EndingTheProgramCancelsTheRunWithoutAQuestion) {
+    const stkParameters cancelled = scene->Run("ended", true);
+    const stkParameters dropped = scene->Run("dropped-at-end");
+    main->holdAtStart.insert(0);
+    Queue(cancelled);
+    Queue(dropped);
+    ASSERT_TRUE(Await([this]() { return Held(); }));
+    DialogAnswerer answers(wxID_NO);
+    main->CloseCancellingRun();
+    ASSERT_NE(main->GetDialogClosing(), nullptr);
+    EXPECT_TRUE(main->GetDialogClosing()->IsCancelling());
+    main->CloseCancellingRun();  // a second signal changes nothing
+    ASSERT_TRUE(Await([this]() { return !window; }));
+    EXPECT_TRUE(answers.Dialogs().empty());
+    EXPECT_FALSE(HasFinalOutputs(cancelled));
+    EXPECT_EQ(TemporaryFiles(cancelled), std::vector<wxString>());
+    EXPECT_EQ(CountLines(LogLines(cancelled), "Calculation cancelled"), 1) << DumpLog(cancelled);
+    EXPECT_FALSE(wxFileName::DirExists(dropped.GetRunOutputDir()));
+}
+
+// A main window destroyed by another program (a session manager, "xdotool windowclose") left the
+// process running with the runs window alone on the screen. The program now closes as from the
+// close box: it waits for the run under way, which completes, and then goes.
+TEST_F(RunQueue, MainWindowDestroyedByAnotherProgramClosesOnceItsRunHasEnded) {
+    const stkParameters running = scene->Run("orphaned");
+    wxWeakRef<wxWindow> runs(Runs());
+    main->Show();
+    main->holdAtStart.insert(0);
+    Queue(running);
+    ASSERT_TRUE(Await([this]() { return Held(); }));
+    ASSERT_TRUE(stktest::ProcessEventsUntil([this]() { return main->IsShownOnScreen(); }));
+    stktest::ProcessEvents(100);
+    ASSERT_TRUE(stktest::DestroyNativeWindow(main)) << "the window's native window was not found";
+    ASSERT_TRUE(Await([this]() { return !window || main->GetDialogClosing(); }));
+    ASSERT_TRUE(Await([this]() { return !window; }));
+    EXPECT_FALSE(runs);
+    EXPECT_TRUE(HasFinalOutputs(running));
+    EXPECT_EQ(CountLines(LogLines(running), "Calculation over."), 1) << DumpLog(running);
 }
 
 // A cancel that reaches the run thread before its run has started is kept and honoured: the run
@@ -574,7 +786,7 @@ TEST_F(RunQueue, ClosingWhileARunIsPausedResumesItAndWaits) {
 TEST(RunThread, CancelBeforeTheRunStartsIsHonoured) {
     Scene scene;
     const stkParameters p = scene.Run("early-cancel");
-    ASSERT_TRUE(p.IsOk(false));
+    ASSERT_TRUE(AdmitRun(p));
     wxEvtHandler window;
     int finishedId = -1;
     long result = -1;

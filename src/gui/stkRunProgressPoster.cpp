@@ -1,13 +1,14 @@
-#include "base/stkRunProgressPoster.h"
+#include "stkRunProgressPoster.h"
 
 #include <wx/event.h>
 
-#include "base/stkEvents.h"
+#include "stkEvents.h"
 
-stkRunProgressPoster::stkRunProgressPoster(wxEvtHandler* target, int runId)
-    : m_target(target), m_runId(runId), m_lastPosted(0) {}
+stkRunProgressPoster::stkRunProgressPoster(wxEvtHandler* target, int runId, Clock clock)
+    : stkRunProgressLog(std::move(clock)), m_target(target), m_runId(runId), m_lastPosted(0) {}
 
 void stkRunProgressPoster::TileStarted(int number, int tilesNb) {
+    stkRunProgressLog::TileStarted(number, tilesNb);
     const int percent = static_cast<int>((number + 1.0) * 100.0 / tilesNb);
     if (!m_target || percent <= m_lastPosted) return;
     m_lastPosted = percent;

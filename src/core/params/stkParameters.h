@@ -7,8 +7,8 @@
 
 #include <wx/string.h>
 
-#include "base/stkModelNames.h"
-#include "base/stkOutputTypes.h"
+#include "params/stkModelNames.h"
+#include "params/stkOutputTypes.h"
 
 // The test a cell of the sources raster must pass, against the source value, to be a source cell.
 enum SourceCondition {
@@ -24,7 +24,7 @@ wxString ConditionToString(int condition);
 // The code of a condition text, compared without regard to case; any other text gives EQ.
 SourceCondition ParseCondition(const wxString& text);
 
-// Spreading algorithm (a word of stkSpreadingModel, base/stkModelNames.h) and its options.
+// Spreading algorithm (a word of stkSpreadingModel, params/stkModelNames.h) and its options.
 struct SpreadingParameters {
     wxString algorithm;
     double holmgrenExponent = 0.0;
@@ -42,10 +42,6 @@ struct FrictionParameters {
     double perlaMd = 0.0;
     double maxVelocity = 0.0;  // velocity limit; 0 or below: none
 };
-
-// The longest direction memory: every moving cell of the memory model carries two rings of that
-// many values.
-const int kMaxMemoryLength = 1000;
 
 // Persistence model (a word of stkPersistenceModel) and its options; weightsOption is a word of
 // stkPersistenceWeightsOption.
@@ -105,19 +101,23 @@ class stkParameters {
     wxString GetOutputBasePath() const;
 
     // The checks of a parameter set, in order; the first that fails logs its error and returns
-    // false, and nothing is written. Unless skipFileChecks, the input files are looked at and,
-    // once every check has passed, the run folder is claimed for this run (stkRunFolder: made,
-    // or taken over from a run that did not complete); the claim is held until
-    // stkRunFolder::Release.
+    // false. Unless skipFileChecks, the input files are looked at (nothing is written: the run
+    // folder is claimed by the door into a run, run/stkRunAdmission.h).
     bool IsOk(bool skipFileChecks = false) const;
     // A run name that is a plain folder name: not empty, neither "." nor "..", no path separator
     // (of any platform) and no control character. Logs why not.
     static bool IsRunNameOk(const wxString& name);
 
   private:
-    // The numbers that the chosen models and the source test use are finite, the constant reach
-    // angle lies between 0 and 90 degrees and the memory length within its bound. Logs why not.
-    bool AreNumbersOk(stkSpreadingModel spreading, stkFrictionModel friction, stkPersistenceModel persistence) const;
+    // The parts of IsOk, in its order; each logs why not.
+    bool CheckInputFiles() const;
+    bool CheckModelNames(stkSpreadingModel& spreading, stkPersistenceModel& persistence,
+                         stkFrictionModel& friction) const;
+    bool CheckReachAnglesFile() const;
+    bool CheckChunks() const;
+    // The source value is finite, the options of the chosen models lie in their ranges
+    // (params/stkOptionChecks.h) and the precision in its own. Logs why not.
+    bool AreNumbersOk() const;
 
   public:
 

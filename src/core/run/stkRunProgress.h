@@ -5,23 +5,20 @@
 
 #include <wx/string.h>
 
-// What a run tells about its progress. The console of a batch run, the main window and the tests
-// implement it; every operation does nothing by default.
+#include "base/stkProgressSink.h"
+
+// What a run tells about its progress, its steps (stkProgressSink) included. The console of a
+// batch run, the main window and the tests implement it; every operation does nothing by default.
 // Called on the run thread, one call at a time, while the run works (PropagationsFinished alone
 // comes from the workers): an implementation returns quickly and reaches a window only through
 // queued events.
-class stkRunProgress {
+class stkRunProgress : public stkProgressSink {
   public:
     virtual ~stkRunProgress() = default;
 
     // True when the run should count its propagations before its loop, to tell
     // PropagationsCounted: one more pass over the sources of the run's tiles.
     virtual bool CountsPropagations() const { return false; }
-    // The run starts a step that may take a while, described for its user ("Counting the source
-    // cells", "Regridding <file> onto the grid of the DEM", "Writing <file> (<output>)"); the share
-    // it has done may follow (FileProgress). The step lasts until the next one, or until the
-    // propagations start.
-    virtual void StepStarted(const wxString& description) {}
     // The run will make total propagations, one per source cell of the tiles it visits; the run loop
     // starts next. Only when CountsPropagations.
     virtual void PropagationsCounted(uint64_t total) {}
@@ -48,9 +45,6 @@ class stkRunProgress {
     virtual void TileSourcesFound(int areasNb) {}
     // The run is complete: its temporary rasters are being copied to their final files.
     virtual void FinalExportStarted() {}
-    // A long file operation (a final copy, a regridding: the step started last) has done this share
-    // of its work, from 0 to 1; it reaches 1 when the operation ends.
-    virtual void FileProgress(double done) {}
 };
 
 #endif

@@ -1,4 +1,4 @@
-#include "base/stkParameters.h"
+#include "params/stkParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +22,10 @@
 
 #include "base/stkConfig.h"
 #include "base/stkHelpers.h"
-#include "base/stkModelNames.h"
+#include "params/stkModelCatalogue.h"
+#include "params/stkModelNames.h"
+#include "params/stkOptionChecks.h"
 #include "base/stkNumberFormat.h"
-#include "base/stkRunFolder.h"
 
 namespace {
 
@@ -404,46 +405,17 @@ bool stkParameters::IsRunNameOk(const wxString& name) {
     return ok;
 }
 
-bool stkParameters::AreNumbersOk(stkSpreadingModel spreading, stkFrictionModel friction,
-                                 stkPersistenceModel persistence) const {
-    struct Number {
-        const char* label;
-        double value;
-    };
-    std::vector<Number> numbers = {{wxTRANSLATE("The source value"), sourceValue},
-                                   {wxTRANSLATE("The velocity limit"), frictionParameters.maxVelocity}};
-    if (spreading == stkSpreadingModel::Holmgren) {
-        numbers.push_back({wxTRANSLATE("Holmgren's exponent"), spreadingParameters.holmgrenExponent});
-        numbers.push_back({wxTRANSLATE("Holmgren's dh"), spreadingParameters.holmgrenDh});
-    } else if (spreading == stkSpreadingModel::Gamma) {
-        numbers.push_back({wxTRANSLATE("Gamma's exponent"), spreadingParameters.gammaExponent});
-        numbers.push_back({wxTRANSLATE("Gamma's threshold"), spreadingParameters.gammaThreshold});
-    }
-    if (friction == stkFrictionModel::ReachAngle) {
-        numbers.push_back({wxTRANSLATE("The reach angle"), frictionParameters.reachAngle});
-    } else if (friction == stkFrictionModel::Perla) {
-        numbers.push_back({wxTRANSLATE("Perla's mu"), frictionParameters.perlaMu});
-        numbers.push_back({wxTRANSLATE("Perla's mass to drag ratio"), frictionParameters.perlaMd});
-    }
-    if (persistence == stkPersistenceModel::Memory) {
-        numbers.push_back({wxTRANSLATE("The memory opening"), persistenceParameters.memoryOpening});
-    }
-    const std::optional<double>& precision = processingParameters.precision;
-    if (precision) numbers.push_back({wxTRANSLATE("The precision"), *precision});
+bool stkParameters::AreNumbersOk() const {
     // NaN passes every range check written as two comparisons, and an infinity most of them.
-    for (const Number& number : numbers) {
-        if (!std::isfinite(number.value)) {
-            wxLogError(_("%s must be a finite number (%s given)."), wxGetTranslation(number.label),
-                       FormatDouble(number.value));
-            return false;
-        }
+    if (!std::isfinite(sourceValue)) {
+        wxLogError(_("%s must be a finite number (%s given)."), _("The source value"), FormatDouble(sourceValue));
+        return false;
     }
-
-    // From 90 degrees on no neighbour ever gets energy: the run would spread nothing and look
-    // like a finished study.
-    const double angle = frictionParameters.reachAngle;
-    if (friction == stkFrictionModel::ReachAngle && !(angle > 0.0 && angle < 90.0)) {
-        wxLogError(_("The reach angle must be above 0 and below 90 degrees (%s given)."), FormatDouble(angle));
+    // The options of the chosen models, each in its range.
+    if (!CheckOptionValues(*this)) return false;
+    const std::optional<double>& precision = processingParameters.precision;
+    if (precision && !std::isfinite(*precision)) {
+        wxLogError(_("%s must be a finite number (%s given)."), _("The precision"), FormatDouble(*precision));
         return false;
     }
     if (precision && !(*precision >= kMinPrecision && *precision <= kMaxPrecision)) {
@@ -451,36 +423,27 @@ bool stkParameters::AreNumbersOk(stkSpreadingModel spreading, stkFrictionModel f
                    FormatDouble(kMaxPrecision), FormatDouble(*precision));
         return false;
     }
-    if (persistence == stkPersistenceModel::Memory && persistenceParameters.memoryLength > kMaxMemoryLength) {
-        wxLogError(_("The memory length must not exceed %d (%d given)."), kMaxMemoryLength,
-                   persistenceParameters.memoryLength);
+    return true;
+}
+
+bool stkParameters::CheckInputFiles() const {
+    if (!wxFileName::FileExists(demPath)) {
+        wxLogError(_("DEM file not found (%s)."), demPath);
+        return false;
+    }
+    if (!wxFileName::FileExists(sourcesPath)) {
+        wxLogError(_("Source file not found (%s)."), sourcesPath);
+        return false;
+    }
+    if (outputDir.empty()) {
+        wxLogError(_("No output path has been provided."));
         return false;
     }
     return true;
 }
 
-bool stkParameters::IsOk(bool skipFileChecks) const {
-    if (!skipFileChecks) {
-        if (!wxFileName::FileExists(demPath)) {
-            wxLogError(_("DEM file not found (%s)."), demPath);
-            return false;
-        }
-        if (!wxFileName::FileExists(sourcesPath)) {
-            wxLogError(_("Source file not found (%s)."), sourcesPath);
-            return false;
-        }
-        if (outputDir.empty()) {
-            wxLogError(_("No output path has been provided."));
-            return false;
-        }
-    }
-    // A name that is a path would put the run folder anywhere, even outside the output folder.
-    if (!IsRunNameOk(runName)) return false;
-
-    if (!outputParameters.Any()) {
-        wxLogError(_("No output has been provided."));
-        return false;
-    }
+bool stkParameters::CheckModelNames(stkSpreadingModel& spreading, stkPersistenceModel& persistence,
+                                    stkFrictionModel& friction) const {
     if (spreadingParameters.algorithm.empty()) {
         wxLogError(_("Spreading algorithm undefined."));
         return false;
@@ -493,35 +456,34 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
         wxLogError(_("Friction algorithm undefined."));
         return false;
     }
-    stkSpreadingModel spreading;
     if (!FindModel(spreadingParameters.algorithm, spreading)) {
         wxLogError(_("Unknown spreading algorithm : %s"), spreadingParameters.algorithm);
         return false;
     }
-    stkPersistenceModel persistence;
     if (!FindModel(persistenceParameters.algorithm, persistence)) {
         wxLogError(_("Unknown persistence algorithm : %s"), persistenceParameters.algorithm);
         return false;
     }
-    stkFrictionModel friction;
     if (!FindModel(frictionParameters.algorithm, friction)) {
         wxLogError(_("Unknown friction algorithm : %s"), frictionParameters.algorithm);
         return false;
     }
+    return true;
+}
 
-    if (!skipFileChecks && friction == stkFrictionModel::VariableReachAngle) {
-        if (reachAnglesPath.empty()) {
-            wxLogError(_("Variable reach angle file not provided."));
-            return false;
-        }
-        if (!wxFileName::FileExists(reachAnglesPath)) {
-            wxLogError(_("Variable reach angle file not found (%s)."), reachAnglesPath);
-            return false;
-        }
+bool stkParameters::CheckReachAnglesFile() const {
+    if (reachAnglesPath.empty()) {
+        wxLogError(_("Variable reach angle file not provided."));
+        return false;
     }
+    if (!wxFileName::FileExists(reachAnglesPath)) {
+        wxLogError(_("Variable reach angle file not found (%s)."), reachAnglesPath);
+        return false;
+    }
+    return true;
+}
 
-    if (!AreNumbersOk(spreading, friction, persistence)) return false;
-
+bool stkParameters::CheckChunks() const {
     if (chunk < 1) {
         wxLogError(_("The given chunk (%d) is inferior to 1."), chunk);
         return false;
@@ -535,11 +497,78 @@ bool stkParameters::IsOk(bool skipFileChecks) const {
                    chunksNb);
         return false;
     }
-
-    // Last, so that a refused parameter set writes nothing.
-    if (!skipFileChecks && !stkRunFolder::Claim(*this)) return false;
     return true;
 }
+
+bool stkParameters::IsOk(bool skipFileChecks) const {
+    if (!skipFileChecks && !CheckInputFiles()) return false;
+    // A name that is a path would put the run folder anywhere, even outside the output folder.
+    if (!IsRunNameOk(runName)) return false;
+    if (!outputParameters.Any()) {
+        wxLogError(_("No output has been provided."));
+        return false;
+    }
+    stkSpreadingModel spreading;
+    stkPersistenceModel persistence;
+    stkFrictionModel friction;
+    if (!CheckModelNames(spreading, persistence, friction)) return false;
+    if (!skipFileChecks && friction == stkFrictionModel::VariableReachAngle && !CheckReachAnglesFile()) return false;
+    if (!AreNumbersOk()) return false;
+    return CheckChunks();
+}
+
+namespace {
+
+// The model blocks in the order of the parameter file.
+const stkModelKind kFileOrder[] = {stkModelKind::Spreading, stkModelKind::Persistence, stkModelKind::Friction};
+
+// An option's entry: a number in the C form, a whole number in decimal, a text as it is.
+std::pair<wxString, wxString> FileEntry(const stkModelOption& option, const stkParameters& parameters) {
+    switch (option.kind) {
+        case stkOptionKind::Number:
+            return {option.fileKey, FormatDouble(option.GetNumber(parameters))};
+        case stkOptionKind::WholeNumber:
+            return {option.fileKey, wxString::Format("%d", static_cast<int>(option.GetNumber(parameters)))};
+        case stkOptionKind::Word:
+        case stkOptionKind::Path:
+        default:
+            return {option.fileKey, option.GetText(parameters)};
+    }
+}
+
+void ReadOption(ParameterFile& file, const stkModelOption& option, stkParameters& parameters) {
+    switch (option.kind) {
+        case stkOptionKind::Number:
+            option.number(parameters) = file.ReadDouble(option.fileKey, 0.0);
+            break;
+        case stkOptionKind::WholeNumber:
+            option.wholeNumber(parameters) = file.ReadInt(option.fileKey, 0);
+            break;
+        case stkOptionKind::Word:
+        case stkOptionKind::Path:
+        default:
+            option.text(parameters) = file.ReadText(option.fileKey, wxEmptyString);
+            break;
+    }
+}
+
+// A kind's algorithm, the options of every model of the kind, then the chosen model's own; an
+// algorithm that names no model is refused (what was read before stays read).
+bool ReadModelBlock(ParameterFile& file, stkModelKind kind, stkParameters& parameters) {
+    const stkModelKindInfo& info = GetModelKind(kind);
+    wxString& algorithm = GetAlgorithm(parameters, kind);
+    algorithm = file.ReadText(info.algorithmKey, wxEmptyString);
+    for (size_t i = 0; i < info.commonOptionsNb; ++i) ReadOption(file, GetOption(info.commonOptions[i]), parameters);
+    const stkModelInfo* model = FindModelInfo(kind, algorithm);
+    if (!model) {
+        wxLogError(wxGetTranslation(info.unknownRefusal), algorithm);
+        return false;
+    }
+    for (size_t i = 0; i < model->optionsNb; ++i) ReadOption(file, GetOption(model->options[i]), parameters);
+    return true;
+}
+
+}  // namespace
 
 bool stkParameters::GetFileEntries(std::vector<std::pair<wxString, wxString>>& entries) const {
     auto text = [&entries](const char* key, const wxString& value) { entries.emplace_back(key, value); };
@@ -559,57 +588,16 @@ bool stkParameters::GetFileEntries(std::vector<std::pair<wxString, wxString>>& e
         flag(output.parameterKey, outputParameters.IsSelected(output.type));
     }
 
-    const SpreadingParameters& spreading = spreadingParameters;
-    text("/Spreading/algorithm", spreading.algorithm);
-    stkSpreadingModel spreadingModel;
-    if (!FindModel(spreading.algorithm, spreadingModel)) {
-        wxLogError(_("Unknown spreading algorithm : %s"), spreading.algorithm);
-        return false;
-    }
-    if (spreadingModel == stkSpreadingModel::Holmgren) {
-        number("/Spreading/x", spreading.holmgrenExponent);
-        number("/Spreading/dh", spreading.holmgrenDh);
-    } else if (spreadingModel == stkSpreadingModel::Gamma) {
-        number("/Spreading/x", spreading.gammaExponent);
-        number("/Spreading/threshold", spreading.gammaThreshold);
-    }
-
-    const PersistenceParameters& persistence = persistenceParameters;
-    text("/Persistence/algorithm", persistence.algorithm);
-    stkPersistenceModel persistenceModel;
-    if (!FindModel(persistence.algorithm, persistenceModel)) {
-        wxLogError(_("Unknown persistence algorithm : %s"), persistence.algorithm);
-        return false;
-    }
-    switch (persistenceModel) {
-        case stkPersistenceModel::Weights:
-            text("/Persistence/option", persistence.weightsOption);
-            break;
-        case stkPersistenceModel::Memory:
-            text("/Persistence/length", wxString::Format("%d", persistence.memoryLength));
-            number("/Persistence/opening", persistence.memoryOpening);
-            break;
-    }
-
-    const FrictionParameters& friction = frictionParameters;
-    text("/Friction/algorithm", friction.algorithm);
-    number("/Friction/limit", friction.maxVelocity);
-    stkFrictionModel frictionModel;
-    if (!FindModel(friction.algorithm, frictionModel)) {
-        wxLogError(_("Unknown friction algorithm : %s"), friction.algorithm);
-        return false;
-    }
-    switch (frictionModel) {
-        case stkFrictionModel::ReachAngle:
-            number("/Friction/angle", friction.reachAngle);
-            break;
-        case stkFrictionModel::VariableReachAngle:
-            text("/Friction/path", reachAnglesPath);
-            break;
-        case stkFrictionModel::Perla:
-            number("/Friction/mu", friction.perlaMu);
-            number("/Friction/md", friction.perlaMd);
-            break;
+    // Per kind: its algorithm, the options of every model of the kind, the chosen model's own.
+    for (stkModelKind kind : kFileOrder) {
+        const stkModelKindInfo& info = GetModelKind(kind);
+        const wxString& algorithm = GetAlgorithm(*this, kind);
+        text(info.algorithmKey, algorithm);
+        if (!FindModelInfo(kind, algorithm)) {
+            wxLogError(wxGetTranslation(info.unknownRefusal), algorithm);
+            return false;
+        }
+        for (const stkModelOption* option : GetOptionsInUse(*this, kind)) entries.push_back(FileEntry(*option, *this));
     }
 
     const ProcessingParameters& processing = processingParameters;
@@ -667,57 +655,8 @@ bool stkParameters::LoadFromFile(const wxString& path) {
         outputParameters.Select(output.type, file.ReadBool(output.parameterKey, output.parameterDefault));
     }
 
-    SpreadingParameters& spreading = spreadingParameters;
-    spreading.algorithm = file.ReadText("/Spreading/algorithm", wxEmptyString);
-    stkSpreadingModel spreadingModel;
-    if (!FindModel(spreading.algorithm, spreadingModel)) {
-        wxLogError(_("Unknown spreading algorithm : %s"), spreading.algorithm);
-        return false;
-    }
-    if (spreadingModel == stkSpreadingModel::Holmgren) {
-        spreading.holmgrenExponent = file.ReadDouble("/Spreading/x", 0.0);
-        spreading.holmgrenDh = file.ReadDouble("/Spreading/dh", 0.0);
-    } else if (spreadingModel == stkSpreadingModel::Gamma) {
-        spreading.gammaExponent = file.ReadDouble("/Spreading/x", 0.0);
-        spreading.gammaThreshold = file.ReadDouble("/Spreading/threshold", 0.0);
-    }
-
-    PersistenceParameters& persistence = persistenceParameters;
-    persistence.algorithm = file.ReadText("/Persistence/algorithm", wxEmptyString);
-    stkPersistenceModel persistenceModel;
-    if (!FindModel(persistence.algorithm, persistenceModel)) {
-        wxLogError(_("Unknown persistence algorithm : %s"), persistence.algorithm);
-        return false;
-    }
-    switch (persistenceModel) {
-        case stkPersistenceModel::Weights:
-            persistence.weightsOption = file.ReadText("/Persistence/option", wxEmptyString);
-            break;
-        case stkPersistenceModel::Memory:
-            persistence.memoryLength = file.ReadInt("/Persistence/length", 0);
-            persistence.memoryOpening = file.ReadDouble("/Persistence/opening", 0.0);
-            break;
-    }
-
-    FrictionParameters& friction = frictionParameters;
-    friction.algorithm = file.ReadText("/Friction/algorithm", wxEmptyString);
-    friction.maxVelocity = file.ReadDouble("/Friction/limit", 0.0);
-    stkFrictionModel frictionModel;
-    if (!FindModel(friction.algorithm, frictionModel)) {
-        wxLogError(_("Unknown friction algorithm : %s"), friction.algorithm);
-        return false;
-    }
-    switch (frictionModel) {
-        case stkFrictionModel::ReachAngle:
-            friction.reachAngle = file.ReadDouble("/Friction/angle", 0.0);
-            break;
-        case stkFrictionModel::VariableReachAngle:
-            reachAnglesPath = file.ReadText("/Friction/path", wxEmptyString);
-            break;
-        case stkFrictionModel::Perla:
-            friction.perlaMu = file.ReadDouble("/Friction/mu", 0.0);
-            friction.perlaMd = file.ReadDouble("/Friction/md", 0.0);
-            break;
+    for (stkModelKind kind : kFileOrder) {
+        if (!ReadModelBlock(file, kind, *this)) return false;
     }
 
     if (!ReadProcessing(file, fullPath, processingParameters)) return false;

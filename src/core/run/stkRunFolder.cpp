@@ -1,4 +1,4 @@
-#include "base/stkRunFolder.h"
+#include "run/stkRunFolder.h"
 
 #include <algorithm>
 #include <map>
@@ -14,8 +14,9 @@
 #include <wx/textfile.h>
 
 #include "base/stkHelpers.h"
-#include "base/stkOutputTypes.h"
-#include "base/stkParameters.h"
+#include "base/stkLogFile.h"
+#include "params/stkOutputTypes.h"
+#include "params/stkParameters.h"
 #include "base/stkPlatform.h"
 
 namespace {
@@ -25,9 +26,17 @@ std::mutex& ClaimsLock() {
     return lock;
 }
 
-// The claims held by this process: the run log's path and the handle of its lock.
-std::map<wxString, int>& Claims() {
-    static std::map<wxString, int> claims;
+// A claim held by this process, and what taking it made.
+struct Claimed {
+    int handle = -1;       // the lock on the run log
+    bool madeFolder = false;
+    bool madeLog = false;  // the run log did not exist before the claim
+    wxString keptLog;      // where the earlier run's log went; empty when it did not move
+};
+
+// The claims held by this process, by the run log's path.
+std::map<wxString, Claimed>& Claims() {
+    static std::map<wxString, Claimed> claims;
     return claims;
 }
 
@@ -37,7 +46,7 @@ std::function<void()>& RaceHook() {
 }
 
 wxString LogPath(const stkParameters& parameters) {
-    return parameters.GetRunOutputDir() + stkRunFolder::GetLogFileName(parameters.chunksNb, parameters.chunk);
+    return parameters.GetRunOutputDir() + stkLogFile::GetFileName(parameters.chunksNb, parameters.chunk);
 }
 
 // The name under which an earlier run's log is kept: "<log name>_<its time>.log".
@@ -98,7 +107,7 @@ enum class stkEntryRole {
 
 stkEntryRole GetEntryRole(const stkParameters& parameters, const wxString& name) {
     const bool chunked = parameters.chunksNb > 1;
-    const wxString logName = stkRunFolder::GetLogFileName(parameters.chunksNb, parameters.chunk);
+    const wxString logName = stkLogFile::GetFileName(parameters.chunksNb, parameters.chunk);
     const wxString parameterName = stkRunFolder::GetParameterFileName(parameters.chunksNb, parameters.chunk);
     if (name == logName) return stkEntryRole::Log;
     const stkOutputFileKind kind = ClassifyOutputFile(wxFileName(parameters.GetOutputBasePath()).GetFullName(), name);
@@ -106,7 +115,7 @@ stkEntryRole GetEntryRole(const stkParameters& parameters, const wxString& name)
     if (kind == stkOutputFileKind::Temporary || name.StartsWith(parameterName)) return stkEntryRole::Leftover;
     if (chunked) {
         const wxString onePieceParameters = stkRunFolder::GetParameterFileName(1, 1);
-        if (name == stkRunFolder::GetLogFileName(1, 1) || name.StartsWith(onePieceParameters) ||
+        if (name == stkLogFile::GetFileName(1, 1) || name.StartsWith(onePieceParameters) ||
             ClassifyOutputFile(parameters.runName, name) != stkOutputFileKind::None) {
             return stkEntryRole::OnePieceRun;
         }
@@ -263,9 +272,9 @@ bool IsFolderToExamine(const wxString& runDir) {
 }
 
 // Takes over the folder of an earlier attempt, under the claim (`handle`, which may move to a new
-// log): the earlier log is kept under its time, what the attempt left is deleted. Logs why not and
+// log): the earlier log is kept under its time (noted in `claimed`), what the attempt left is deleted. Logs why not and
 // gives the claim up on failure.
-bool TakeOver(const stkParameters& parameters, const FolderContent& content, int& handle) {
+bool TakeOver(const stkParameters& parameters, const FolderContent& content, int& handle, Claimed& claimed) {
     const wxString runDir = parameters.GetRunOutputDir();
     const wxString logPath = LogPath(parameters);
     if (GetLockedFileSize(handle) > 0) {
@@ -284,6 +293,8 @@ bool TakeOver(const stkParameters& parameters, const FolderContent& content, int
             ReportLockFailure(busy, runDir, logPath);
             return false;
         }
+        claimed.madeLog = true;
+        claimed.keptLog = kept;
     }
     if (content.partialResults > 0) {
         wxLogWarning(_("The run folder %s holds %d final files of a run that did not complete (its log does not say "
@@ -321,6 +332,9 @@ bool stkRunFolder::Claim(const stkParameters& parameters) {
     if (!created && (!IsFolderToExamine(runDir) || !Examine(parameters, content))) return false;
 
     const wxString logPath = LogPath(parameters);
+    Claimed claimed;
+    claimed.madeFolder = created;
+    claimed.madeLog = !PathExists(logPath);
     bool busy = false;
     int handle = LockFile(logPath, false, busy);
     if (handle < 0) {
@@ -334,32 +348,49 @@ bool stkRunFolder::Claim(const stkParameters& parameters) {
             UnlockFile(handle);
             return false;
         }
-        if (!TakeOver(parameters, content, handle)) return false;
+        if (!TakeOver(parameters, content, handle, claimed)) return false;
     }
 
+    claimed.handle = handle;
     std::lock_guard<std::mutex> guard(ClaimsLock());
-    std::map<wxString, int>::iterator previous = Claims().find(logPath);
-    if (previous != Claims().end()) UnlockFile(previous->second);
-    Claims()[logPath] = handle;
+    std::map<wxString, Claimed>::iterator previous = Claims().find(logPath);
+    if (previous != Claims().end()) UnlockFile(previous->second.handle);
+    Claims()[logPath] = claimed;
     return true;
 }
 
 void stkRunFolder::Release(const stkParameters& parameters) {
     std::lock_guard<std::mutex> guard(ClaimsLock());
-    std::map<wxString, int>::iterator claim = Claims().find(LogPath(parameters));
+    std::map<wxString, Claimed>::iterator claim = Claims().find(LogPath(parameters));
     if (claim == Claims().end()) return;
-    UnlockFile(claim->second);
+    UnlockFile(claim->second.handle);
     Claims().erase(claim);
+}
+
+void stkRunFolder::Abandon(const stkParameters& parameters) {
+    const wxString logPath = LogPath(parameters);
+    std::lock_guard<std::mutex> guard(ClaimsLock());
+    std::map<wxString, Claimed>::iterator claim = Claims().find(logPath);
+    if (claim == Claims().end()) return;
+    const Claimed claimed = claim->second;
+    Claims().erase(claim);
+    // Still under the lock: no run of that name can take the folder meanwhile. A log that holds
+    // something was written by a run after all, and stays.
+    if (claimed.madeLog && GetLockedFileSize(claimed.handle) == 0) {
+        wxLogNull quiet;
+        wxRemoveFile(logPath);
+        if (!claimed.keptLog.empty()) wxRename(claimed.keptLog, logPath);
+    }
+    UnlockFile(claimed.handle);
+    if (claimed.madeFolder) {
+        wxLogNull quiet;
+        wxFileName::Rmdir(parameters.GetRunOutputDir());
+    }
 }
 
 bool stkRunFolder::IsClaimed(const stkParameters& parameters) {
     std::lock_guard<std::mutex> guard(ClaimsLock());
     return Claims().count(LogPath(parameters)) > 0;
-}
-
-wxString stkRunFolder::GetLogFileName(int chunksNb, int chunk) {
-    if (chunksNb > 1) return wxString::Format("Stavik-chunk-%d.log", chunk);
-    return "Stavik.log";
 }
 
 wxString stkRunFolder::GetParameterFileName(int chunksNb, int chunk) {

@@ -61,6 +61,10 @@ struct stkOutputTypeInfo {
     const char* bandDescription;
     const char* unit;
     bool OutputParameters::*selected;
+    // Its check box in the main window: the place in the grid of three columns, filled row by row
+    // (-1: on a line of its own under the grid), and whether the box starts checked.
+    int windowSlot;
+    bool windowChecked;
 };
 
 // The seven output types, in OutputType order.

@@ -9,7 +9,7 @@ class stkParameters;
 
 // The run folder of a run and the files a run keeps there besides its outputs.
 //
-// A run claims its folder when its parameter set passes its checks, and holds the claim until it
+// A run claims its folder once its parameter set has passed its checks, and holds the claim until it
 // ends: two runs never write into one folder at once. A run that is not split into chunks makes
 // its folder exclusively; a folder of that name that exists already is taken over only when it
 // holds nothing but what a run that did not complete leaves behind (its log, its parameter file,
@@ -31,17 +31,20 @@ class stkRunFolder {
   public:
     // Claims the run folder of the parameter set, creating it (with its parents) when missing.
     // Logs why and returns false when the folder cannot be made or is refused ("The path %s
-    // already exists"). Any thread; the window and the batch run call it through
-    // stkParameters::IsOk.
+    // already exists"). Any thread; the window and the batch run call it through the door into a
+    // run (AdmitRun, run/stkRunAdmission.h).
     static bool Claim(const stkParameters& parameters);
-    // Gives the claim up (the folder and its files stay). Called when the run ends, or when a
-    // checked run is dropped before it starts. Nothing happens when the run holds no claim.
+    // Gives the claim up (the folder and its files stay). Called when the run ends. Nothing
+    // happens when the run holds no claim.
     static void Release(const stkParameters& parameters);
+    // Gives up the claim of a run that never started, and takes back what the claim made: the
+    // run's empty log, the earlier run's log under its own name again, and the run folder when
+    // the claim made it and nothing else is in it. (What the claim deleted of an earlier run that
+    // did not complete stays deleted.) Nothing happens when the run holds no claim.
+    static void Abandon(const stkParameters& parameters);
     // True while this process holds the claim of the parameter set's run.
     static bool IsClaimed(const stkParameters& parameters);
 
-    // "Stavik.log", or "Stavik-chunk-%d.log" when the run is split into chunks.
-    static wxString GetLogFileName(int chunksNb, int chunk);
     // "Stavik parameters.ini", or "Stavik parameters-chunk-%d.ini" when the run is split into
     // chunks: every chunk that wrote into the folder keeps its own.
     static wxString GetParameterFileName(int chunksNb, int chunk);

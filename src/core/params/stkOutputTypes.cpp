@@ -1,4 +1,4 @@
-#include "base/stkOutputTypes.h"
+#include "params/stkOutputTypes.h"
 
 #include <wx/intl.h>
 
@@ -10,25 +10,25 @@ namespace {
 constexpr stkOutputTypeInfo kOutputTypes[kOutputTypesNb] = {
     {SusceptibilityMax, "_susceptibility_max", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 1,
      "/Output/susceptibilityMax", true, wxTRANSLATE("Susceptibility maximum"),
-     "Susceptibility, maximum over the propagations", "", &OutputParameters::susceptibilityMax},
+     "Susceptibility, maximum over the propagations", "", &OutputParameters::susceptibilityMax, 0, true},
     {SusceptibilitySum, "_susceptibility_sum", ".tif", RasterFloat64, stkOutputMerge::Sum, true, 2,
      "/Output/susceptibilitySum", false, wxTRANSLATE("Susceptibility sum"),
-     "Susceptibility, sum over the propagations", "", &OutputParameters::susceptibilitySum},
+     "Susceptibility, sum over the propagations", "", &OutputParameters::susceptibilitySum, 3, false},
     {ExtentMax, "_extent_tot", ".tif", RasterByte, stkOutputMerge::Maximum, false, 3,
      "/Output/extentMax", true, wxTRANSLATE("Total extent"),
-     "Total extent: 1 where a propagation reached the cell", "", &OutputParameters::extentMax},
+     "Total extent: 1 where a propagation reached the cell", "", &OutputParameters::extentMax, 1, false},
     {ExtentSum, "_nb_propagations", ".tif", RasterUInt32, stkOutputMerge::Sum, false, 4,
      "/Output/extentSum", false, wxTRANSLATE("Number of propagations"),
-     "Number of propagations that reached the cell", "count", &OutputParameters::extentSum},
+     "Number of propagations that reached the cell", "count", &OutputParameters::extentSum, 4, false},
     {Velocity, "_velocity", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 5,
      "/Output/velocity", false, wxTRANSLATE("Velocity"),
-     "Velocity, maximum over the propagations", "m/s", &OutputParameters::velocity},
+     "Velocity, maximum over the propagations", "m/s", &OutputParameters::velocity, 2, false},
     {Energy, "_energy", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 6,
      "/Output/energy", false, wxTRANSLATE("Energy"),
-     "Kinetic energy per unit mass, maximum over the propagations", "J/kg", &OutputParameters::energy},
+     "Kinetic energy per unit mass, maximum over the propagations", "J/kg", &OutputParameters::energy, 5, false},
     {ExtentPolygons, "_all_extents", ".shp", -1, stkOutputMerge::Features, false, 7,
      "/Output/polygonsEachPropagation", false, wxTRANSLATE("Propagation polygons (large output files)"),
-     "Extent of each propagation", "", &OutputParameters::polygonsEachPropagation},
+     "Extent of each propagation", "", &OutputParameters::polygonsEachPropagation, -1, false},
 };
 // clang-format on
 

@@ -1,4 +1,4 @@
-#include "base/stkEvents.h"
+#include "stkEvents.h"
 
 wxDEFINE_EVENT(stkEVT_RUN_PROGRESS, wxThreadEvent);
 wxDEFINE_EVENT(stkEVT_RUN_FINISHED, wxThreadEvent);
