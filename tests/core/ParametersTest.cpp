@@ -11,35 +11,11 @@
 #include "params/stkOptionChecks.h"
 #include "params/stkParameters.h"
 
+using stktest::ValidRecord;
+
 namespace {
 
 const wxString kSep = wxString(wxFileName::GetPathSeparators()[0]);
-
-// A record that passes every check, over real files in a temporary folder.
-stkParameters ValidRecord(const stktest::TempDir& dir) {
-    stktest::WriteFileBytes(dir.File("dem.tif"), "dem");
-    stktest::WriteFileBytes(dir.File("sources.tif"), "sources");
-    stktest::WriteFileBytes(dir.File("angles.tif"), "angles");
-    stkParameters p;
-    p.demPath = dir.File("dem.tif");
-    p.sourcesPath = dir.File("sources.tif");
-    p.SetOutputDir(dir.File("out"));
-    p.runName = "run";
-    p.outputParameters.susceptibilityMax = true;
-    p.spreadingParameters.algorithm = "holmgren";
-    p.persistenceParameters.algorithm = "weights";
-    p.frictionParameters.algorithm = "reach-angle";
-    p.frictionParameters.reachAngle = 20;
-    p.spreadingParameters.holmgrenExponent = 4;
-    p.persistenceParameters.weightsOption = "default";
-    // The options of the other models, in their ranges, for the cases that choose them.
-    p.spreadingParameters.gammaExponent = 2;
-    p.frictionParameters.perlaMu = 0.2;
-    p.frictionParameters.perlaMd = 100;
-    p.persistenceParameters.memoryLength = 5;
-    p.persistenceParameters.memoryOpening = 120;
-    return p;
-}
 
 }  // namespace
 

@@ -23,25 +23,7 @@ namespace {
 
 const wxString kSep = wxString(wxFileName::GetPathSeparators()[0]);
 
-// A record that passes every check, over files that are not rasters (their coordinate systems
-// are left to the run's own checks).
-stkParameters ValidRecord(const TempDir& dir) {
-    stktest::WriteFileBytes(dir.File("dem.tif"), "dem");
-    stktest::WriteFileBytes(dir.File("sources.tif"), "sources");
-    stkParameters p;
-    p.demPath = dir.File("dem.tif");
-    p.sourcesPath = dir.File("sources.tif");
-    p.SetOutputDir(dir.File("out"));
-    p.runName = "run";
-    p.outputParameters.susceptibilityMax = true;
-    p.spreadingParameters.algorithm = "holmgren";
-    p.spreadingParameters.holmgrenExponent = 4;
-    p.persistenceParameters.algorithm = "weights";
-    p.persistenceParameters.weightsOption = "default";
-    p.frictionParameters.algorithm = "reach-angle";
-    p.frictionParameters.reachAngle = 20;
-    return p;
-}
+using stktest::ValidRecord;
 
 // Gives up the claims a test took, whatever way it ends.
 struct Admitted {

@@ -11,6 +11,8 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include "params/stkParameters.h"
+
 namespace stktest {
 
 LogCapture::LogCapture()
@@ -148,6 +150,30 @@ bool WriteFileBytes(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
     return static_cast<bool>(out);
+}
+
+stkParameters ValidRecord(const TempDir& dir) {
+    WriteFileBytes(dir.File("dem.tif"), "dem");
+    WriteFileBytes(dir.File("sources.tif"), "sources");
+    WriteFileBytes(dir.File("angles.tif"), "angles");
+    stkParameters p;
+    p.demPath = dir.File("dem.tif");
+    p.sourcesPath = dir.File("sources.tif");
+    p.SetOutputDir(dir.File("out"));
+    p.runName = "run";
+    p.outputParameters.susceptibilityMax = true;
+    p.spreadingParameters.algorithm = "holmgren";
+    p.spreadingParameters.holmgrenExponent = 4;
+    p.persistenceParameters.algorithm = "weights";
+    p.persistenceParameters.weightsOption = "default";
+    p.frictionParameters.algorithm = "reach-angle";
+    p.frictionParameters.reachAngle = 20;
+    p.spreadingParameters.gammaExponent = 2;
+    p.frictionParameters.perlaMu = 0.2;
+    p.frictionParameters.perlaMd = 100;
+    p.persistenceParameters.memoryLength = 5;
+    p.persistenceParameters.memoryOpening = 120;
+    return p;
 }
 
 }  // namespace stktest

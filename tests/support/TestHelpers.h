@@ -9,6 +9,8 @@
 
 #include "base/stkTypes.h"
 
+class stkParameters;
+
 namespace stktest {
 
 // Collects every log record while it is the active log target, and puts the previous target back
@@ -85,6 +87,12 @@ RasterMatrix Rows(const std::vector<std::vector<double>>& rows);
 // Whole file content, for byte-for-byte comparisons.
 std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& content);
+
+// A parameter set that passes every check: its DEM, sources and reach-angle files in `dir` (files
+// only: the checks look at their being there, not at their content), Holmgren with weights and a
+// reach angle, and the options of the other models within their ranges for the cases that choose
+// them.
+stkParameters ValidRecord(const TempDir& dir);
 
 }  // namespace stktest
 

@@ -211,6 +211,10 @@ class ScreenshotApp : public stavikApp {
             // Closing the window while the first run goes on: the window waits for it and says so.
             main->Close(true);
             if (stkDialogClosing* closing = main->GetDialogClosing()) {
+                // The dialog is drawn only once the display has mapped it: photographed before, it
+                // has no picture yet.
+                for (int i = 0; i < 3000 && !closing->IsShownOnScreen(); ++i) stktest::ProcessEvents(20);
+                stktest::ProcessEvents(300);
                 Save(closing, "closing-while-running");
                 main->CloseCancellingRun();
             }
