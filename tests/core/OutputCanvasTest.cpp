@@ -14,8 +14,6 @@
 #include "engine/stkPropagation.h"
 #include "run/stkOutputCanvas.h"
 
-using stktest::MemoryDem;
-
 namespace {
 
 const int kBlock = stkOutputCanvas::kBlockSize;
@@ -47,29 +45,7 @@ struct MemorySpill {
     }
 };
 
-// Propagations whose records borrow one small flat tile; only the records' tile positions and
-// their stored cells matter.
-class OutputCanvas : public testing::Test {
-  protected:
-    OutputCanvas() : dem(1.0), tile(&dem) { tile.SetData(RasterMatrix::Zero(6, 6)); }
-
-    // A propagation with one stored cell at local (row, col) of a record of tile (x, y).
-    const stkPropagation& Stored(int x, int y, int row, int col, double proportion, double energy = 0.0) {
-        propagations.push_back(std::make_unique<stkPropagation>(nullptr));
-        stkPropagation* propagation = propagations.back().get();
-        propagation->AddTile(x, y, &tile, nullptr);
-        stkCellFlow* cell = new stkCellFlow(propagation, nullptr);
-        cell->SetPosition(0, row, col);
-        cell->proportion = proportion;
-        cell->energy = energy;
-        propagation->StoreCell(cell);
-        return *propagation;
-    }
-
-    MemoryDem dem;
-    stkTileDem tile;
-    std::vector<std::unique_ptr<stkPropagation>> propagations;
-};
+class OutputCanvas : public testing::Test, protected stktest::StoredPropagations {};
 
 }  // namespace
 

@@ -39,6 +39,12 @@ class stkDataInterfaceRasterGdal : public stkDataInterfaceRaster {
     // sparse as the options say; the copy's progress goes to the options' progress.
     bool CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,
                          const stkRasterOutputOptions& options) override;
+    // The same file written from blocks in memory: created with the copy's options (the blocks
+    // compressed on several threads), given like's georeferencing, metadata, band description,
+    // unit and nodata, and the blocks written in the file's order, each as it stands; the blocks
+    // of zeros are left to the file (sparse, or filled when it is closed).
+    bool WriteFinalRaster(const wxString& path, stkDataInterfaceRaster* like, const BlockSource& blocks,
+                          const stkRasterOutputOptions& options) override;
 
     bool LoadData(RasterMatrix& data, int xOff, int yOff, int xSize, int ySize) override;
     bool SaveData(const RasterMatrix& data, int xOff, int yOff) override;

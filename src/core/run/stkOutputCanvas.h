@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/stkTypes.h"
+#include "data/stkRasterOutputOptions.h"
 
 class stkPropagation;
 
@@ -23,7 +24,7 @@ class stkPropagation;
 // One thread at a time: the run's aggregation, then the final export.
 class stkOutputCanvas {
   public:
-    static constexpr int kBlockSize = 256;
+    static constexpr int kBlockSize = kResultBlockSize;
     // Writes, or reads back, the cells of a block clipped to the DEM: a matrix of rows by columns
     // whose top-left cell is DEM cell (row, col). False on failure (logged).
     typedef std::function<bool(int row, int col, const RasterMatrix& cells)> SaveBlock;
@@ -49,6 +50,7 @@ class stkOutputCanvas {
     // (at the DEM's right and bottom edges only the cells on the DEM are used); null for a block
     // that nothing reached (all zeros).
     const void* GetBlock(int bx, int by) const { return m_blocks[static_cast<size_t>(by) * m_blocksX + bx].get(); }
+    int GetType() const { return m_type; }
     int GetCellType() const { return m_cellType; }
     // The bytes of a cell of a RasterDataType.
     static size_t CellBytes(int cellType);

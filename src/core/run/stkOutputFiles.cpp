@@ -84,7 +84,9 @@ void ZeroWhereNodata(RasterMatrix& cells) {
 
 }  // namespace
 
-stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {}
+stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {
+    for (std::atomic<bool>& aside : m_writtenAside) aside.store(false);
+}
 
 stkOutputFiles::~stkOutputFiles() {
     DeleteResults();
@@ -131,15 +133,21 @@ bool stkOutputFiles::AddToOutputs(const std::vector<stkPropagation*>& propagatio
 bool stkOutputFiles::FlushOutputs() {
     bool ok = true;
     for (std::unique_ptr<stkOutputCanvas>& canvas : m_canvases) {
-        if (canvas && !canvas->Flush()) ok = false;
+        if (canvas && !CanvasHoldsAll(canvas->GetType()) && !canvas->Flush()) ok = false;
     }
     return ok;
+}
+
+bool stkOutputFiles::CanvasHoldsAll(int type) const {
+    return static_cast<size_t>(type) < m_canvases.size() && m_canvases[type] && !m_canvases[type]->HasSpilled() &&
+           !m_writtenAside[type].load();
 }
 
 bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs,
                                             const stkRasterOutputOptions& options,
                                             const std::vector<std::pair<wxString, wxString>>& metadata) {
     DeleteResults();
+    for (std::atomic<bool>& aside : m_writtenAside) aside.store(false);
     m_options = options;
     m_basePath = basePath;
     m_results.assign(kOutputTypesNb, nullptr);
@@ -205,6 +213,7 @@ bool stkOutputFiles::WriteOutputTile(int type, int tileX, int tileY, const Raste
 
     const bool byMaximum = FindOutputType(type)->merge == stkOutputMerge::Maximum;
     const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
+    m_writtenAside[type].store(true);
     std::lock_guard<std::mutex> lock(m_outputLocks[type]);
     return byMaximum ? result->CombineDataMax(data, origin.first, origin.second)
                      : result->CombineDataSum(data, origin.first, origin.second);
@@ -229,6 +238,7 @@ bool stkOutputFiles::SaveOutputTile(int type, int tileX, int tileY, const Raster
     stkResultRaster* result = IsRasterOutput(type) ? static_cast<stkResultRaster*>(GetResult(type)) : nullptr;
     if (!result) return false;
     const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
+    m_writtenAside[type].store(true);
     std::lock_guard<std::mutex> lock(m_outputLocks[type]);
     return result->SaveData(data, origin.first, origin.second);
 }
@@ -309,13 +319,26 @@ stkOutputFiles::FinalExport stkOutputFiles::CopyFinalRasters(const wxString& bas
         const stkOutputTypeInfo& output = *FindOutputType(type);
         TellWriting(progress, basePath, output);
         stkResultRaster copy(FinalCopyOutputPath(basePath, output), output.cellType);
-        if (!copy.CopyFinalRaster(temporary, options)) return Failed;
+        if (!WriteFinalFile(type, temporary, copy, options)) return Failed;
         // Its blocks leave GDAL's cache: the copies never hold more than the temporary rasters did.
         temporary->Close();
         renames.emplace_back(FinalCopyOutputPath(basePath, output), FinalOutputPath(basePath, output));
         temporaries.push_back(temporary);
     }
     return Written;
+}
+
+bool stkOutputFiles::WriteFinalFile(int type, stkResultRaster* temporary, stkResultRaster& final,
+                                    const stkRasterOutputOptions& options) {
+    if (!CanvasHoldsAll(type)) return final.CopyFinalRaster(temporary, options);
+    // The whole output is in memory: its blocks go straight into the final file, and the
+    // temporary raster, which holds none of them, is neither written nor read.
+    const stkOutputCanvas& cells = *m_canvases[type];
+    const bool written =
+        final.WriteFinalRaster(temporary, [&cells](int bx, int by) { return cells.GetBlock(bx, by); }, options);
+    // Its memory goes before the next output's file is written.
+    m_canvases[type].reset();
+    return written;
 }
 
 stkOutputFiles::FinalExport stkOutputFiles::ClosePolygonFile(const wxString& basePath, const OutputParameters& outputs,

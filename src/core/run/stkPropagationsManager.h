@@ -100,13 +100,15 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     void SetWorkerFailed() { m_workerFailed.store(true); }
     bool HasWorkerFailed() const { return m_workerFailed.load(); }
     // Waits until the aggregation thread has added every finished propagation to the outputs and
-    // ends it, adds those that came later, then writes what the outputs hold in memory into the
-    // temporary results. Warns "No result to export." only when the run has exported nothing at
-    // all. Run thread, no worker running.
+    // ends it, adds those that came later, then writes the outputs that spilled beyond their memory
+    // into their temporary results; the others stay in memory for the final files. Warns "No
+    // result to export." only when the run has exported nothing at all. Run thread, no worker
+    // running.
     void ExportResults();
-    // Writes the final files from the outputs (after what ExportResults does, when it was not done). A cancel raised before the first final
-    // file takes its name is honoured: none does, WasCancelled tells, and the result is true.
-    // False when a copy or a rename failed.
+    // Writes the final files from the outputs (after what ExportResults does, when it was not
+    // done): straight from memory, or as copies of the temporary results that hold them. A cancel
+    // raised before the first final file takes its name is honoured: none does, WasCancelled
+    // tells, and the result is true. False when a write or a rename failed.
     bool FinalizeOutputs();
     // The height of each tile row and the width of each tile column spanned by the finished
     // propagations, in increasing order.
