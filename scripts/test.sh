@@ -19,8 +19,8 @@ if [ "${STK_SKIP_SANITIZERS:-0}" != "1" ]; then
   # Built without the window library, as on a compute node: the core, its tests and a headless
   # stavik that runs batches (its tests run with no display).
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTK_SANITIZE=address -DSTK_BUILD_GUI=OFF
-  cmake --build build-asan -j "$jobs" --target stk_core_tests stk_core_thread_tests stk_app_tests stk_update_tests stavik \
-    stk_fault_shim
+  cmake --build build-asan -j "$jobs" --target stk_core_tests stk_core_thread_tests stk_app_tests stk_update_tests \
+    stk_catalogue_extension_tests stavik stk_fault_shim
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -L core
   # The process-wide singletons of a batch run live until the process ends.

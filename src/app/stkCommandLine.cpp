@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,76 +23,149 @@
 
 namespace {
 
-// The usage names the models from their one list. Defined before the table, which points into
-// them: within one file, static objects are built in the order they are written.
-const std::string kSpreadingHelp = "Spreading algorithm: " + ListModelWords<stkSpreadingModel>().ToStdString();
-const std::string kFrictionHelp = "Friction algorithm: " + ListModelWords<stkFrictionModel>().ToStdString();
-const std::string kPersistenceHelp = "Persistence algorithm: " + ListModelWords<stkPersistenceModel>().ToStdString();
-const std::string kWeightsHelp =
-    "Persistence - weights options: " + ListModelWords<stkPersistenceWeightsOption>().ToStdString();
+// A row of the option table that the model catalogue and the output table do not give.
+struct FixedRow {
+    wxCmdLineEntryType type;
+    const char* shortName;
+    const char* longName;
+    const char* description;  // null: generated (--output, from the output table)
+    int flags;
+    bool describesRun;  // any option of a run asks for a run without the window
+};
 
-}  // namespace
-
-const wxCmdLineEntryDesc stavikCmdLineDesc[] = {
-    {wxCMD_LINE_SWITCH, "v", "version", "Show version number and quit", wxCMD_LINE_VAL_NONE, 0},
+// Before the models.
+const FixedRow kHeadRows[] = {
+    {wxCMD_LINE_SWITCH, "v", "version", "Show version number and quit", 0, false},
     {wxCMD_LINE_OPTION, nullptr, "parameters",
      "Parameter file of a run (the one a run writes, or one saved from the window); the options given "
      "beside it override its values",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "run-name", "Name of the run", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "dem", "Path to the DEM file", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "sources", "Path to the sources file", wxCMD_LINE_VAL_STRING, 0},
+     0, true},
+    {wxCMD_LINE_OPTION, nullptr, "run-name", "Name of the run", 0, true},
+    {wxCMD_LINE_OPTION, nullptr, "dem", "Path to the DEM file", 0, true},
+    {wxCMD_LINE_OPTION, nullptr, "sources", "Path to the sources file", 0, true},
     {wxCMD_LINE_OPTION, nullptr, "sources-val",
-     "Value to consider as source with condition (eq/gt/ge/lt/le) (ex: gt2 - default: gt0)", wxCMD_LINE_VAL_STRING, 0},
+     "Value to consider as source with condition (eq/gt/ge/lt/le) (ex: gt2 - default: gt0)", 0, true},
     {wxCMD_LINE_SWITCH, nullptr, "use-source-value",
-     "Use the values of the source raster as source susceptibility (instead of 1)", wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, nullptr, "spreading-algo", kSpreadingHelp.c_str(), wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "holmgren-x", "Spreading - Holmgren's exponent (>=1)", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "holmgren-dh", "Spreading - Holmgren's modified dh (>=0)", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "gamma-x", "Spreading - Gamma's exponent (>=1)", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "gamma-threshold", "Spreading - Gamma's threshold in degrees (>=0)",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "friction-algo", kFrictionHelp.c_str(), wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "reach-angle", "Friction - reach angle value", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "reach-angles", "Friction - Path to the variable reach angles file",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "perla-mu", "Friction - Perla's mu parameter", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "perla-md", "Friction - Perla's mass to drag ratio parameter", wxCMD_LINE_VAL_STRING,
-     0},
-    {wxCMD_LINE_OPTION, nullptr, "max-velocity", "Friction - maximum velocity", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "persistence-algo", kPersistenceHelp.c_str(), wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "weights", kWeightsHelp.c_str(), wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "memory-length", "Persistence - memory length value (>1)", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "memory-opening", "Persistence - memory opening value (>90 & <315)",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "output-path", "Path to save the output from Stavik (no ending backslash)",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "output",
-     "Output(s): susceptibility [1] max, [2] sum; [3] extent tot; [4] nb propagations; [5] velocity; [6] energy",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "threads-nb", "Number of threads to use (4 is recommended)", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "log-level", "Set a log level [1] errors, [2] default, [3] verbose",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_SWITCH, "q", "quiet", "Show errors only on the console (the run log keeps every message)",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, nullptr, "chunks-nb", "Split the job into a certain number of chunks (ex: 10)",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "chunk", "Chunk number to process (1-based; <=chunks-nb)", wxCMD_LINE_VAL_STRING, 0},
+     "Use the values of the source raster as source susceptibility (instead of 1)", 0, true},
+};
+
+// After the models.
+const FixedRow kTailRows[] = {
+    {wxCMD_LINE_OPTION, nullptr, "output-path", "Path to save the output from Stavik (no ending backslash)", 0, true},
+    {wxCMD_LINE_OPTION, nullptr, "output", nullptr, 0, true},
+    {wxCMD_LINE_OPTION, nullptr, "threads-nb", "Number of threads to use (4 is recommended)", 0, true},
+    {wxCMD_LINE_OPTION, nullptr, "log-level", "Set a log level [1] errors, [2] default, [3] verbose", 0, true},
+    {wxCMD_LINE_SWITCH, "q", "quiet", "Show errors only on the console (the run log keeps every message)", 0, false},
+    {wxCMD_LINE_OPTION, nullptr, "chunks-nb", "Split the job into a certain number of chunks (ex: 10)", 0, true},
+    {wxCMD_LINE_OPTION, nullptr, "chunk", "Chunk number to process (1-based; <=chunks-nb)", 0, true},
     {wxCMD_LINE_OPTION, nullptr, "precision",
      "Susceptibility below which a share stops spreading (1e-10 to 0.01; default: the parameter file's, else the "
      "preference, else 0.0003)",
-     wxCMD_LINE_VAL_STRING, 0},
+     0, true},
     {wxCMD_LINE_SWITCH, nullptr, "avoid-straight-patterns",
      "Avoid straight patterns when pruned shares are given away (--avoid-straight-patterns- does not)",
-     wxCMD_LINE_VAL_NONE, wxCMD_LINE_SWITCH_NEGATABLE},
+     wxCMD_LINE_SWITCH_NEGATABLE, true},
     {wxCMD_LINE_SWITCH, nullptr, "enable-nodata",
-     "Enable the definition of 0 as nodata in the output (--enable-nodata- disables it)", wxCMD_LINE_VAL_NONE,
-     wxCMD_LINE_SWITCH_NEGATABLE},
+     "Enable the definition of 0 as nodata in the output (--enable-nodata- disables it)",
+     wxCMD_LINE_SWITCH_NEGATABLE, true},
     {wxCMD_LINE_SWITCH, nullptr, "disable-sparse",
-     "Disable sparse geotiff as output for compatibility with non-GDAL tools", wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_SWITCH, nullptr, "disable-compress", "Disable the compression of the output to save time",
-     wxCMD_LINE_VAL_NONE, 0},
-    wxCMD_LINE_DESC_END};
+     "Disable sparse geotiff as output for compatibility with non-GDAL tools", 0, true},
+    {wxCMD_LINE_SWITCH, nullptr, "disable-compress", "Disable the compression of the output to save time", 0, true},
+};
+
+// "Spreading - Holmgren's exponent (1 to 100)", "Persistence - weights options: default, gamma,
+// cosine, null".
+wxString DescribeOptionInUsage(const stkModelOption& option) {
+    switch (option.kind) {
+        case stkOptionKind::Number:
+        case stkOptionKind::WholeNumber:
+            return wxString::Format("%s (%s)", option.commandLineText, DescribeRangeWithUnit(option));
+        case stkOptionKind::Word: {
+            wxString words;
+            for (size_t i = 0; i < option.wordsNb; ++i) words += (i > 0 ? ", " : "") + wxString(option.words[i]);
+            return wxString::Format("%s: %s", option.commandLineText, words);
+        }
+        case stkOptionKind::Path:
+        default:
+            return option.commandLineText;
+    }
+}
+
+// "Output(s): [1] maximum susceptibility; [2] summed susceptibility; ...".
+wxString DescribeOutputsInUsage() {
+    wxString text = "Output(s):";
+    for (size_t i = 0; i < kOutputTypesNb; ++i) {
+        const stkOutputTypeInfo& output = GetOutputTypes()[i];
+        text += wxString::Format("%s [%d] %s", i > 0 ? ";" : "", output.commandLineNumber, output.helpText);
+    }
+    return text;
+}
+
+// The option table, built on first use: the fixed head, per kind of model its algorithm and the
+// options of its models (the options every model of the kind shares last), then the fixed tail.
+class CommandLineTable {
+  public:
+    CommandLineTable() {
+        for (const FixedRow& row : kHeadRows) AddFixed(row);
+        for (stkModelKind kind : GetModelKinds()) AddKind(kind);
+        for (const FixedRow& row : kTailRows) AddFixed(row);
+        m_rows.push_back(wxCMD_LINE_DESC_END);
+    }
+
+    const wxCmdLineEntryDesc* GetRows() const { return m_rows.data(); }
+    const std::vector<const char*>& GetRunOptions() const { return m_runOptions; }
+
+  private:
+    const char* Keep(const wxString& text) {
+        m_texts.push_back(text.ToStdString());
+        return m_texts.back().c_str();
+    }
+
+    void Add(wxCmdLineEntryType type, const char* shortName, const char* longName, const char* description,
+             int flags, bool describesRun) {
+        const wxCmdLineParamType value = type == wxCMD_LINE_OPTION ? wxCMD_LINE_VAL_STRING : wxCMD_LINE_VAL_NONE;
+        m_rows.push_back({type, shortName, longName, description, value, flags});
+        if (describesRun) m_runOptions.push_back(longName);
+    }
+
+    void AddFixed(const FixedRow& row) {
+        const char* description = row.description ? row.description : Keep(DescribeOutputsInUsage());
+        Add(row.type, row.shortName, row.longName, description, row.flags, row.describesRun);
+    }
+
+    void AddKind(stkModelKind kind) {
+        const stkModelKindInfo& info = GetModelKind(kind);
+        Add(wxCMD_LINE_OPTION, nullptr, info.commandLineName,
+            Keep(info.commandLineText + ListModelWords(kind)), 0, true);
+        std::vector<stkOptionId> options;
+        for (const stkModelInfo* model : GetModels(kind)) {
+            options.insert(options.end(), model->options, model->options + model->optionsNb);
+        }
+        options.insert(options.end(), info.commonOptions, info.commonOptions + info.commonOptionsNb);
+        std::vector<stkOptionId> added;
+        for (stkOptionId id : options) {
+            if (std::find(added.begin(), added.end(), id) != added.end()) continue;
+            added.push_back(id);
+            const stkModelOption& option = GetOption(id);
+            Add(wxCMD_LINE_OPTION, nullptr, option.commandLineName, Keep(DescribeOptionInUsage(option)), 0, true);
+        }
+    }
+
+    std::deque<std::string> m_texts;  // the generated descriptions the rows point to
+    std::vector<wxCmdLineEntryDesc> m_rows;
+    std::vector<const char*> m_runOptions;
+};
+
+const CommandLineTable& GetTable() {
+    static const CommandLineTable table;
+    return table;
+}
+
+}  // namespace
+
+const wxCmdLineEntryDesc* GetCommandLineDesc() {
+    return GetTable().GetRows();
+}
 
 // "STAVIK" in underscores, bars and slashes, between two rules as wide as the drawing.
 const wxString stavikLogo =
@@ -103,16 +178,6 @@ const wxString stavikLogo =
     "\n\n";
 
 namespace {
-
-// Options that describe a run; any of them on the command line asks for a run without the window.
-const char* const kRunOptions[] = {
-    "run-name",     "dem",         "sources",    "sources-val",      "use-source-value", "spreading-algo",
-    "holmgren-x",   "holmgren-dh", "gamma-x",    "gamma-threshold",  "friction-algo",    "reach-angle",
-    "reach-angles", "perla-mu",    "perla-md",   "max-velocity",     "persistence-algo", "weights",
-    "memory-length", "memory-opening", "output-path", "output",      "threads-nb",       "log-level",
-    "chunks-nb",    "chunk",       "enable-nodata", "disable-sparse", "disable-compress", "parameters",
-    "precision",    "avoid-straight-patterns",
-};
 
 bool ReadNumber(const wxCmdLineParser& parser, const char* name, double& value) {
     wxString text;
@@ -172,6 +237,26 @@ void ReadText(const wxCmdLineParser& parser, const char* name, wxString& value) 
     if (parser.Found(name, &text)) value = text;
 }
 
+// The options of every model, as the catalogue types them; a word or a path is taken as it is.
+bool ReadModelOptions(const wxCmdLineParser& parser, stkParameters& p) {
+    bool ok = true;
+    for (const stkModelOption* option : GetOptions()) {
+        switch (option->kind) {
+            case stkOptionKind::Number:
+                ok = ReadNumber(parser, option->commandLineName, option->number(p)) && ok;
+                break;
+            case stkOptionKind::WholeNumber:
+                ok = ReadWholeNumber(parser, option->commandLineName, option->wholeNumber(p)) && ok;
+                break;
+            case stkOptionKind::Word:
+            case stkOptionKind::Path:
+                ReadText(parser, option->commandLineName, option->text(p));
+                break;
+        }
+    }
+    return ok;
+}
+
 // "gt2": a condition (eq, gt, ge, lt or le, any case) followed by the source value.
 bool ReadSourceValue(const wxCmdLineParser& parser, stkParameters& parameters) {
     wxString text;
@@ -194,6 +279,23 @@ bool ReadSourceValue(const wxCmdLineParser& parser, stkParameters& parameters) {
     return true;
 }
 
+// "use the numbers 1 to 6, and 7 for the extent polygons.": the rasters' numbers, then the polygons'.
+wxString DescribeOutputNumbers() {
+    int first = INT_MAX;
+    int last = INT_MIN;
+    int polygons = 0;
+    for (size_t i = 0; i < kOutputTypesNb; ++i) {
+        const stkOutputTypeInfo& output = GetOutputTypes()[i];
+        if (output.merge == stkOutputMerge::Features) {
+            polygons = output.commandLineNumber;
+            continue;
+        }
+        first = std::min(first, output.commandLineNumber);
+        last = std::max(last, output.commandLineNumber);
+    }
+    return wxString::Format(_("use the numbers %d to %d, and %d for the extent polygons."), first, last, polygons);
+}
+
 // "1,3,7": the outputs by their numbers; 7 stands for the extent polygons of each propagation,
 // which the numbered list of the usage does not name.
 bool ReadOutputs(const wxCmdLineParser& parser, OutputParameters& outputs) {
@@ -208,8 +310,7 @@ bool ReadOutputs(const wxCmdLineParser& parser, OutputParameters& outputs) {
         if (token.IsEmpty()) continue;
         const stkOutputTypeInfo* output = token.ToLong(&number) ? FindOutputTypeByCommandLineNumber(number) : nullptr;
         if (!output) {
-            wxLogError(_("Unknown output '%s' in --output: use the numbers 1 to 6, and 7 for the extent polygons."),
-                       token);
+            wxLogError(_("Unknown output '%s' in --output: %s"), token, DescribeOutputNumbers());
             return false;
         }
         any = true;
@@ -229,7 +330,7 @@ void DescribeCommandLine(wxCmdLineParser& parser) {
     // The framework's own rows come first, as in every wx application.
     parser.AddSwitch("h", "help", "show this help message", wxCMD_LINE_OPTION_HELP);
     parser.AddSwitch(wxEmptyString, "verbose", "generate verbose log messages");
-    parser.SetDesc(stavikCmdLineDesc);
+    parser.SetDesc(GetCommandLineDesc());
     parser.SetLogo(stavikLogo);
     parser.SetSwitchChars("-");
 }
@@ -300,7 +401,7 @@ size_t EditDistance(const wxString& a, const wxString& b) {
 // The long option that a mistyped name most likely meant; empty when none is close.
 wxString ClosestOption(const wxString& name) {
     std::vector<wxString> options = {"help", "verbose"};
-    for (const wxCmdLineEntryDesc* entry = stavikCmdLineDesc; entry->kind != wxCMD_LINE_NONE; ++entry) {
+    for (const wxCmdLineEntryDesc* entry = GetCommandLineDesc(); entry->kind != wxCMD_LINE_NONE; ++entry) {
         if (entry->longName) options.push_back(entry->longName);
     }
     wxString best;
@@ -347,48 +448,125 @@ wxString DescribeParseError(const wxString& report) {
     return text + _("Run \"stavik --help\" to see every option.") + "\n";
 }
 
+namespace {
+
+const size_t kHelpWidth = 100;
+
+// One entry of the help: the head, then the text from the column `indent` on, wrapped at spaces
+// onto lines indented as much (on the next line when the head reaches the column).
+wxString HelpEntry(const wxString& head, size_t indent, const wxString& text) {
+    wxString entry = head;
+    if (entry.length() + 1 > indent) entry += "\n" + wxString(' ', indent);
+    else entry += wxString(' ', indent - entry.length());
+    size_t column = indent;
+    bool lineStart = true;
+    wxStringTokenizer words(text, " ");
+    while (words.HasMoreTokens()) {
+        const wxString word = words.GetNextToken();
+        if (!lineStart && column + 1 + word.length() > kHelpWidth) {
+            entry += "\n" + wxString(' ', indent);
+            column = indent;
+            lineStart = true;
+        }
+        if (!lineStart) {
+            entry += " ";
+            ++column;
+        }
+        entry += word;
+        column += word.length();
+        lineStart = false;
+    }
+    return entry + "\n";
+}
+
+// "the slopes' exponent (1 to 100, required)", "the set of weights: default, gamma, cosine or
+// null (default: default)", "the velocity limit of every friction model (above 0 m/s, default:
+// none)".
+wxString DescribeOptionInHelp(const stkModelOption& option) {
+    wxString use;
+    if (option.required) {
+        use = _("required");
+    } else if (option.kind == stkOptionKind::Word) {
+        use = wxString::Format(_("default: %s"), option.defaultWord);
+    } else if (option.zeroMeansNone) {
+        use = _("default: none");
+    } else {
+        use = wxString::Format(_("default %s"), FormatValue(option, option.defaultNumber));
+    }
+    switch (option.kind) {
+        case stkOptionKind::Number:
+        case stkOptionKind::WholeNumber:
+            return wxString::Format("%s (%s, %s)", option.helpText, DescribeRangeWithUnit(option), use);
+        case stkOptionKind::Word:
+            return wxString::Format("%s %s (%s)", option.helpText, DescribeRange(option), use);
+        case stkOptionKind::Path:
+        default:
+            return wxString::Format("%s (%s)", option.helpText, use);
+    }
+}
+
+size_t LongestOptionName(const std::vector<stkOptionId>& options) {
+    size_t longest = 0;
+    for (stkOptionId id : options) longest = std::max(longest, strlen(GetOption(id).commandLineName));
+    return longest;
+}
+
+// A kind's section: each model with what it does and, under it, its options; then the options
+// every model of the kind shares, in the models' column.
+wxString DescribeKindInHelp(stkModelKind kind) {
+    const stkModelKindInfo& info = GetModelKind(kind);
+    size_t longestWord = 0;
+    std::vector<stkOptionId> options(info.commonOptions, info.commonOptions + info.commonOptionsNb);
+    for (const stkModelInfo* model : GetModels(kind)) {
+        longestWord = std::max(longestWord, strlen(model->word));
+        options.insert(options.end(), model->options, model->options + model->optionsNb);
+    }
+    const size_t modelColumn = 2 + longestWord + 2;
+    const size_t optionColumn = modelColumn + 2 + LongestOptionName(options) + 2;
+    wxString text = wxString::Format("%s (--%s):\n", info.helpHeading, info.commandLineName);
+    for (const stkModelInfo* model : GetModels(kind)) {
+        text += HelpEntry("  " + wxString(model->word), modelColumn, model->helpText);
+        for (size_t i = 0; i < model->optionsNb; ++i) {
+            const stkModelOption& option = GetOption(model->options[i]);
+            text += HelpEntry(wxString(' ', modelColumn) + "--" + option.commandLineName, optionColumn,
+                              DescribeOptionInHelp(option));
+        }
+    }
+    for (size_t i = 0; i < info.commonOptionsNb; ++i) {
+        const stkModelOption& option = GetOption(info.commonOptions[i]);
+        text += HelpEntry("  --" + wxString(option.commandLineName), modelColumn, DescribeOptionInHelp(option));
+    }
+    return text;
+}
+
+// "  5  maximum velocity, m/s               <run-name>_velocity.tif"
+wxString DescribeOutputsInHelp() {
+    size_t longest = 0;
+    for (size_t i = 0; i < kOutputTypesNb; ++i) longest = std::max(longest, strlen(GetOutputTypes()[i].helpText));
+    wxString text;
+    for (size_t i = 0; i < kOutputTypesNb; ++i) {
+        const stkOutputTypeInfo& output = GetOutputTypes()[i];
+        wxString line = wxString::Format("  %d  %s", output.commandLineNumber, output.helpText);
+        line.Pad(longest + 2 - strlen(output.helpText));
+        text += line + "<run-name>" + output.fileSuffix + output.extension + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
 wxString GetHelpText(wxCmdLineParser& parser) {
-    wxString text = parser.GetUsageString();
-    text += wxString::Format(_(R"(
-Spreading algorithms (--spreading-algo):
-  holmgren   Holmgren (1994): each lower neighbour gets its slope to the power --holmgren-x
-             (1 to 100, required); --holmgren-dh raises the cell first, so that slightly higher
-             neighbours get a share too (0 to 100 m, default 0)
-  d8         everything to the steepest neighbour
-  dinf       D-infinity (Tarboton 1997): shared by the two neighbours around the steepest direction
-  fairfield  each lower neighbour in proportion to its slope
-  rho8       another name for fairfield
-  quinn      Quinn et al. (1991): slopes weighted by the contour length they drain through
-  freeman    Freeman (1991): slopes to the power 1.1
-  gamma      Gamma (2000): --gamma-x exponent (1 to 100, required), --gamma-threshold angle that
-             separates steep from gentle terrain (0 to 90 degrees, default 0)
-  conefall   every neighbour the same weight, whatever the terrain
-Friction models (--friction-algo):
-  reach-angle           constant reach angle --reach-angle (above 0 and below 90 degrees, required)
-  variable-reach-angle  reach angles in degrees read cell by cell from the raster --reach-angles
-                        (required); cells of other sizes are regridded onto the DEM's grid
-  perla                 Perla et al. (1980): friction coefficient --perla-mu (above 0) and
-                        mass-to-drag ratio --perla-md (above 0, in m), both required
-  --max-velocity        velocity limit in m/s for every model, above 0 (default: none)
-Persistence models (--persistence-algo):
-  weights    fixed weights by the change of direction: --weights default, gamma, cosine or null
-             (default: default)
-  memory     a cone around the mean downhill direction of the recent path: --memory-length in
-             cells (2 to %d) and --memory-opening in degrees (at least 90, below 315), both required
-Sources:
+    wxString text = parser.GetUsageString() + "\n";
+    for (stkModelKind kind : GetModelKinds()) text += DescribeKindInHelp(kind);
+    text += _(R"(Sources:
   --sources-val  eq, gt, ge, lt or le and a number: the source cells are the cells of --sources
                  whose value passes that test (default gt0); each starts one propagation
   --use-source-value  a propagation starts with its cell's value instead of 1
 Outputs (--output, required: their numbers separated by commas), written into the run folder
 <output-path>/<run-name>:
-  1  maximum susceptibility              <run-name>_susceptibility_max.tif
-  2  summed susceptibility               <run-name>_susceptibility_sum.tif
-  3  total extent (1 where reached)      <run-name>_extent_tot.tif
-  4  number of propagations              <run-name>_nb_propagations.tif
-  5  maximum velocity, m/s               <run-name>_velocity.tif
-  6  maximum energy per unit mass, J/kg  <run-name>_energy.tif
-  7  extent polygon of each propagation  <run-name>_all_extents.shp
-The run:
+)");
+    text += DescribeOutputsInHelp();
+    text += _(R"(The run:
   --run-name     a plain folder name (default: the date and time)
   --parameters   a parameter file ("Stavik parameters.ini" of an earlier run, or one saved from the
                  window); the options given beside it override its values
@@ -414,8 +592,7 @@ Examples:
       --holmgren-dh 2 --persistence-algo weights --friction-algo reach-angle --reach-angle 22 \
       --max-velocity 40 --output 1,3,5 --output-path runs --run-name valley
   stavik --parameters "runs/valley/Stavik parameters.ini" --run-name valley-20deg --reach-angle 20
-)"),
-                             static_cast<int>(GetOption(stkOptionId::MemoryLength).range.high.value));
+)");
     return text;
 }
 
@@ -438,19 +615,41 @@ bool ReadParameterFile(const wxString& path, stkParameters& parameters) {
     return true;
 }
 
-// True when the word names that model.
-template <typename Model>
-bool Names(const wxString& word, Model model) {
-    Model named;
-    return FindModel(word, named) && named == model;
+// The model that the word of a kind names; logs the words the engine accepts when it names none.
+const stkModelInfo* ReadModel(const stkParameters& p, stkModelKind kind) {
+    const stkModelKindInfo& info = GetModelKind(kind);
+    const wxString& word = GetAlgorithm(p, kind);
+    const stkModelInfo* model = FindModelInfo(kind, word);
+    if (!model) {
+        wxLogError(_("Unknown %s '%s' in --%s: use %s."), wxGetTranslation(info.noun), word, info.commandLineName,
+                   ListAcceptedModelWords(kind));
+    }
+    return model;
 }
 
-// The model that the word of an option names; logs the words the engine accepts when it names none.
-template <typename Model>
-bool ReadModel(const wxString& word, const char* option, const wxString& kind, Model& model) {
-    if (FindModel(word, model)) return true;
-    wxLogError(_("Unknown %s '%s' in --%s: use %s."), kind, word, option, ListAcceptedModelWords<Model>());
-    return false;
+// The options of a chosen model: those without a default must be given, on the command line or by
+// the parameter file when it chose the same model (it then holds them); a word left out takes its
+// default, and a word must be one of the option's.
+bool CheckModelOptions(const wxCmdLineParser& parser, stkParameters& p, stkModelKind kind, bool fromFile) {
+    bool ok = true;
+    const wxString word = GetAlgorithm(p, kind);
+    for (const stkModelOption* option : GetOptionsInUse(p, kind)) {
+        const bool isText = option->kind == stkOptionKind::Word || option->kind == stkOptionKind::Path;
+        if (option->required) {
+            if (fromFile || parser.Found(option->commandLineName) || (isText && !option->GetText(p).empty())) continue;
+            wxLogError(_("--%s is required with --%s %s."), option->commandLineName,
+                       GetModelKind(kind).commandLineName, word.Lower());
+            ok = false;
+        } else if (option->kind == stkOptionKind::Word) {
+            wxString& given = option->text(p);
+            if (given.empty()) given = option->defaultWord;
+            if (AcceptsWord(*option, given)) continue;
+            wxLogError(_("Unknown %s '%s' in --%s: use %s."), wxString::Format(_("%s option"), option->commandLineName),
+                       given, option->commandLineName, DescribeRange(*option));
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 // The values a run needs, each named by its option when it is missing. The options of a chosen
@@ -469,56 +668,23 @@ bool CheckRequiredValues(const wxCmdLineParser& parser, stkParameters& p, const 
     require(!p.outputDir.empty(), _("--output-path is required."));
     require(p.outputParameters.Any(),
             _("--output is required: the numbers of the outputs, for example 1,3 (see --help)."));
-    require(!p.spreadingParameters.algorithm.empty(),
-            wxString::Format(_("--spreading-algo is required: %s."), ListAcceptedModelWords<stkSpreadingModel>()));
-    require(!p.frictionParameters.algorithm.empty(),
-            wxString::Format(_("--friction-algo is required: %s."), ListAcceptedModelWords<stkFrictionModel>()));
-    require(!p.persistenceParameters.algorithm.empty(),
-            wxString::Format(_("--persistence-algo is required: %s."), ListAcceptedModelWords<stkPersistenceModel>()));
+    for (stkModelKind kind : GetModelKinds()) {
+        require(!GetAlgorithm(p, kind).empty(), wxString::Format(_("--%s is required: %s."),
+                                                                 GetModelKind(kind).commandLineName,
+                                                                 ListAcceptedModelWords(kind)));
+    }
     if (!ok) return false;
 
-    stkSpreadingModel spreading;
-    stkFrictionModel friction;
-    stkPersistenceModel persistence;
-    ok = ReadModel(p.spreadingParameters.algorithm, "spreading-algo", _("spreading algorithm"), spreading);
-    ok = ReadModel(p.frictionParameters.algorithm, "friction-algo", _("friction algorithm"), friction) && ok;
-    ok = ReadModel(p.persistenceParameters.algorithm, "persistence-algo", _("persistence algorithm"), persistence) &&
-         ok;
+    std::vector<const stkModelInfo*> models;
+    for (stkModelKind kind : GetModelKinds()) {
+        models.push_back(ReadModel(p, kind));
+        if (!models.back()) ok = false;
+    }
     if (!ok) return false;
-
-    const bool fileSpreading = fileParameters && Names(fileParameters->spreadingParameters.algorithm, spreading);
-    const bool fileFriction = fileParameters && Names(fileParameters->frictionParameters.algorithm, friction);
-    const bool filePersistence =
-        fileParameters && Names(fileParameters->persistenceParameters.algorithm, persistence);
-    auto requireOption = [&](bool fromFile, const char* option, const char* modelOption, const wxString& model) {
-        require(fromFile || parser.Found(option),
-                wxString::Format(_("--%s is required with --%s %s."), option, modelOption, model.Lower()));
-    };
-    const wxString spreadingWord = p.spreadingParameters.algorithm;
-    const wxString frictionWord = p.frictionParameters.algorithm;
-    const wxString persistenceWord = p.persistenceParameters.algorithm;
-    if (spreading == stkSpreadingModel::Holmgren) {
-        requireOption(fileSpreading, "holmgren-x", "spreading-algo", spreadingWord);
-    } else if (spreading == stkSpreadingModel::Gamma) {
-        requireOption(fileSpreading, "gamma-x", "spreading-algo", spreadingWord);
-    }
-    if (friction == stkFrictionModel::ReachAngle) {
-        requireOption(fileFriction, "reach-angle", "friction-algo", frictionWord);
-    } else if (friction == stkFrictionModel::VariableReachAngle) {
-        requireOption(fileFriction || !p.reachAnglesPath.empty(), "reach-angles", "friction-algo", frictionWord);
-    } else if (friction == stkFrictionModel::Perla) {
-        requireOption(fileFriction, "perla-mu", "friction-algo", frictionWord);
-        requireOption(fileFriction, "perla-md", "friction-algo", frictionWord);
-    }
-    if (persistence == stkPersistenceModel::Memory) {
-        requireOption(filePersistence, "memory-length", "persistence-algo", persistenceWord);
-        requireOption(filePersistence, "memory-opening", "persistence-algo", persistenceWord);
-    } else {
-        // The weights have a set of their own name for the common case.
-        wxString& weights = p.persistenceParameters.weightsOption;
-        if (weights.empty()) weights = "default";
-        stkPersistenceWeightsOption option;
-        ok = ReadModel(weights, "weights", _("weights option"), option) && ok;
+    for (stkModelKind kind : GetModelKinds()) {
+        const bool fromFile =
+            fileParameters && FindModelInfo(kind, GetAlgorithm(*fileParameters, kind)) == models[size_t(kind)];
+        ok = CheckModelOptions(parser, p, kind, fromFile) && ok;
     }
     return ok;
 }
@@ -560,7 +726,7 @@ stkCommandLineAction ReadCommandLine(const wxCmdLineParser& parser, stkCommandLi
     if (parser.Found("version")) return stkCommandLineAction::ShowVersion;
 
     bool anyRunOption = false;
-    for (const char* name : kRunOptions) {
+    for (const char* name : GetTable().GetRunOptions()) {
         if (parser.Found(name)) anyRunOption = true;
     }
     if (!anyRunOption) return stkCommandLineAction::OpenWindow;
@@ -581,11 +747,9 @@ stkCommandLineAction ReadCommandLine(const wxCmdLineParser& parser, stkCommandLi
     ReadText(parser, "run-name", p.runName);
     ReadText(parser, "dem", p.demPath);
     ReadText(parser, "sources", p.sourcesPath);
-    ReadText(parser, "spreading-algo", p.spreadingParameters.algorithm);
-    ReadText(parser, "friction-algo", p.frictionParameters.algorithm);
-    ReadText(parser, "reach-angles", p.reachAnglesPath);
-    ReadText(parser, "persistence-algo", p.persistenceParameters.algorithm);
-    ReadText(parser, "weights", p.persistenceParameters.weightsOption);
+    for (stkModelKind kind : GetModelKinds()) {
+        ReadText(parser, GetModelKind(kind).commandLineName, GetAlgorithm(p, kind));
+    }
     wxString outputDir;
     if (parser.Found("output-path", &outputDir)) p.SetOutputDir(outputDir);
     if (parser.Found("use-source-value")) p.useSourceValue = true;
@@ -597,16 +761,7 @@ stkCommandLineAction ReadCommandLine(const wxCmdLineParser& parser, stkCommandLi
     run.quiet = parser.Found("quiet");
 
     bool ok = ReadSourceValue(parser, p);
-    ok = ReadNumber(parser, "holmgren-x", p.spreadingParameters.holmgrenExponent) && ok;
-    ok = ReadNumber(parser, "holmgren-dh", p.spreadingParameters.holmgrenDh) && ok;
-    ok = ReadNumber(parser, "gamma-x", p.spreadingParameters.gammaExponent) && ok;
-    ok = ReadNumber(parser, "gamma-threshold", p.spreadingParameters.gammaThreshold) && ok;
-    ok = ReadNumber(parser, "reach-angle", p.frictionParameters.reachAngle) && ok;
-    ok = ReadNumber(parser, "perla-mu", p.frictionParameters.perlaMu) && ok;
-    ok = ReadNumber(parser, "perla-md", p.frictionParameters.perlaMd) && ok;
-    ok = ReadNumber(parser, "max-velocity", p.frictionParameters.maxVelocity) && ok;
-    ok = ReadWholeNumber(parser, "memory-length", p.persistenceParameters.memoryLength) && ok;
-    ok = ReadNumber(parser, "memory-opening", p.persistenceParameters.memoryOpening) && ok;
+    ok = ReadModelOptions(parser, p) && ok;
     ok = ReadOutputs(parser, p.outputParameters) && ok;
     ok = ReadPrecision(parser, processing.precision) && ok;
     ok = ReadWholeNumber(parser, "chunks-nb", p.chunksNb) && ok;

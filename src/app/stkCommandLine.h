@@ -9,8 +9,10 @@
 #include "params/stkParameters.h"
 #include "params/stkRunCommandLine.h"
 
-// The options of the command line, in the order of the usage text.
-extern const wxCmdLineEntryDesc stavikCmdLineDesc[];
+// The options of the command line, in the order of the usage text, ended by an empty row: the
+// options of the models and their descriptions come from the model catalogue, the outputs' from
+// the output table. Built on first use; lives as long as the process.
+const wxCmdLineEntryDesc* GetCommandLineDesc();
 // The product name drawn in text characters, shown above the usage.
 extern const wxString stavikLogo;
 
@@ -65,7 +67,9 @@ enum class stkCommandLineAction {
 // override its values. Every value that a run needs must then be there: the inputs, the output
 // folder and outputs, the three models by words the engine accepts, and the options of the chosen
 // models without a default; what is missing is named by its option ("--sources is required.").
-// The paths end up absolute. The values themselves are checked by stkParameters::IsOk.
+// The numbers of the chosen models must lie in their ranges (params/stkOptionChecks.h), a
+// refusal naming the option as it was typed; the rest is checked by stkParameters::IsOk. The
+// paths end up absolute.
 stkCommandLineAction ReadCommandLine(const wxCmdLineParser& parser, stkCommandLineRun& run);
 
 #endif

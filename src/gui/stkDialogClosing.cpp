@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 #include "stkBitmaps.h"
 #include "stkGuiHelpers.h"
 #include "stkMainWindow.h"

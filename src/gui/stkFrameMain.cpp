@@ -26,7 +26,6 @@
 #include <wx/utils.h>
 
 #include "base/stkConfig.h"
-#include "stkEvents.h"
 #include "base/stkHelpers.h"
 #include "stkFrameAbout.h"
 #include "stkFramePreferences.h"
@@ -37,14 +36,14 @@
 #include "run/stkThreadsManager.h"
 #include "stkBitmaps.h"
 #include "stkDialogClosing.h"
-#include "stkFrameRuns.h"
+#include "runs/stkEvents.h"
+#include "runs/stkFrameRuns.h"
+#include "runs/stkRunQueue.h"
+#include "runs/stkThreadRun.h"
 #include "stkGuiHelpers.h"
 #include "stkMainWindow.h"
-#include "stkPanelRun.h"
 #include "stkProjectInfo.h"
 #include "stkResourcePaths.h"
-#include "stkRun.h"
-#include "stkThreadRun.h"
 #include "stkToolkit.h"
 #include "stkPanelDirGamma.h"
 #include "stkPanelDirHomgren.h"
@@ -93,23 +92,17 @@ stkFrameMain::stkFrameMain(wxWindow* parent)
       m_panelDirAlgo(nullptr),
       m_panelPersistenceAlgo(nullptr),
       m_panelFrictionAlgo(nullptr),
-      m_runThread(nullptr),
-      m_nextRunId(0),
-      m_frameRuns(nullptr),
       m_helpController(nullptr),
       m_closing(false),
       m_closed(false),
-      m_dialogClosing(nullptr),
       m_nativeWindowWatch(0),
       m_nativeWindowLost(false),
       m_helpBookLoaded(false),
       m_formWidth(0) {
     SetIcons(GetApplicationIcons());
     Bind(stkEVT_UPDATE_STATUS, &stkFrameMain::OnUpdateStatus, this);
-    Bind(stkEVT_RUN_PROGRESS, &stkFrameMain::OnRunProgress, this);
-    Bind(stkEVT_RUN_FINISHED, &stkFrameMain::OnRunFinished, this);
-    Bind(stkEVT_RUN_CANCEL, &stkFrameMain::OnCancelRun, this);
-    Bind(stkEVT_RUN_PAUSE_TOGGLE, &stkFrameMain::OnPauseToggle, this);
+    // The queue binds the run events on this window.
+    m_runQueue.reset(new stkRunQueue(this, [this](stkThreadRun* thread) { return LaunchRunThread(thread); }));
     m_closeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishClose(); });
     Bind(stkEVT_NATIVE_WINDOW_LOST, &stkFrameMain::OnNativeWindowLost, this);
     m_panelMain->Bind(wxEVT_CHILD_FOCUS, &stkFrameMain::OnFormChildFocus, this);
@@ -124,19 +117,10 @@ stkFrameMain::~stkFrameMain() {
     ForgetMainWindow(this);
     Unbind(stkEVT_UPDATE_STATUS, &stkFrameMain::OnUpdateStatus, this);
     // A window destroyed without being closed, or while its close waits (an exception hook, a
-    // test), must not leave a run thread sending events to it.
-    EndRunThread(true);
-    DeleteQueuedRuns();
-    if (m_dialogClosing) {
-        // Before the window's children go: it gives the input of the other windows back.
-        delete m_dialogClosing;
-        m_dialogClosing = nullptr;
-    }
+    // test), must not leave a run thread sending events to it: the queue cancels and waits for it,
+    // deletes the queued runs and the dialog of the close, and unbinds the run events.
+    m_runQueue.reset();
     if (m_closing && !m_closed) wxEndBusyCursor();
-    Unbind(stkEVT_RUN_PROGRESS, &stkFrameMain::OnRunProgress, this);
-    Unbind(stkEVT_RUN_FINISHED, &stkFrameMain::OnRunFinished, this);
-    Unbind(stkEVT_RUN_CANCEL, &stkFrameMain::OnCancelRun, this);
-    Unbind(stkEVT_RUN_PAUSE_TOGGLE, &stkFrameMain::OnPauseToggle, this);
     Unbind(stkEVT_NATIVE_WINDOW_LOST, &stkFrameMain::OnNativeWindowLost, this);
     m_panelMain->Unbind(wxEVT_CHILD_FOCUS, &stkFrameMain::OnFormChildFocus, this);
     if (m_helpController) {
@@ -178,9 +162,9 @@ void stkFrameMain::Init() {
     const double scale = std::max(1.0, wxGetDisplayPPI().x / 96.0);
     InitButtonBitmaps(scale);
 
-    m_frameRuns = new stkFrameRuns(this);  // owned by the window tree; destroyed by OnClose
+    m_runQueue->CreateRunsWindow();
     PlaceRunsWindow();
-    m_frameRuns->Show();
+    GetFrameRuns()->Show();
 
     m_helpController = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, this);
     // A missing book is told when the user asks for the help.
@@ -317,11 +301,20 @@ void stkFrameMain::OnFormChildFocus(wxChildFocusEvent& event) {
                            start(control.y, control.height, view.y, view.height, stepY));
 }
 
+stkFrameRuns* stkFrameMain::GetFrameRuns() const {
+    return m_runQueue ? m_runQueue->GetFrameRuns() : nullptr;
+}
+
+stkDialogClosing* stkFrameMain::GetDialogClosing() const {
+    return m_runQueue ? m_runQueue->GetDialogClosing() : nullptr;
+}
+
 void stkFrameMain::PlaceRunsWindow() {
-    if (!m_frameRuns) return;
+    stkFrameRuns* frameRuns = GetFrameRuns();
+    if (!frameRuns) return;
     const wxRect area = GetDisplayArea();
     const wxRect form = GetRect();
-    wxRect runs = m_frameRuns->GetRect();
+    wxRect runs = frameRuns->GetRect();
     runs.y = std::max(area.GetTop(), std::min(form.y, area.GetBottom() + 1 - runs.height));
     const int rightRoom = area.GetRight() - form.GetRight();
     const int leftRoom = form.GetLeft() - area.GetLeft();
@@ -337,7 +330,7 @@ void stkFrameMain::PlaceRunsWindow() {
         // No room beside the form: on the display, over the form's right edge.
         runs.x = std::max(area.GetLeft(), area.GetRight() + 1 - runs.width);
     }
-    m_frameRuns->SetSize(runs);
+    frameRuns->SetSize(runs);
 }
 
 void stkFrameMain::OnDirAlgoChanged(wxCommandEvent& event) {
@@ -407,14 +400,11 @@ void stkFrameMain::OnCheckUpdates(wxCommandEvent& event) {
 
 void stkFrameMain::OnInstallUpdate(wxCommandEvent& event) {
     // Where installing ends the program, a run under way is cut short: the offer asks first.
-    stkUpdateOffer offer(this, GetUpdateChecker(), [this]() {
-        std::lock_guard<std::recursive_mutex> guard(m_runLock);
-        return m_runThread != nullptr;
-    });
+    stkUpdateOffer offer(this, GetUpdateChecker(), [this]() { return m_runQueue->IsRunning(); });
     if (offer.Run() != stkUpdateOffer::Outcome::InstallerStarted) return;
     // The installer replaces the program, which ends through its normal clean-up. The user agreed
     // to cut a run under way short: it is cancelled, not waited for to its end.
-    EndRunThread(true);
+    m_runQueue->EndRunThread(true);
     Close(true);
 }
 
@@ -863,204 +853,13 @@ void stkFrameMain::OnStartRun(wxCommandEvent& event) {
     stkParameters parameters;
     // The door of the batch run: a set refused here takes no run id and queues nothing; an
     // accepted one has its run folder claimed for the run.
-    const bool accepted = ExtractParamsFromGui(parameters) && AdmitRun(parameters);
-    if (accepted && m_frameRuns) {
-        stkRun* run = new stkRun(parameters, m_frameRuns->AddRunPanel(), m_nextRunId++);  // owned by m_runs
-        m_runs.push_back(run);
-        std::lock_guard<std::recursive_mutex> guard(m_runLock);
-        if (!m_runThread) StartNextRun();
-    }
+    if (ExtractParamsFromGui(parameters) && AdmitRun(parameters)) m_runQueue->Add(parameters);
     Layout();
     Thaw();
 }
 
 bool stkFrameMain::LaunchRunThread(stkThreadRun* thread) {
     return thread->Run() == wxTHREAD_NO_ERROR;
-}
-
-bool stkFrameMain::StartRunThread(stkRun* run) {
-    stkThreadRun* thread = new stkThreadRun(this, run->GetParameters(), run->GetId());  // owned as m_runThread
-    m_runThread = thread;
-    if (!LaunchRunThread(thread)) {
-        wxLogError(_("Can't create the run thread!"));
-        m_runThread = nullptr;
-        delete thread;  // never started: nothing to wait for
-        return false;
-    }
-    // The run thread holds the run folder from now on.
-    run->SetHandedOver();
-    run->SetRunning();
-    Refresh();
-    return true;
-}
-
-void stkFrameMain::StartNextRun() {
-    std::lock_guard<std::recursive_mutex> guard(m_runLock);
-    // The queue never stands still: a run that cannot start goes, and the next one is tried.
-    while (!m_runThread && !m_runs.empty()) {
-        if (StartRunThread(m_runs.front())) return;
-        RemoveRun(m_runs.front());
-    }
-    if (m_runs.empty() && m_frameRuns) m_frameRuns->ShowPlaceholder();
-}
-
-stkRun* stkFrameMain::FindRun(int runId) const {
-    for (stkRun* run : m_runs) {
-        if (run->GetId() == runId) return run;
-    }
-    return nullptr;
-}
-
-void stkFrameMain::RemoveRun(stkRun* run) {
-    const bool first = !m_runs.empty() && m_runs.front() == run;
-    m_runs.erase(std::remove(m_runs.begin(), m_runs.end(), run), m_runs.end());
-    if (m_frameRuns) {
-        if (first) {
-            m_frameRuns->RemoveFirstRunPanel();
-        } else {
-            m_frameRuns->RemoveRunPanel(run->GetId());
-        }
-    }
-    delete run;
-}
-
-void stkFrameMain::DeleteQueuedRuns() {
-    while (!m_runs.empty()) {
-        stkRun* run = m_runs.back();
-        m_runs.pop_back();
-        delete run;  // destroys its panel
-    }
-}
-
-void stkFrameMain::OnRunProgress(wxThreadEvent& event) {
-    std::lock_guard<std::recursive_mutex> guard(m_runLock);
-    if (m_runs.empty() || m_runs.front()->GetId() != event.GetExtraLong()) return;
-    m_runs.front()->SetProgress(event.GetInt());
-    if (m_dialogClosing) m_dialogClosing->SetProgress(event.GetInt());
-}
-
-void stkFrameMain::OnRunFinished(wxThreadEvent& event) {
-    const int runId = event.GetInt();
-
-    // The window forgets the ended thread at once, so that a run added from now on starts.
-    stkThreadRun* ended = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_runLock);
-        if (m_runThread && m_runThread->GetRunId() == runId) {
-            ended = m_runThread;
-            m_runThread = nullptr;
-        }
-    }
-    // The thread has queued this event as its last act: the wait is immediate. No lock is held:
-    // nothing the window locks is needed by the thread.
-    if (ended) {
-        ended->Wait();
-        delete ended;
-    }
-    // The lines the ended run logged on its thread wait for the window thread; they reach that
-    // run's log now, before the next run opens its own. (Error lines may show message boxes:
-    // no lock held.)
-    wxLog::FlushActive();
-    if (m_closing) {
-        // The run that the close waited for has ended.
-        if (ended) FinishClose();
-        return;
-    }
-
-    std::lock_guard<std::recursive_mutex> guard(m_runLock);
-    if (!m_runs.empty() && m_runs.front()->GetId() == runId) {
-        m_runs.front()->SetProgress(100);
-        RemoveRun(m_runs.front());
-    }
-    if (!m_runThread) StartNextRun();
-}
-
-void stkFrameMain::DoPauseThread() {
-    std::lock_guard<std::recursive_mutex> guard(m_runLock);
-    if (m_runThread) m_runThread->PauseRun();
-}
-
-void stkFrameMain::DoResumeThread() {
-    std::lock_guard<std::recursive_mutex> guard(m_runLock);
-    if (m_runThread) m_runThread->ResumeRun();
-}
-
-void stkFrameMain::OnPauseToggle(wxCommandEvent& event) {
-    if (m_closing) return;
-    std::lock_guard<std::recursive_mutex> guard(m_runLock);
-    if (m_runs.empty() || !m_runThread || m_runThread->GetRunId() != event.GetInt()) return;
-    if (m_runThread->IsRunPaused()) {
-        DoResumeThread();
-    } else {
-        DoPauseThread();
-    }
-    if (m_runThread->IsRunPaused()) {
-        m_runs.front()->SetPaused();
-    } else {
-        m_runs.front()->SetRunning();
-    }
-}
-
-void stkFrameMain::OnCancelRun(wxCommandEvent& event) {
-    const int runId = event.GetInt();
-    bool running = false;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_runLock);
-        running = m_runThread && m_runThread->GetRunId() == runId;
-    }
-    if (running) {
-        AskAndCancelRun(runId);
-        return;
-    }
-    // A run waiting for its turn goes at once, without a question (a closing window drops them
-    // all itself).
-    if (m_closing) return;
-    if (stkRun* run = FindRun(runId)) {
-        RemoveRun(run);
-        std::lock_guard<std::recursive_mutex> guard(m_runLock);
-        if (!m_runThread) StartNextRun();
-    }
-}
-
-void stkFrameMain::AskAndCancelRun(int runId) {
-    // No lock while the question is open.
-    wxWindow* parent = m_dialogClosing ? static_cast<wxWindow*>(m_dialogClosing) : this;
-    wxMessageDialog ask(parent, _("Do you really want to stop the calculations?"), _("Cancel run"),
-                        wxYES_NO | wxCENTRE);
-    if (ask.ShowModal() != wxID_YES) return;
-
-    std::lock_guard<std::recursive_mutex> guard(m_runLock);
-    if (!m_runThread || m_runThread->GetRunId() != runId) return;
-    if (m_runThread->IsRunPaused()) {
-        DoResumeThread();
-        if (stkRun* run = FindRun(runId)) run->SetRunning();
-    }
-    // The run ends soon; its finished event removes it from the queue (or ends the close).
-    m_runThread->Cancel();
-    if (m_dialogClosing) m_dialogClosing->SetCancelling();
-}
-
-void stkFrameMain::EndRunThread(bool cancel) {
-    stkThreadRun* thread = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_runLock);
-        thread = m_runThread;
-        if (!thread) return;
-        if (cancel) {
-            thread->Cancel();
-        } else {
-            // A paused run would never end: it is let go and waited for.
-            thread->ResumeRun();
-        }
-    }
-    // Never with the lock held: the wait can be long.
-    thread->Wait();
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_runLock);
-        m_runThread = nullptr;
-    }
-    delete thread;
-    wxLog::FlushActive();
 }
 
 void stkFrameMain::OnClose(wxCloseEvent& event) {
@@ -1071,36 +870,15 @@ void stkFrameMain::OnClose(wxCloseEvent& event) {
     }
     m_closing = true;
     wxBeginBusyCursor();
-    stkRun* running = nullptr;
-    bool cancelling = false;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_runLock);
-        if (m_runThread) {
-            // The run goes on to its end; a paused run would never end.
-            m_runThread->ResumeRun();
-            cancelling = m_runThread->IsCancelRequested();
-            running = FindRun(m_runThread->GetRunId());
-        }
-    }
-    if (!running) {
-        FinishClose();
-        return;
-    }
     // The window goes on handling its events (painting, the run's progress and end) while it
     // waits: the run's finished event ends the close.
     wxWindow* parent = m_nativeWindowLost ? nullptr : this;
-    m_dialogClosing = new stkDialogClosing(parent, running->GetParameters().runName, running->GetId(),
-                                           running->GetPanel() ? running->GetPanel()->GetProgress() : 0);
-    if (cancelling) m_dialogClosing->SetCancelling();
-    m_dialogClosing->Show();
+    if (!m_runQueue->WaitAtClose(parent, [this]() { FinishClose(); })) FinishClose();
 }
 
 void stkFrameMain::FinishClose() {
     if (m_closed) return;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_runLock);
-        if (m_runThread) return;
-    }
+    if (m_runQueue->IsRunning()) return;
     // A question asked meanwhile waits for its answer in a loop of its own, with this window and
     // the dialog of the close as its parents.
     if (IsInsideModalLoop()) {
@@ -1108,27 +886,16 @@ void stkFrameMain::FinishClose() {
         return;
     }
     m_closed = true;
-    if (m_dialogClosing) {
-        m_dialogClosing->Destroy();
-        m_dialogClosing = nullptr;
-    }
-    if (m_frameRuns) {
-        m_frameRuns->Destroy();
-        m_frameRuns = nullptr;
-    }
+    m_runQueue->DestroyWindows();
     Destroy();
     // The runs and their panels go while the windows that hold the panels still exist (the
     // framework deletes destroyed windows later).
-    DeleteQueuedRuns();
+    m_runQueue->DeleteQueuedRuns();
     wxEndBusyCursor();
 }
 
 void stkFrameMain::CloseCancellingRun() {
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_runLock);
-        if (m_runThread) m_runThread->Cancel();
-    }
-    if (m_dialogClosing) m_dialogClosing->SetCancelling();
+    m_runQueue->CancelRunning();
     // A dialog of the framework that waits for an answer would hold the end of the close.
     for (wxWindow* window : wxTopLevelWindows) {
         wxDialog* dialog = wxDynamicCast(window, wxDialog);

@@ -1,8 +1,7 @@
 #ifndef STK_FRAME_MAIN_H
 #define STK_FRAME_MAIN_H
 
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,28 +12,24 @@
 
 class stkDialogClosing;
 class stkFrameRuns;
+class stkRunQueue;
 class wxCheckBox;
-class stkRun;
 class stkThreadRun;
 class wxFileDialog;
 class wxHtmlHelpController;
 class wxPanel;
-class wxThreadEvent;
 
 // The main window: the layout of stkFrameMainBase with the parameter panel of each chosen
-// algorithm under its choice, the parameter files of the File menu, the Help menu, and the run
-// queue with its runs window.
-//
-// Runs are queued with "Add to queue" and execute one at a time, in queue order, each on its own
-// run thread (stkThreadRun). The run thread reaches this window only through queued events; the
-// window joins it when its finished event comes, and when the window closes. Window thread only,
-// every function here.
+// algorithm under its choice, the parameter files of the File menu, the Help menu and the
+// updates. "Add to queue" reads the form, admits the run (AdmitRun) and hands it to the run queue
+// (runs/stkRunQueue), which executes the runs one at a time with the runs window. Closing waits
+// for the run under way. Window thread only, every function here.
 class stkFrameMain : public stkFrameMainBase {
   public:
     explicit stkFrameMain(wxWindow* parent);
     // Other threads stop reaching the window before it goes (see stkMainWindow.h). A run still
     // running (a window destroyed without being closed) is cancelled and waited for; the queued
-    // runs are deleted with their panels.
+    // runs are deleted with their panels (~stkRunQueue).
     ~stkFrameMain() override;
 
     // Once, after construction and before the window is shown: the default parameter panels,
@@ -73,7 +68,9 @@ class stkFrameMain : public stkFrameMainBase {
     static const int kRunsWindowMinWidth = 250;
 
     // The runs window; null before Init and once the window is closing.
-    stkFrameRuns* GetFrameRuns() const { return m_frameRuns; }
+    stkFrameRuns* GetFrameRuns() const;
+    // The run queue; it lives as long as the window.
+    stkRunQueue& GetRunQueue() { return *m_runQueue; }
 
     // Ends the program as a cancel of every run would: the run under way is cancelled without a
     // question, and the window closes as its close box closes it (the waiting runs are dropped).
@@ -83,7 +80,7 @@ class stkFrameMain : public stkFrameMainBase {
     // The window has begun to close: it waits for the run under way, if any, and then goes.
     bool IsClosing() const { return m_closing; }
     // Shown while the window closes and waits for its run; null otherwise.
-    stkDialogClosing* GetDialogClosing() const { return m_dialogClosing; }
+    stkDialogClosing* GetDialogClosing() const;
 
     // The name of the help book that the Help menu opens, and where it is looked for: the folders
     // "help", "../help" and "../../help" of the start-up folder, then "help" and
@@ -116,10 +113,6 @@ class stkFrameMain : public stkFrameMainBase {
     void OnSuggestImprovement(wxCommandEvent& event) override;
     void OnWebsite(wxCommandEvent& event) override;
 
-    void OnRunProgress(wxThreadEvent& event);
-    void OnRunFinished(wxThreadEvent& event);
-    void OnPauseToggle(wxCommandEvent& event);
-    void OnCancelRun(wxCommandEvent& event);
     // Closes the window: a run under way is let go on to its end (a paused one is resumed) while
     // the window goes on handling its events and shows which run it waits for, with its progress
     // and a button to cancel it (stkDialogClosing). Once that run has ended, the runs window and
@@ -131,10 +124,6 @@ class stkFrameMain : public stkFrameMainBase {
     // A control of the form that takes the focus (the keyboard's Tab) is scrolled into view where
     // the form scrolls.
     void OnFormChildFocus(wxChildFocusEvent& event);
-
-    // Pause and resume the running run (m_runLock taken).
-    void DoPauseThread();
-    void DoResumeThread();
 
     // Seams of the window's outside world, replaced by the tests. The path a file dialog that
     // ended with OK was given; starting a run thread (false when it cannot be started); opening a
@@ -149,43 +138,19 @@ class stkFrameMain : public stkFrameMainBase {
     wxPanel* m_panelPersistenceAlgo;
     wxPanel* m_panelFrictionAlgo;
 
-    // The run queue. m_runs is touched by the window thread alone; its first run is the one that
-    // runs, or whose thread has ended and whose finished event has not been handled yet.
-    std::recursive_mutex m_runLock;  // guards m_runThread and every decision taken on it
-    stkThreadRun* m_runThread;       // owned; the running run's thread, null when none
-    std::deque<stkRun*> m_runs;      // owned
-    int m_nextRunId;
-    stkFrameRuns* m_frameRuns;  // owned by the window tree (a child frame); destroyed by OnClose
+    std::unique_ptr<stkRunQueue> m_runQueue;  // owned; with the runs window and the dialog of the close
     wxHtmlHelpController* m_helpController;  // owned
     bool m_closing;  // OnClose has begun: only the run under way still counts
     bool m_closed;   // the close has ended: the windows are destroyed
-    stkDialogClosing* m_dialogClosing;  // owned by the window tree; shown while closing waits for a run
-    wxTimer m_closeTimer;               // tries the end of the close again once no modal dialog is open
+    wxTimer m_closeTimer;  // tries the end of the close again once no modal dialog is open
     unsigned long m_nativeWindowWatch;  // WatchNativeWindowLoss
     bool m_nativeWindowLost;
 
   private:
-    // Starts the first run of the queue when no run thread exists; a run whose thread cannot be
-    // started is removed (with its error) and the next one is tried. Shows the placeholder once
-    // the queue is empty. m_runLock held.
-    void StartNextRun();
-    // Starts a run thread for the run; false (logged) when it cannot be started. m_runLock held.
-    bool StartRunThread(stkRun* run);
-    // Cancels (or, closing, lets go on) the running run and waits for its thread; deletes it.
-    void EndRunThread(bool cancel);
-    // Asks "Do you really want to stop the calculations?" and, on Yes, cancels the run under way
-    // when it is still the one of that id. The question's parent is the dialog of the close while
-    // it is shown.
-    void AskAndCancelRun(int runId);
     // The end of a close, once no run is under way: the dialog of the close, the runs window and
     // this window are destroyed, and the waiting runs dropped. Put off while a modal dialog runs
     // its loop (a question still open), and tried again a moment later.
     void FinishClose();
-    // Deletes every queued run with its panel.
-    void DeleteQueuedRuns();
-    // Removes the run from the queue and the runs window and deletes it.
-    void RemoveRun(stkRun* run);
-    stkRun* FindRun(int runId) const;
     // The help book, added to the help controller when it was not yet; false (logged) when none
     // can be found.
     bool LoadHelpBook();

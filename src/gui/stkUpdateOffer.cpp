@@ -8,7 +8,7 @@
 #include <wx/progdlg.h>
 #include <wx/utils.h>
 
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 #include "stkDialogUpdate.h"
 #include "stkMainWindow.h"
 #include "stkUpdateChecker.h"

@@ -14,6 +14,7 @@
 #include "base/stkNumberFormat.h"
 #include "params/stkModelCatalogue.h"
 #include "params/stkOptionChecks.h"
+#include "params/stkOutputTypes.h"
 #include "stkCommandLine.h"
 
 namespace {
@@ -643,4 +644,100 @@ TEST(CommandLine, RefusedNumbersReadAsTheirOptionSays) {
     EXPECT_EQ(Parse(CompleteRun({"--parameters", dir.File("study.ini"), "--max-velocity", "30"})).action,
               stkCommandLineAction::Run)
         << log.Dump();
+}
+
+// The rows come in the order users know from earlier versions, whatever builds them.
+TEST(CommandLine, OptionsKeepTheirOrder) {
+    std::vector<std::string> names;
+    for (const wxCmdLineEntryDesc* entry = GetCommandLineDesc(); entry->kind != wxCMD_LINE_NONE; ++entry) {
+        names.push_back(entry->longName);
+    }
+    const std::vector<std::string> expected = {
+        "version",       "parameters",     "run-name",       "dem",           "sources",
+        "sources-val",   "use-source-value", "spreading-algo", "holmgren-x",  "holmgren-dh",
+        "gamma-x",       "gamma-threshold", "friction-algo", "reach-angle",   "reach-angles",
+        "perla-mu",      "perla-md",       "max-velocity",   "persistence-algo", "weights",
+        "memory-length", "memory-opening", "output-path",    "output",        "threads-nb",
+        "log-level",     "quiet",          "chunks-nb",      "chunk",         "precision",
+        "avoid-straight-patterns", "enable-nodata", "disable-sparse", "disable-compress"};
+    EXPECT_EQ(names, expected);
+}
+
+// Every model and option of the catalogue reaches the usage, the help and the required values
+// from the catalogue alone: its word, its range in words and its unit, its default.
+TEST(CommandLine, UsageAndHelpTellTheCatalogue) {
+    wxCmdLineParser parser;
+    DescribeCommandLine(parser);
+    const wxString usage = parser.GetUsageString();
+    const wxString help = GetHelpText(parser);
+    // The help's text as one line, for the phrases that its wrapping may break.
+    wxString flat = help;
+    while (flat.Replace("\n ", "\n") > 0) {
+    }
+    flat.Replace("\n", " ");
+    for (stkModelKind kind : GetModelKinds()) {
+        const stkModelKindInfo& info = GetModelKind(kind);
+        SCOPED_TRACE(info.commandLineName);
+        EXPECT_NE(help.Find(wxString::Format("%s (--%s):\n", info.helpHeading, info.commandLineName)), wxNOT_FOUND);
+        // The usage lists the words of the listed models only.
+        wxString words;
+        for (const wxCmdLineEntryDesc* entry = GetCommandLineDesc(); entry->kind != wxCMD_LINE_NONE; ++entry) {
+            if (wxString(entry->longName) == info.commandLineName) words = entry->description;
+        }
+        ASSERT_TRUE(words.StartsWith(info.commandLineText, &words)) << words;
+        const wxArrayString listed = wxSplit(words, ',', '\0');
+        for (const stkModelInfo* model : GetModels(kind)) {
+            SCOPED_TRACE(model->word);
+            EXPECT_NE(help.Find("\n  " + wxString(model->word) + "  "), wxNOT_FOUND) << help;
+            bool inUsage = false;
+            for (const wxString& word : listed) inUsage = inUsage || word.Strip(wxString::both) == model->word;
+            EXPECT_EQ(inUsage, model->listed) << words;
+        }
+    }
+    for (const stkModelOption* option : GetOptions()) {
+        SCOPED_TRACE(option->commandLineName);
+        const wxString name = wxString("--") + option->commandLineName;
+        EXPECT_NE(usage.Find(name + "=<str>"), wxNOT_FOUND);
+        EXPECT_NE(help.Find(name + " "), wxNOT_FOUND);
+        if (option->kind == stkOptionKind::Number || option->kind == stkOptionKind::WholeNumber) {
+            const wxString range = DescribeRangeWithUnit(*option);
+            EXPECT_NE(usage.Find(wxString(option->commandLineText) + " (" + range + ")"), wxNOT_FOUND) << usage;
+            EXPECT_NE(flat.Find("(" + range + ", "), wxNOT_FOUND) << help;
+        }
+    }
+    // The outputs, from the output table.
+    for (size_t i = 0; i < kOutputTypesNb; ++i) {
+        const stkOutputTypeInfo& output = GetOutputTypes()[i];
+        SCOPED_TRACE(output.helpText);
+        EXPECT_NE(usage.Find(wxString::Format("[%d] %s", output.commandLineNumber, output.helpText)), wxNOT_FOUND);
+        EXPECT_NE(help.Find(wxString::Format("  %d  %s", output.commandLineNumber, output.helpText)), wxNOT_FOUND);
+        EXPECT_NE(help.Find(wxString("<run-name>") + output.fileSuffix + output.extension + "\n"), wxNOT_FOUND);
+    }
+    // No line of the help runs past 100 characters.
+    for (const wxString& line : wxSplit(help.Mid(usage.length()), '\n', '\0')) EXPECT_LE(line.length(), 100u) << line;
+}
+
+// A model's option without a default is asked for by name when its model is chosen.
+TEST(CommandLine, EveryRequiredOptionIsNamedWhenMissing) {
+    for (stkModelKind kind : GetModelKinds()) {
+        for (const stkModelInfo* model : GetModels(kind)) {
+            for (size_t i = 0; i < model->optionsNb; ++i) {
+                const stkModelOption& option = GetOption(model->options[i]);
+                if (!option.required) continue;
+                SCOPED_TRACE(std::string(model->word) + " " + option.commandLineName);
+                std::vector<std::string> words;
+                const std::vector<std::string> run =
+                    CompleteRun({"--" + std::string(GetModelKind(kind).commandLineName), model->word});
+                for (size_t w = 0; w < run.size(); w += 2) {
+                    if (run[w] == "--" + std::string(option.commandLineName)) continue;
+                    words.insert(words.end(), {run[w], run[w + 1]});
+                }
+                stktest::LogCapture log;
+                EXPECT_EQ(Parse(words).action, stkCommandLineAction::Error);
+                const wxString message = wxString::Format("--%s is required with --%s %s.", option.commandLineName,
+                                                          GetModelKind(kind).commandLineName, model->word);
+                EXPECT_TRUE(log.Has(wxLOG_Error, message.ToStdString())) << log.Dump();
+            }
+        }
+    }
 }

@@ -20,7 +20,8 @@
 #include "WindowCapture.h"
 #include "stkFrameMain.h"
 #include "stkLogGui.h"
-#include "stkThreadRun.h"
+#include "runs/stkRunQueue.h"
+#include "runs/stkThreadRun.h"
 
 namespace stktest {
 
@@ -73,9 +74,6 @@ class TestMain : public stkFrameMain {
     using stkFrameMain::m_panelDirAlgo;
     using stkFrameMain::m_panelFrictionAlgo;
     using stkFrameMain::m_panelPersistenceAlgo;
-    using stkFrameMain::m_runs;
-    using stkFrameMain::m_runLock;
-    using stkFrameMain::m_runThread;
     using stkFrameMain::m_scrolledMain;
     using stkFrameMain::m_textMaxVelocity;
     using stkFrameMain::m_textRunName;

@@ -8,8 +8,8 @@
 #include <wx/event.h>
 
 #include "TestHelpers.h"
-#include "stkEvents.h"
-#include "stkRunProgressPoster.h"
+#include "runs/stkEvents.h"
+#include "runs/stkRunProgressPoster.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "MainWindowTestSupport.h"
 #include "TestHelpers.h"
 #include "WindowCapture.h"
-#include "stkFrameRuns.h"
+#include "runs/stkFrameRuns.h"
 
 using stktest::TestMain;
 

@@ -16,7 +16,7 @@
 #include "MainWindowTestSupport.h"
 #include "StandInRelease.h"
 #include "TestHelpers.h"
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 #include "base/stkHelpers.h"
 #include "WindowCapture.h"
 #include "stkFrameMain.h"

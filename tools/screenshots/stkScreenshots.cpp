@@ -20,7 +20,7 @@
 
 #include "HttpsTestServer.h"
 #include "WindowCapture.h"
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 #include "params/stkParameters.h"
 #include "stavikApp.h"
 #include "stkDialogClosing.h"
@@ -28,8 +28,8 @@
 #include "stkFrameMain.h"
 #include "stkUpdateChecker.h"
 #include "stkUpdateOffer.h"
-#include "stkFrameRuns.h"
-#include "stkPanelRun.h"
+#include "runs/stkFrameRuns.h"
+#include "runs/stkPanelRun.h"
 
 namespace {
 

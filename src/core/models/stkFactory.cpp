@@ -5,7 +5,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "params/stkModelNames.h"
+#include "params/stkModelCatalogue.h"
 #include "params/stkParameters.h"
 #include "models/stkFrictionPerla.h"
 #include "models/stkFrictionReachAngle.h"
@@ -20,6 +20,38 @@
 #include "models/stkSpreadingGamma.h"
 #include "models/stkSpreadingHolmgren.h"
 #include "models/stkSpreadingQuinn.h"
+
+namespace {
+
+// The value of an option in the parameter set, read through the catalogue.
+double Number(const stkParameters& parameters, stkOptionId id) {
+    return GetOption(id).GetNumber(parameters);
+}
+
+const wxString& Text(const stkParameters& parameters, stkOptionId id) {
+    return GetOption(id).GetText(parameters);
+}
+
+// After a setter of a model of that kind refused its value (the setter said why): the kind's own
+// refusal ("Wrong spreading option.").
+void CheckOption(bool accepted, stkModelKind kind, bool& success) {
+    if (accepted) return;
+    wxLogError("%s", wxGetTranslation(GetModelKind(kind).wrongOptionRefusal));
+    success = false;
+}
+
+// The model of that kind that the parameter set names; null, with the kind's refusal ("Wrong
+// spreading algorithm."), when its word names none.
+const stkModelInfo* FindModelOfKind(const stkParameters& parameters, stkModelKind kind, bool& success) {
+    const stkModelInfo* model = FindModelInfo(kind, GetAlgorithm(parameters, kind));
+    if (!model) {
+        wxLogError("%s", wxGetTranslation(GetModelKind(kind).wrongModelRefusal));
+        success = false;
+    }
+    return model;
+}
+
+}  // namespace
 
 stkSpreading* stkFactory::MakeSpreadingAlgorithm(const stkParameters& parameters, bool& success) {
     success = true;
@@ -49,26 +81,17 @@ stkSpreading* stkFactory::MakeSpreadingAlgorithm(const stkParameters& parameters
     return spreading;
 }
 
+// Each model is built here, where its class is named; its options are set in the catalogue's order.
 stkSpreading* stkFactory::GetInstanceSpreadingAlgorithm(const stkParameters& parameters, bool& success) {
-    const SpreadingParameters& p = parameters.spreadingParameters;
-    stkSpreadingModel model;
-    if (!FindModel(p.algorithm, model)) {
-        wxLogError(_("Wrong spreading algorithm."));
-        success = false;
-        return nullptr;
-    }
+    const stkModelKind kind = stkModelKind::Spreading;
+    const stkModelInfo* model = FindModelOfKind(parameters, kind, success);
+    if (!model) return nullptr;
 
-    switch (model) {
+    switch (static_cast<stkSpreadingModel>(model->model)) {
         case stkSpreadingModel::Holmgren: {
             stkSpreadingHolmgren* holmgren = new stkSpreadingHolmgren();
-            if (!holmgren->SetExponent(p.holmgrenExponent)) {
-                wxLogError(_("Wrong spreading option."));
-                success = false;
-            }
-            if (!holmgren->SetDh(p.holmgrenDh)) {
-                wxLogError(_("Wrong spreading option."));
-                success = false;
-            }
+            CheckOption(holmgren->SetExponent(Number(parameters, stkOptionId::HolmgrenExponent)), kind, success);
+            CheckOption(holmgren->SetDh(Number(parameters, stkOptionId::HolmgrenDh)), kind, success);
             return holmgren;
         }
         case stkSpreadingModel::D8:
@@ -84,103 +107,89 @@ stkSpreading* stkFactory::GetInstanceSpreadingAlgorithm(const stkParameters& par
             return new stkSpreadingFreeman();
         case stkSpreadingModel::Gamma: {
             stkSpreadingGamma* gamma = new stkSpreadingGamma();
-            if (!gamma->SetExponent(p.gammaExponent)) {
-                wxLogError(_("Wrong spreading option."));
-                success = false;
-            }
-            if (!gamma->SetThreshold(p.gammaThreshold)) {
-                wxLogError(_("Wrong spreading option."));
-                success = false;
-            }
+            CheckOption(gamma->SetExponent(Number(parameters, stkOptionId::GammaExponent)), kind, success);
+            CheckOption(gamma->SetThreshold(Number(parameters, stkOptionId::GammaThreshold)), kind, success);
             return gamma;
         }
         case stkSpreadingModel::Conefall:
             return new stkSpreadingConefall();
     }
+    // A model of the catalogue that no class builds yet.
+    wxLogError("%s", wxGetTranslation(GetModelKind(kind).wrongModelRefusal));
+    success = false;
     return nullptr;
 }
 
-stkFriction* stkFactory::GetInstanceFrictionAlgorithm(const stkParameters& parameters, bool& success) {
-    const FrictionParameters& p = parameters.frictionParameters;
-    stkFrictionModel model;
-    if (!FindModel(p.algorithm, model)) {
-        wxLogError(_("Wrong friction algorithm."));
-        success = false;
-        return nullptr;
-    }
+namespace {
 
-    stkFriction* friction = nullptr;
+stkFriction* MakeFrictionModel(const stkParameters& parameters, stkFrictionModel model, bool& success) {
+    const stkModelKind kind = stkModelKind::Friction;
     switch (model) {
         case stkFrictionModel::ReachAngle: {
             stkFrictionReachAngle* reachAngle = new stkFrictionReachAngle();
-            if (!reachAngle->SetAngleDegrees(p.reachAngle)) {
-                wxLogError(_("Wrong friction option."));
-                success = false;
-            }
-            friction = reachAngle;
-            break;
+            CheckOption(reachAngle->SetAngleDegrees(Number(parameters, stkOptionId::ReachAngle)), kind, success);
+            return reachAngle;
         }
         case stkFrictionModel::VariableReachAngle:
-            friction = new stkFrictionReachAngleVariable();
             // Without a raster there would be no angle to read anywhere.
-            if (parameters.reachAnglesPath.IsEmpty()) {
+            if (Text(parameters, stkOptionId::ReachAnglesPath).IsEmpty()) {
                 wxLogError(_("The variable reach angle friction needs a reach angle raster."));
-                wxLogError(_("Wrong friction option."));
-                success = false;
+                CheckOption(false, kind, success);
             }
-            break;
+            return new stkFrictionReachAngleVariable();
         case stkFrictionModel::Perla: {
             stkFrictionPerla* perla = new stkFrictionPerla();
-            if (!perla->SetMu(p.perlaMu)) {
-                wxLogError(_("Wrong friction option."));
-                success = false;
-            }
-            if (!perla->SetMass2dragRatio(p.perlaMd)) {
-                wxLogError(_("Wrong friction option."));
-                success = false;
-            }
-            friction = perla;
-            break;
+            CheckOption(perla->SetMu(Number(parameters, stkOptionId::PerlaMu)), kind, success);
+            CheckOption(perla->SetMass2dragRatio(Number(parameters, stkOptionId::PerlaMd)), kind, success);
+            return perla;
         }
     }
+    wxLogError("%s", wxGetTranslation(GetModelKind(kind).wrongModelRefusal));
+    success = false;
+    return nullptr;
+}
 
-    if (!std::isfinite(p.maxVelocity)) {
+}  // namespace
+
+stkFriction* stkFactory::GetInstanceFrictionAlgorithm(const stkParameters& parameters, bool& success) {
+    const stkModelKind kind = stkModelKind::Friction;
+    const stkModelInfo* model = FindModelOfKind(parameters, kind, success);
+    if (!model) return nullptr;
+    stkFriction* friction = MakeFrictionModel(parameters, static_cast<stkFrictionModel>(model->model), success);
+    if (!friction) return nullptr;
+
+    // The option every friction model shares: 0 or below is no limit.
+    const double maxVelocity = Number(parameters, stkOptionId::MaxVelocity);
+    if (!std::isfinite(maxVelocity)) {
         wxLogError(_("The velocity limit is not a finite number."));
-        wxLogError(_("Wrong friction option."));
-        success = false;
-    } else if (p.maxVelocity > 0.0) {
+        CheckOption(false, kind, success);
+    } else if (maxVelocity > 0.0) {
         // The kinetic energy per unit mass at the velocity limit.
-        friction->SetEnergyCap(0.5 * std::pow(p.maxVelocity, 2));
+        friction->SetEnergyCap(0.5 * std::pow(maxVelocity, 2));
     }
     return friction;
 }
 
 stkPersistence* stkFactory::GetInstancePersistenceAlgorithm(const stkParameters& parameters, bool& success) {
-    const PersistenceParameters& p = parameters.persistenceParameters;
-    stkPersistenceModel model;
-    if (!FindModel(p.algorithm, model)) {
-        wxLogError(_("Wrong persistence algorithm."));
-        success = false;
-        return nullptr;
-    }
+    const stkModelKind kind = stkModelKind::Persistence;
+    const stkModelInfo* model = FindModelOfKind(parameters, kind, success);
+    if (!model) return nullptr;
 
-    switch (model) {
+    switch (static_cast<stkPersistenceModel>(model->model)) {
         case stkPersistenceModel::Weights: {
             stkPersistenceWeights* weights = new stkPersistenceWeights();
-            if (!weights->Init(p.weightsOption)) {
-                wxLogError(_("Wrong persistence option."));
-                success = false;
-            }
+            CheckOption(weights->Init(Text(parameters, stkOptionId::WeightsOption)), kind, success);
             return weights;
         }
         case stkPersistenceModel::Memory: {
             stkPersistenceMemory* memory = new stkPersistenceMemory();
-            if (!memory->Init(p.memoryLength, p.memoryOpening)) {
-                wxLogError(_("Wrong persistence option."));
-                success = false;
-            }
+            // A whole number in the parameter set: the conversion back to int is exact.
+            const int length = static_cast<int>(Number(parameters, stkOptionId::MemoryLength));
+            CheckOption(memory->Init(length, Number(parameters, stkOptionId::MemoryOpening)), kind, success);
             return memory;
         }
     }
+    wxLogError("%s", wxGetTranslation(GetModelKind(kind).wrongModelRefusal));
+    success = false;
     return nullptr;
 }

@@ -61,6 +61,7 @@ struct stkModelOption {
     const char* fileKey;          // "/Spreading/x" (Holmgren's and Gamma's exponents share it)
     const char* commandLineName;  // "holmgren-x"
     const char* commandLineText;  // "Spreading - Holmgren's exponent"; the range follows in the usage
+    const char* helpText;         // what it is, in --help under its model: "the slopes' exponent"
     const char* label;            // "Holmgren's exponent": how messages name it (translated)
     const char* unit;             // "", "m", "degrees", "m/s" or "cells"
     stkRange range;               // Number and WholeNumber
@@ -95,6 +96,7 @@ struct stkModelInfo {
     // Its options, in the order of the parameter file and of the command line.
     stkOptionId options[2];
     size_t optionsNb;
+    const char* helpText;  // what it does, in --help: "everything to the steepest neighbour"
 };
 
 struct stkModelKindInfo {
@@ -111,6 +113,7 @@ struct stkModelKindInfo {
     // algorithm's key and before the model's own, on the command line after the models' options.
     stkOptionId commonOptions[1];
     size_t commonOptionsNb;
+    const char* helpHeading;  // "Spreading algorithms": its models' section of --help
 };
 
 const stkModelKindInfo& GetModelKind(stkModelKind kind);

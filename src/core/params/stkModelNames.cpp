@@ -69,10 +69,11 @@ wxString GetModelWord(Model model) {
     return wxEmptyString;
 }
 
-template <typename Model>
-wxString ListModelWords() {
+namespace {
+
+wxString JoinListed(const std::vector<ModelWord>& words) {
     wxString text;
-    for (const ModelWord& entry : Words<Model>()) {
+    for (const ModelWord& entry : words) {
         if (!entry.listed) continue;
         if (!text.empty()) text += ", ";
         text += entry.word;
@@ -80,11 +81,10 @@ wxString ListModelWords() {
     return text;
 }
 
-template <typename Model>
-wxString ListAcceptedModelWords() {
+wxString JoinAccepted(const std::vector<ModelWord>& entries) {
     std::vector<const char*> words;
     for (bool listed : {true, false}) {
-        for (const ModelWord& entry : Words<Model>()) {
+        for (const ModelWord& entry : entries) {
             if (entry.listed == listed) words.push_back(entry.word);
         }
     }
@@ -94,6 +94,26 @@ wxString ListAcceptedModelWords() {
         text += words[i];
     }
     return text;
+}
+
+}  // namespace
+
+template <typename Model>
+wxString ListModelWords() {
+    return JoinListed(Words<Model>());
+}
+
+template <typename Model>
+wxString ListAcceptedModelWords() {
+    return JoinAccepted(Words<Model>());
+}
+
+wxString ListModelWords(stkModelKind kind) {
+    return JoinListed(WordsOfKind(kind));
+}
+
+wxString ListAcceptedModelWords(stkModelKind kind) {
+    return JoinAccepted(WordsOfKind(kind));
 }
 
 template bool FindModel(const wxString&, stkSpreadingModel&);

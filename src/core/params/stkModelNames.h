@@ -3,6 +3,8 @@
 
 #include <wx/string.h>
 
+enum class stkModelKind;
+
 // The models a run can choose and the words that name them in the parameter file, on the command
 // line and in the parameter checks. Words are compared without regard to letter case; the
 // parameter set keeps the word as it was given.
@@ -35,5 +37,9 @@ wxString ListModelWords();
 // ("holmgren, d8, ..., rho8 or conefall"). Defined for the four types above.
 template <typename Model>
 wxString ListAcceptedModelWords();
+
+// The same two lists for the models of a kind (stkModelCatalogue.h).
+wxString ListModelWords(stkModelKind kind);
+wxString ListAcceptedModelWords(stkModelKind kind);
 
 #endif

@@ -65,6 +65,8 @@ struct stkOutputTypeInfo {
     // (-1: on a line of its own under the grid), and whether the box starts checked.
     int windowSlot;
     bool windowChecked;
+    // What it holds, in the command line's usage and help: "maximum velocity, m/s".
+    const char* helpText;
 };
 
 // The seven output types, in OutputType order.

@@ -18,7 +18,7 @@
 #include "DialogAnswerer.h"
 #include "TestHelpers.h"
 #include "WindowCapture.h"
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 #include "params/stkParameters.h"
 #include "stavikApp.h"
 #include "stkBatchRun.h"

@@ -28,17 +28,17 @@
 #include "DialogAnswerer.h"
 #include "MainWindowTestSupport.h"
 #include "TestHelpers.h"
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 #include "base/stkLog.h"
 #include "run/stkRunFolder.h"
 #include "run/stkRunAdmission.h"
 #include "run/stkThreadsManager.h"
 #include "stkBitmaps.h"
 #include "stkDialogClosing.h"
-#include "stkFrameRuns.h"
+#include "runs/stkFrameRuns.h"
 #include "stkMainWindow.h"
-#include "stkPanelRun.h"
-#include "stkRun.h"
+#include "runs/stkPanelRun.h"
+#include "runs/stkRun.h"
 
 extern char** environ;
 
@@ -53,27 +53,38 @@ namespace {
 const char* const kOutputSuffixes[] = {"_susceptibility_max.tif", "_susceptibility_sum.tif", "_extent_tot.tif",
                                        "_nb_propagations.tif",    "_velocity.tif",           "_energy.tif"};
 
-// A slope falling to the south over four tiles in a row (40 rows of 3100 cells of 10 m), with 12
-// source cells under the top edge of each tile (two batches per tile).
+// A slope falling to the south over four tiles in a row (3100 cells of 10 m), 10 m a row from
+// `top` at its first row, with a little relief across it.
+RasterMatrix SlopeToTheSouth(int rows, double top) {
+    const int cols = 3 * 1020 + 40;
+    RasterMatrix heights(rows, cols);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) heights(r, c) = top - 10.0 * r + 0.3 * ((c * 7) % 13);
+    }
+    return heights;
+}
+
+// The DEM and the sources of a scene: "dem.tif" and "sources.tif" in its folder.
+void WriteScene(const TempDir& dir, const RasterMatrix& heights, const RasterMatrix& sources) {
+    stktest::RasterSpec layout;
+    layout.originX = 2600000.0;
+    layout.originY = 1200000.0;
+    layout.cellSize = 10.0;
+    layout.projectionEpsg = "EPSG:2056";
+    EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), heights, layout));
+    EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("sources.tif"), sources, layout));
+}
+
+// The slope over 40 rows, with 12 source cells under the top edge of each tile (two batches per
+// tile).
 struct Scene {
     Scene() {
-        const int rows = 40;
-        const int cols = 3 * 1020 + 40;
-        RasterMatrix heights(rows, cols);
-        RasterMatrix sources = RasterMatrix::Zero(rows, cols);
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < cols; ++c) heights(r, c) = 1000.0 - 10.0 * r + 0.3 * ((c * 7) % 13);
-        }
+        const RasterMatrix heights = SlopeToTheSouth(40, 1000.0);
+        RasterMatrix sources = RasterMatrix::Zero(heights.rows(), heights.cols());
         for (int tile = 0; tile < 4; ++tile) {
             for (int k = 0; k < 12; ++k) sources(3, tile * 1020 + 10 + 80 * k) = 1.0;
         }
-        stktest::RasterSpec layout;
-        layout.originX = 2600000.0;
-        layout.originY = 1200000.0;
-        layout.cellSize = 10.0;
-        layout.projectionEpsg = "EPSG:2056";
-        EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("dem.tif"), heights, layout));
-        EXPECT_TRUE(stktest::WriteGeoTiff(dir.File("sources.tif"), sources, layout));
+        WriteScene(dir, heights, sources);
     }
 
     // The parameter set of a run named `name`, as the window would take it: every raster output,
@@ -301,10 +312,10 @@ class RunQueue : public ::testing::Test {
     }
     stkFrameRuns* Runs() { return main->GetFrameRuns(); }
     stkPanelRun* Panel(int index) { return Runs()->GetRunPanel(index); }
-    bool QueueEmpty() { return main->m_runs.empty(); }
+    bool QueueEmpty() { return main->GetRunQueue().GetRunsNb() == 0; }
     bool Held() {
-        std::lock_guard<std::recursive_mutex> guard(main->m_runLock);
-        return main->m_runThread && main->m_runThread->IsRunHeld();
+        std::lock_guard<std::recursive_mutex> guard(main->GetRunQueue().GetRunLock());
+        return main->GetRunQueue().GetRunThread() && main->GetRunQueue().GetRunThread()->IsRunHeld();
     }
     std::vector<int> PanelIds() {
         std::vector<int> ids;
@@ -588,10 +599,10 @@ TEST_F(RunQueue, RunWhoseThreadCannotStartIsRemovedAndTheNextStarts) {
 TEST_F(RunQueue, RunAddedAsTheLastRunEndsStarts) {
     Queue(scene->Run("only"));
     ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
-    EXPECT_EQ(main->m_runThread, nullptr);
+    EXPECT_EQ(main->GetRunQueue().GetRunThread(), nullptr);
     const stkParameters later = scene->Run("later");
     Queue(later);
-    EXPECT_NE(main->m_runThread, nullptr);
+    EXPECT_NE(main->GetRunQueue().GetRunThread(), nullptr);
     ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
     EXPECT_TRUE(HasFinalOutputs(later));
 }
@@ -605,8 +616,8 @@ TEST_F(RunQueue, RunEndsWhileTheWindowHoldsItsLock) {
     ASSERT_TRUE(Await([this]() { return Held(); }));
     bool ended = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(main->m_runLock);
-        stkThreadRun* thread = main->m_runThread;
+        std::lock_guard<std::recursive_mutex> guard(main->GetRunQueue().GetRunLock());
+        stkThreadRun* thread = main->GetRunQueue().GetRunThread();
         ASSERT_NE(thread, nullptr);
         thread->ResumeRun();
         // No event is handled meanwhile: what moves is what the run writes.
@@ -719,9 +730,9 @@ TEST_F(RunQueue, RunCancelledFromTheDialogOfTheCloseEndsAsCancelled) {
     main->Close();
     {
         // The close lets the run go; held again at its next safe point, it waits for the user.
-        std::lock_guard<std::recursive_mutex> guard(main->m_runLock);
-        ASSERT_NE(main->m_runThread, nullptr);
-        main->m_runThread->PauseRun();
+        std::lock_guard<std::recursive_mutex> guard(main->GetRunQueue().GetRunLock());
+        ASSERT_NE(main->GetRunQueue().GetRunThread(), nullptr);
+        main->GetRunQueue().GetRunThread()->PauseRun();
     }
     stkDialogClosing* dialog = main->GetDialogClosing();
     ASSERT_NE(dialog, nullptr);
@@ -804,4 +815,108 @@ TEST(RunThread, CancelBeforeTheRunStartsIsHonoured) {
     EXPECT_EQ(thread.GetResult(), stkRunExecutor::Cancelled);
     EXPECT_FALSE(HasFinalOutputs(p));
     EXPECT_FALSE(stkRunFolder::IsClaimed(p));
+}
+
+namespace {
+
+// One row of four tiles (160 rows of 3100 cells of 10 m) under a slope falling to the south, with
+// a source cell every third cell under its top edge: a run of some seconds, whose propagations all
+// come after the run has reached its last tile.
+struct OneRowScene {
+    OneRowScene() {
+        const RasterMatrix heights = SlopeToTheSouth(160, 2000.0);
+        RasterMatrix sources = RasterMatrix::Zero(heights.rows(), heights.cols());
+        for (int c = 5; c < heights.cols() - 5; c += 3) sources(3, c) = 1.0;
+        WriteScene(dir, heights, sources);
+    }
+
+    // A run of the scene with the settings of `like`'s runs.
+    stkParameters Run(const Scene& like, const wxString& name) const {
+        stkParameters p = like.Run(name, false, dir.File("dem.tif"));
+        p.sourcesPath = dir.File("sources.tif");
+        p.frictionParameters.reachAngle = 15.0;
+        return p;
+    }
+
+    TempDir dir;
+};
+
+// "Propagations: 120 of 1032 (11%), ...": the propagations done and their total, when the line
+// tells them.
+bool ReadPropagations(const wxString& status, unsigned long& done, unsigned long& total) {
+    if (!status.StartsWith("Propagations: ")) return false;
+    const wxString counts = status.Mid(14);
+    return counts.BeforeFirst(' ').ToULong(&done) && counts.AfterFirst(' ').AfterFirst(' ').BeforeFirst(' ').ToULong(&total);
+}
+
+}  // namespace
+
+// The run's panel tells, under its gauge, the phase of the run under way with its counts, read
+// again and again while the run runs: the line moves with the propagations done.
+TEST_F(RunQueue, StatusLineMovesWithThePropagationsWhileTheRunRuns) {
+    OneRowScene oneRow;
+    Queue(oneRow.Run(*scene, "told"));
+    std::vector<wxString> lines;  // the lines shown, each once
+    unsigned long partway = 0;    // propagations done in a line that told some done and some left
+    ASSERT_TRUE(Await([&]() {
+        if (Runs()->GetRunPanelsNb() > 0) {
+            const wxString status = Panel(0)->GetStatus();
+            if (!status.empty() && (lines.empty() || lines.back() != status)) lines.push_back(status);
+            unsigned long done = 0, total = 0;
+            if (ReadPropagations(status, done, total) && done > 0 && done < total) partway = done;
+        }
+        return partway > 0 || QueueEmpty();
+    }));
+    EXPECT_GT(partway, 0u) << "no line told the propagations partway: " << ::testing::PrintToString(lines);
+    ASSERT_TRUE(Await([this]() { return QueueEmpty(); }));
+}
+
+// On a DEM of one row of tiles the run reaches every tile before it makes its first propagation:
+// the gauge, which was the share of the tiles reached, stood at 100 from the start. It shows the
+// share of the propagations done: never ahead of them, below 100 once every tile is reached, and
+// it stands still while the run is paused, though the batches already handed out finish.
+TEST_F(RunQueue, GaugeFollowsThePropagationsDoneOnADemOfOneRowOfTiles) {
+    OneRowScene oneRow;
+    bool paused = false;
+    main->Bind(stkEVT_RUN_PROGRESS, [&](wxThreadEvent& event) {
+        event.Skip();
+        if (paused || event.GetInt() < 100) return;
+        // Every tile has been reached: the user pauses the run.
+        paused = true;
+        main->CallAfter([this]() {
+            if (Runs()->GetRunPanelsNb() > 0) Click(PanelButton(Panel(0), 0));
+        });
+    });
+    // The work done, as the run's model tells it, 0 to 100.
+    auto workDone = [this]() {
+        std::lock_guard<std::recursive_mutex> guard(main->GetRunQueue().GetRunLock());
+        stkThreadRun* thread = main->GetRunQueue().GetRunThread();
+        return thread ? thread->GetProgress().Take().GetPercent() : 100;
+    };
+    int ahead = 0;  // times the gauge was seen ahead of the work done
+    auto gaugeBehindWork = [&]() {
+        if (Runs()->GetRunPanelsNb() == 0) return;
+        const int gauge = Panel(0)->GetProgress();
+        if (gauge > workDone()) ++ahead;
+    };
+    Queue(oneRow.Run(*scene, "one-row"));
+    ASSERT_TRUE(Await([&]() {
+        gaugeBehindWork();
+        return Held() || QueueEmpty();
+    }));
+    ASSERT_TRUE(Held()) << "the run ended before its pause";
+    const int gauge = Panel(0)->GetProgress();
+    EXPECT_LT(gauge, 100) << "every tile is reached, not every propagation made";
+    EXPECT_LE(gauge, workDone());
+    // Some readings of the progress later, the gauge has not moved.
+    stktest::ProcessEvents(3 * stkRunQueue::kProgressMilliseconds);
+    EXPECT_EQ(Panel(0)->GetProgress(), gauge);
+    EXPECT_EQ(Panel(0)->GetStatus(), "Paused");
+
+    Click(PanelButton(Panel(0), 0));  // resume
+    ASSERT_TRUE(Await([&]() {
+        gaugeBehindWork();
+        return QueueEmpty();
+    }));
+    EXPECT_EQ(ahead, 0);
 }

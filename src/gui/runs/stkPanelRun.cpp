@@ -1,10 +1,10 @@
-#include "stkPanelRun.h"
+#include "runs/stkPanelRun.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 #include "stkBitmaps.h"
 #include "stkGuiHelpers.h"
 #include "stkMainWindow.h"
@@ -30,6 +30,8 @@ stkPanelRun::stkPanelRun(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     SetButtonPicture(m_buttonCancel, g_bitmapCancel);
     m_buttonPauseResume->Disable();
     ApplyFontAndColour(this);
+    // Lighter than the program's text: it tells the details.
+    m_labelStatus->SetForegroundColour(wxColour(125, 125, 125));
 }
 
 void stkPanelRun::SetRunLabel(const wxString& label) {
@@ -42,6 +44,14 @@ void stkPanelRun::SetProgress(int percent) {
 
 int stkPanelRun::GetProgress() const {
     return m_gaugeProgress->GetValue();
+}
+
+void stkPanelRun::SetStatus(const wxString& status) {
+    if (m_labelStatus->GetLabel() != status) m_labelStatus->SetLabel(status);
+}
+
+wxString stkPanelRun::GetStatus() const {
+    return m_labelStatus->GetLabel();
 }
 
 void stkPanelRun::SetRunning() {

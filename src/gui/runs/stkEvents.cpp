@@ -1,4 +1,4 @@
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 
 wxDEFINE_EVENT(stkEVT_RUN_PROGRESS, wxThreadEvent);
 wxDEFINE_EVENT(stkEVT_RUN_FINISHED, wxThreadEvent);

@@ -1,13 +1,13 @@
-#include "stkThreadRun.h"
+#include "runs/stkThreadRun.h"
 
 #include <wx/event.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
 #include "base/stkBackgroundTasks.h"
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 #include "run/stkRunFolder.h"
-#include "stkRunProgressPoster.h"
+#include "runs/stkRunProgressPoster.h"
 #include "run/stkThreadsManager.h"
 
 stkThreadRun::stkThreadRun(wxEvtHandler* window, const stkParameters& parameters, int runId)
@@ -18,7 +18,8 @@ stkThreadRun::stkThreadRun(wxEvtHandler* window, const stkParameters& parameters
       m_executor(nullptr),
       m_cancelRequested(false),
       m_pauseRequested(false),
-      m_result(stkRunExecutor::Failed) {}
+      m_result(stkRunExecutor::Failed),
+      m_progress(window, runId) {}
 
 void stkThreadRun::Publish(stkRunExecutor* executor) {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -71,9 +72,8 @@ wxThread::ExitCode stkThreadRun::Entry() {
 
     stkRunExecutor::Result result = stkRunExecutor::Failed;
     if (stkThreadsManager* threadsManager = GetThreadsManager()) {
-        stkRunProgressPoster progress(m_window, m_runId);
         stkRunExecutor executor(m_parameters, threadsManager);
-        executor.SetProgress(&progress);
+        executor.SetProgress(&m_progress);
         Publish(&executor);
         result = executor.Execute();
         Publish(nullptr);

@@ -8,6 +8,7 @@
 
 #include "params/stkParameters.h"
 #include "run/stkRunExecutor.h"
+#include "runs/stkRunProgressPoster.h"
 
 class wxEvtHandler;
 
@@ -44,6 +45,10 @@ class stkThreadRun : public wxThread {
     // True while the run thread is held at a safe point. Any thread.
     bool IsRunHeld() const;
 
+    // The run's progress, told by the run and read by the window (Take). Any thread; it lives as
+    // long as this thread object.
+    const stkRunProgressModel& GetProgress() const { return m_progress; }
+
     // How the run ended; Failed until it has. Read after the finished event.
     stkRunExecutor::Result GetResult() const { return m_result.load(); }
 
@@ -63,6 +68,7 @@ class stkThreadRun : public wxThread {
     bool m_cancelRequested;
     bool m_pauseRequested;
     std::atomic<stkRunExecutor::Result> m_result;
+    stkRunProgressPoster m_progress;  // told by the run's threads
 };
 
 #endif

@@ -1,7 +1,7 @@
 #ifndef STK_PANEL_RUN_H
 #define STK_PANEL_RUN_H
 
-#include "stkPanelJobBase.h"
+#include "runs/stkPanelJobBase.h"
 
 // The panel of one queued run: its name, its progress and its buttons. The buttons only queue
 // stkEVT_RUN_PAUSE_TOGGLE and stkEVT_RUN_CANCEL, with the run id, to the main window; the main
@@ -19,6 +19,10 @@ class stkPanelRun : public stkPanelJobBase {
     // 0 to 100.
     void SetProgress(int percent);
     int GetProgress() const;
+    // The line under the gauge: the phase of the run under way ("Propagations: 1200 of 5000
+    // (24%), 310/s, about 12 s left, tile 3/16").
+    void SetStatus(const wxString& status);
+    wxString GetStatus() const;
     // The pause picture on the enabled pause button: the run runs.
     void SetRunning();
     // The resume picture on the enabled pause button: the run is paused.

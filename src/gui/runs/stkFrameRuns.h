@@ -1,7 +1,7 @@
 #ifndef STK_FRAME_RUNS_H
 #define STK_FRAME_RUNS_H
 
-#include "stkFrameRunsBase.h"
+#include "runs/stkFrameRunsBase.h"
 
 class stkPanelRun;
 

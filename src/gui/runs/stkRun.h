@@ -32,6 +32,7 @@ class stkRun : public wxObject {
     void SetRunning();
     void SetPaused();
     void SetProgress(int percent);
+    void SetStatus(const wxString& status);
 
   private:
     stkParameters m_parameters;

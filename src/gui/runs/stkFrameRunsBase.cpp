@@ -1,4 +1,4 @@
-#include "stkFrameRunsBase.h"
+#include "runs/stkFrameRunsBase.h"
 
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>

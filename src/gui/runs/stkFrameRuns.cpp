@@ -1,4 +1,4 @@
-#include "stkFrameRuns.h"
+#include "runs/stkFrameRuns.h"
 
 #include <wx/intl.h>
 #include <wx/scrolwin.h>
@@ -7,7 +7,7 @@
 
 #include "stkBitmaps.h"
 #include "stkGuiHelpers.h"
-#include "stkPanelRun.h"
+#include "runs/stkPanelRun.h"
 
 wxBEGIN_EVENT_TABLE(stkFrameRuns, wxFrame)
     EVT_CLOSE(stkFrameRuns::OnClose)

@@ -1,7 +1,7 @@
-#include "stkRun.h"
+#include "runs/stkRun.h"
 
 #include "run/stkRunFolder.h"
-#include "stkPanelRun.h"
+#include "runs/stkPanelRun.h"
 
 stkRun::stkRun(const stkParameters& parameters, stkPanelRun* panel, int id)
     : m_parameters(parameters), m_panel(panel), m_id(id), m_handedOver(false) {
@@ -26,4 +26,8 @@ void stkRun::SetPaused() {
 
 void stkRun::SetProgress(int percent) {
     if (m_panel) m_panel->SetProgress(percent);
+}
+
+void stkRun::SetStatus(const wxString& status) {
+    if (m_panel) m_panel->SetStatus(status);
 }

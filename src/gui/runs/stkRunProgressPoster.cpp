@@ -1,15 +1,15 @@
-#include "stkRunProgressPoster.h"
+#include "runs/stkRunProgressPoster.h"
 
 #include <wx/event.h>
 
-#include "stkEvents.h"
+#include "runs/stkEvents.h"
 
 stkRunProgressPoster::stkRunProgressPoster(wxEvtHandler* target, int runId, Clock clock)
-    : stkRunProgressLog(std::move(clock)), m_target(target), m_runId(runId), m_lastPosted(0) {}
+    : stkRunProgressModel(std::move(clock)), m_target(target), m_runId(runId), m_lastPosted(0) {}
 
 void stkRunProgressPoster::TileStarted(int number, int tilesNb) {
-    stkRunProgressLog::TileStarted(number, tilesNb);
-    const int percent = static_cast<int>((number + 1.0) * 100.0 / tilesNb);
+    stkRunProgressModel::TileStarted(number, tilesNb);
+    const int percent = Take().tilePercent;
     if (!m_target || percent <= m_lastPosted) return;
     m_lastPosted = percent;
     wxThreadEvent event(stkEVT_RUN_PROGRESS, wxID_ANY);

@@ -7,8 +7,9 @@ class wxBitmapButton;
 class wxGauge;
 class wxStaticText;
 
-// The layout of one run's panel in the runs window: its label, a progress gauge, the pause or
-// resume button and the cancel button, in one row on white. The buttons' clicks go to two virtual
+// The layout of one run's panel in the runs window: its label, a progress gauge with a status line
+// under it (small, one line, cut with an ellipsis), the pause or resume button and the cancel
+// button, in one row on white. The buttons' clicks go to two virtual
 // handlers whose bodies here let the event pass. The controls are owned by the panel.
 class stkPanelJobBase : public wxPanel {
   public:
@@ -21,6 +22,7 @@ class stkPanelJobBase : public wxPanel {
   protected:
     wxStaticText* m_labelRun;
     wxGauge* m_gaugeProgress;
+    wxStaticText* m_labelStatus;
     wxBitmapButton* m_buttonPauseResume;
     wxBitmapButton* m_buttonCancel;
 
