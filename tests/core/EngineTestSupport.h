@@ -163,6 +163,31 @@ inline Neighbourhood DropWeights(stkCellFlow* cell, double raise) {
     return weights;
 }
 
+// Finished propagations made by hand for the outputs, which read only the records' tile positions
+// and their stored cells: the records borrow one small flat tile.
+class StoredPropagations {
+  public:
+    StoredPropagations() : m_dem(1.0), m_tile(&m_dem) { m_tile.SetData(RasterMatrix::Zero(6, 6)); }
+
+    // A propagation with one stored cell at local (row, col) of a record of tile (x, y).
+    stkPropagation& Stored(int x, int y, int row, int col, double proportion, double energy = 0.0) {
+        m_propagations.push_back(std::make_unique<stkPropagation>(nullptr));
+        stkPropagation* propagation = m_propagations.back().get();
+        propagation->AddTile(x, y, &m_tile, nullptr);
+        stkCellFlow* cell = new stkCellFlow(propagation, nullptr);
+        cell->SetPosition(0, row, col);
+        cell->proportion = proportion;
+        cell->energy = energy;
+        propagation->StoreCell(cell);
+        return *propagation;
+    }
+
+  private:
+    MemoryDem m_dem;
+    stkTileDem m_tile;
+    std::vector<std::unique_ptr<stkPropagation>> m_propagations;
+};
+
 }  // namespace stktest
 
 #endif

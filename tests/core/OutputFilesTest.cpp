@@ -14,8 +14,11 @@
 #include <wx/filename.h>
 
 #include "DriverTestSupport.h"
+#include "EngineTestSupport.h"
 #include "TestHelpers.h"
+#include "base/stkMemoryBudget.h"
 #include "data/stkDatasetRaster.h"
+#include "data/stkResultRaster.h"
 #include "params/stkParameters.h"
 #include "run/stkOutputFiles.h"
 #include "run/stkPropagationOutput.h"
@@ -226,6 +229,49 @@ TEST_F(OutputFiles, CancelledOrFailedFinalExportLeavesNoFinalFile) {
         // Each case leaves the folder as it found it.
         EXPECT_EQ(Files(), std::vector<std::string>{"dem.tif"});
         if (c.blockedName) wxFileName::Rmdir(dir.File(c.blockedName));
+        files.reset();
+        tiles.reset();
+    }
+}
+
+// An output that its canvas holds whole goes from memory straight into its final file: its
+// temporary raster is never written. One that spilled beyond its memory is written into its
+// temporary raster before the final export, which copies it. The final cells are the same.
+TEST_F(OutputFiles, FinalFileComesFromMemoryUnlessTheOutputSpilled) {
+    struct Case {
+        const char* name;
+        size_t memoryBudget;  // 0: the machine's
+        bool spilled;
+    };
+    const Case cases[] = {{"held in memory", 0, false}, {"spilled: room for no block", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMemoryBudget(c.memoryBudget);
+        MakeDem(1030, 10);
+        OutputParameters outputs;
+        outputs.susceptibilitySum = true;
+        std::unique_ptr<stkOutputFiles> files = Outputs();
+        ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
+        stktest::StoredPropagations stored;
+        // DEM cells (5, 2) and (5, 1022): blocks 0 and 3 of the first row of blocks.
+        ASSERT_TRUE(files->AddToOutputs({&stored.Stored(0, 0, 5, 2, 0.25), &stored.Stored(1, 0, 5, 2, 0.5)}));
+        ASSERT_TRUE(files->FlushOutputs());
+        SetMemoryBudget(0);
+
+        RasterMatrix temporary;
+        stkResultRaster* result = static_cast<stkResultRaster*>(files->GetResult(SusceptibilitySum));
+        ASSERT_TRUE(result->LoadData(temporary, 1000.0, 5000.0, 1030, 10));
+        EXPECT_EQ(temporary(5, 2), c.spilled ? 0.25 : 0.0);
+        EXPECT_EQ(temporary(5, 1022), c.spilled ? 0.5 : 0.0);
+
+        EXPECT_EQ(files->ExportFinalResults(Base(), outputs), stkOutputFiles::Written);
+        const RasterMatrix final = stktest::ReadRaster(Base() + "_susceptibility_sum.tif");
+        ASSERT_EQ(final.cols(), 1030);
+        EXPECT_EQ(final(5, 2), 0.25);
+        EXPECT_EQ(final(5, 1022), 0.5);
+        EXPECT_EQ(final.sum(), 0.75);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"dem.tif", "run_susceptibility_sum.tif"}));
+        wxRemoveFile(Base() + "_susceptibility_sum.tif");
         files.reset();
         tiles.reset();
     }

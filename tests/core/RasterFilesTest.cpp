@@ -1,11 +1,17 @@
 #include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 
 #include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 #include <wx/filename.h>
@@ -61,6 +67,40 @@ std::pair<int, int> BlockSize(const std::string& path) {
     ds->GetRasterBand(1)->GetBlockSize(&blockCols, &blockRows);
     GDALClose(ds);
     return {blockCols, blockRows};
+}
+
+// What gdalinfo tells of a file, with the checksum and every metadata domain, the file's own path
+// taken out; empty when the file cannot be opened.
+std::string Gdalinfo(const std::string& path) {
+    GDALDataset* ds = static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly));
+    if (!ds) return "";
+    char checksum[] = "-checksum", mdd[] = "-mdd", all[] = "all", oneFile[] = "-nofl";
+    char* args[] = {checksum, mdd, all, oneFile, nullptr};
+    GDALInfoOptions* options = GDALInfoOptionsNew(args, nullptr);
+    char* text = GDALInfo(ds, options);
+    std::string info = text ? text : "";
+    CPLFree(text);
+    GDALInfoOptionsFree(options);
+    GDALClose(ds);
+    for (size_t at = info.find(path); at != std::string::npos; at = info.find(path)) info.replace(at, path.size(), "<file>");
+    return info;
+}
+
+// Runs the write with the files of the process limited to that many bytes (a full disk), GDAL's
+// messages kept quiet.
+void WithFileSizeLimit(rlim_t bytes, const std::function<void()>& write) {
+    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previousLimit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+    rlimit limit = previousLimit;
+    limit.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    {
+        QuietGdal quiet;
+        write();
+    }
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    std::signal(SIGXFSZ, previousHandler);
 }
 
 bool AllBlocksWritten(const std::string& path) {
@@ -276,20 +316,9 @@ TEST_F(RasterFiles, FinalCopyFailingWhenClosedIsReported) {
     stkResultRaster final(path, RasterFloat64);
 
     // Files may grow to 1 MB only, a little less than half the copy.
-    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previousLimit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
-    rlimit limit = previousLimit;
-    limit.rlim_cur = 1000000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    bool copied;
+    bool copied = false;
     stktest::LogCapture log;
-    {
-        QuietGdal quiet;
-        copied = final.CopyFinalRaster(&temporary, options);
-    }
-    setrlimit(RLIMIT_FSIZE, &previousLimit);
-    std::signal(SIGXFSZ, previousHandler);
+    WithFileSizeLimit(1000000, [&]() { copied = final.CopyFinalRaster(&temporary, options); });
 
     EXPECT_FALSE(copied);
     EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"The raster " + path + " could not be written."});
@@ -320,4 +349,153 @@ TEST(RasterResampling, NamesAreReadWithoutRegardToCase) {
     stktest::LogCapture log;
     EXPECT_EQ(stkDataInterfaceRasterGdal::GetResampleAlg("gauss"), GRA_NearestNeighbour);
     EXPECT_EQ(log.Texts(wxLOG_Warning), std::vector<std::string>{"Resampling algorithm not found: gauss"});
+}
+
+namespace {
+
+// The blocks of a raster of one cell type held in memory, as the run's outputs hold them, and the
+// cells they give on the raster.
+struct MemoryBlocks {
+    int blocksX = 0;
+    std::vector<std::vector<unsigned char>> blocks;  // empty: a block of zeros that none holds
+    RasterMatrix cells;
+
+    // A block of random values (zeros: held, but all 0); the cells beyond the raster's edges hold 7,
+    // which no reader may see.
+    template <typename T>
+    void Fill(int bx, int by, std::mt19937& random, bool zeros) {
+        const int size = kResultBlockSize;
+        std::vector<unsigned char>& bytes = blocks[static_cast<size_t>(by) * blocksX + bx];
+        bytes.assign(static_cast<size_t>(size) * size * sizeof(T), 0);
+        std::uniform_real_distribution<double> draw(0.0, 250.0);
+        for (int r = 0; r < size; ++r) {
+            for (int c = 0; c < size; ++c) {
+                const int row = by * size + r, col = bx * size + c;
+                const bool inside = row < cells.rows() && col < cells.cols();
+                const T value = !inside ? T(7) : zeros ? T(0) : static_cast<T>(draw(random));
+                std::memcpy(&bytes[(static_cast<size_t>(r) * size + c) * sizeof(T)], &value, sizeof(T));
+                if (inside) cells(row, col) = static_cast<double>(value);
+            }
+        }
+    }
+    stkDataInterfaceRaster::BlockSource Source() const {
+        return [this](int bx, int by) -> const void* {
+            const std::vector<unsigned char>& bytes = blocks[static_cast<size_t>(by) * blocksX + bx];
+            return bytes.empty() ? nullptr : bytes.data();
+        };
+    }
+};
+
+template <typename T>
+void FillBlocks(MemoryBlocks& memory, std::mt19937& random) {
+    memory.Fill<T>(0, 0, random, false);
+    memory.Fill<T>(1, 1, random, false);  // cut by the right edge
+    memory.Fill<T>(1, 2, random, false);  // cut by both edges
+    memory.Fill<T>(0, 2, random, true);
+}
+
+}  // namespace
+
+// The final file of an output held in memory is written from its blocks: it must read as the copy
+// of a temporary raster that holds the same cells would (gdalinfo with the checksum and every
+// metadata domain tells the same, the cells are the same to the bit, and the same blocks are in
+// the file), for each cell type of the outputs and each of the options.
+TEST_F(RasterFiles, FinalFileFromBlocksReadsAsTheCopyOfItsTemporaryRaster) {
+    struct Case {
+        const char* name;
+        int dataType;
+        bool zeroIsNodata;
+        bool sparse;
+        bool compress;
+    };
+    const Case cases[] = {
+        {"Float32, defaults", RasterFloat32, true, true, true},
+        {"Float64, neither sparse nor compressed", RasterFloat64, false, false, false},
+        {"Byte, sparse only", RasterByte, true, true, false},
+        {"UInt32, compressed only", RasterUInt32, false, false, true},
+    };
+    // 300 columns by 600 rows: 2 by 3 blocks, those of the right column and the bottom row cut.
+    const int cols = 300, rows = 600;
+    stktest::RasterSpec layout{2600000.0, 1200000.0, 25.0};
+    layout.projectionEpsg = "EPSG:2056";
+    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("big-dem.tif"), RasterMatrix::Zero(rows, cols), layout));
+    stkDatasetDem dem(m_dir.File("big-dem.tif"));
+    ASSERT_TRUE(dem.IsLoaded());
+    const stkRasterDescription description{"Maximum over the propagations", "m/s",
+                                           {{"Processing/x", "1"}, {"TIFFTAG_SOFTWARE", "Stavik test"}}};
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(7);
+        MemoryBlocks memory;
+        memory.blocksX = 2;
+        memory.blocks.resize(6);
+        memory.cells = RasterMatrix::Zero(rows, cols);
+        switch (c.dataType) {
+            case RasterFloat32: FillBlocks<float>(memory, random); break;
+            case RasterFloat64: FillBlocks<double>(memory, random); break;
+            case RasterByte: FillBlocks<uint8_t>(memory, random); break;
+            default: FillBlocks<uint32_t>(memory, random); break;
+        }
+        stkRasterOutputOptions options;
+        options.zeroIsNodata = c.zeroIsNodata;
+        options.sparse = c.sparse;
+        options.compress = c.compress;
+        const std::string name = c.name;
+
+        stkResultRaster temporary(m_dir.File(name + " copy-tmp.tif"), c.dataType);
+        ASSERT_TRUE(temporary.Create(dem.GetGrid(), options));
+        ASSERT_TRUE(temporary.Describe(description));
+        ASSERT_TRUE(temporary.SaveData(memory.cells, layout.originX, layout.originY));
+        const std::string copyPath = m_dir.File(name + " copy.tif");
+        stkResultRaster copy(copyPath, c.dataType);
+        ASSERT_TRUE(copy.CopyFinalRaster(&temporary, options));
+
+        stkResultRaster like(m_dir.File(name + " direct-tmp.tif"), c.dataType);
+        ASSERT_TRUE(like.Create(dem.GetGrid(), options));
+        ASSERT_TRUE(like.Describe(description));
+        const std::string directPath = m_dir.File(name + " direct.tif");
+        stkResultRaster direct(directPath, c.dataType);
+        stktest::LogCapture log;
+        ASSERT_TRUE(direct.WriteFinalRaster(&like, memory.Source(), options)) << log.Dump();
+        EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+
+        const std::string info = Gdalinfo(directPath);
+        EXPECT_NE(info.find("Checksum="), std::string::npos) << info;
+        EXPECT_EQ(info, Gdalinfo(copyPath));
+        ExpectSameCells(stktest::ReadRaster(directPath), memory.cells);
+        EXPECT_EQ(AllBlocksWritten(directPath), AllBlocksWritten(copyPath));
+        EXPECT_EQ(AllBlocksWritten(directPath), !c.sparse);
+    }
+}
+
+// A final file written from blocks in memory onto a full disk: the failure may come only when the
+// file is closed, and must be reported, the broken file gone.
+TEST_F(RasterFiles, FinalFileFromBlocksFailingOnAFullDiskIsReported) {
+    const int size = 512;
+    stktest::RasterSpec layout{0.0, size * 10.0, 10.0};
+    ASSERT_TRUE(stktest::WriteGeoTiff(m_dir.File("big-dem.tif"), RasterMatrix::Zero(size, size), layout));
+    stkDatasetDem dem(m_dir.File("big-dem.tif"));
+    ASSERT_TRUE(dem.IsLoaded());
+    std::mt19937 random(42);
+    MemoryBlocks memory;
+    memory.blocksX = 2;
+    memory.blocks.resize(4);
+    memory.cells = RasterMatrix::Zero(size, size);
+    for (int b = 0; b < 4; ++b) memory.Fill<double>(b % 2, b / 2, random, false);
+
+    stkRasterOutputOptions options;
+    options.compress = false;
+    options.sparse = false;
+    stkResultRaster like(m_dir.File("run-tmp.tif"), RasterFloat64);
+    ASSERT_TRUE(like.Create(dem.GetGrid(), options));
+    const std::string path = m_dir.File("run.tif");
+    stkResultRaster final(path, RasterFloat64);
+    bool written = true;
+    stktest::LogCapture log;
+    // Files may grow to 1 MB only, a little less than half the file.
+    WithFileSizeLimit(1000000, [&]() { written = final.WriteFinalRaster(&like, memory.Source(), options); });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"The raster " + path + " could not be written."});
+    EXPECT_FALSE(wxFileName::Exists(path));
 }

@@ -1,6 +1,8 @@
 #ifndef STK_DATA_INTERFACE_RASTER_H
 #define STK_DATA_INTERFACE_RASTER_H
 
+#include <functional>
+
 #include <wx/filename.h>
 #include <wx/object.h>
 #include <wx/string.h>
@@ -36,6 +38,16 @@ class stkDataInterfaceRaster : public wxObject {
     // keeps the source's description.
     virtual bool CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,
                                  const stkRasterOutputOptions& options) = 0;
+    // The cells of block (bx, by) of a raster in square blocks of kResultBlockSize cells a side,
+    // in the raster's cell type, row-major in whole rows of the block (the cells beyond the
+    // raster's right and bottom edges are written but never read); null for a block of zeros.
+    // The pointer stays valid until the next call.
+    typedef std::function<const void*(int bx, int by)> BlockSource;
+    // Writes a final file from cells held in memory, block by block, as CopyFinalRaster would
+    // from a temporary raster that held them: like (a temporary result, open, on the same grid
+    // and in the same cell type) gives everything but the cells.
+    virtual bool WriteFinalRaster(const wxString& path, stkDataInterfaceRaster* like, const BlockSource& blocks,
+                                  const stkRasterOutputOptions& options) = 0;
 
     // Resizes the matrix to ySize rows by xSize columns and fills it with the window's cells.
     virtual bool LoadData(RasterMatrix& data, int xOff, int yOff, int xSize, int ySize) = 0;

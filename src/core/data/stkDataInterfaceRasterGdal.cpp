@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -15,6 +16,17 @@
 
 #include "base/stkProgressSink.h"
 #include "data/stkGdalErrors.h"
+
+float RoundToFloat32(double value) {
+    // Round to nearest, as IEEE does, but without relying on the cast for finite values beyond
+    // the float range (undefined in C++): up to half a unit past FLT_MAX rounds down to FLT_MAX.
+    const double limit = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
+    if (std::isfinite(value) && std::fabs(value) >= static_cast<double>(FLT_MAX)) {
+        if (std::fabs(value) < limit) return value > 0 ? FLT_MAX : -FLT_MAX;
+        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
 
 namespace {
 
@@ -91,14 +103,7 @@ int32_t ToCell<int32_t>(double value) {
 
 template <>
 float ToCell<float>(double value) {
-    // Round to nearest, as IEEE does, but without relying on the cast for finite values beyond
-    // the float range (undefined in C++): up to half a unit past FLT_MAX rounds down to FLT_MAX.
-    const double limit = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
-    if (std::isfinite(value) && std::fabs(value) >= static_cast<double>(FLT_MAX)) {
-        if (std::fabs(value) < limit) return value > 0 ? FLT_MAX : -FLT_MAX;
-        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-    }
-    return static_cast<float>(value);
+    return RoundToFloat32(value);
 }
 
 template <>
@@ -211,9 +216,10 @@ GDALDataset* GdalDatasetOf(stkDataInterfaceRaster* dataInterface) {
 // The read-modify-write of one window in the file's own cell type, with its messages.
 // Blocks of 256 x 256 cells: for the result files, their temporary ones and their final copies.
 char** SetSquareBlocks(char** options) {
+    const std::string size = std::to_string(kResultBlockSize);
     options = CSLSetNameValue(options, "TILED", "YES");
-    options = CSLSetNameValue(options, "BLOCKXSIZE", "256");
-    return CSLSetNameValue(options, "BLOCKYSIZE", "256");
+    options = CSLSetNameValue(options, "BLOCKXSIZE", size.c_str());
+    return CSLSetNameValue(options, "BLOCKYSIZE", size.c_str());
 }
 
 bool Combine(GDALDataset* dataset, const wxFileName& fileName, int dataType, const RasterMatrix& data, int xOff,
@@ -444,16 +450,10 @@ bool stkDataInterfaceRasterGdal::Describe(const stkRasterDescription& descriptio
     return ok;
 }
 
-bool stkDataInterfaceRasterGdal::CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,
-                                                 const stkRasterOutputOptions& outputOptions) {
-    GDALDriver* driver = DriverForNewFile(path);
-    if (!driver) return false;
-    GDALDataset* sourceDataset = source ? GdalDatasetOf(source) : nullptr;
-    if (!sourceDataset) {
-        wxLogError(_("The raster %s could not be written."), path);
-        return false;
-    }
+namespace {
 
+// The creation options of a final file, written as a copy or from blocks in memory.
+char** FinalFileOptions(const stkRasterOutputOptions& outputOptions) {
     char** options = nullptr;
     if (outputOptions.sparse) {
         options = CSLSetNameValue(options, "SPARSE_OK", "TRUE");
@@ -468,30 +468,113 @@ bool stkDataInterfaceRasterGdal::CopyFinalRaster(const wxString& path, stkDataIn
     // In the blocks of the temporary file: the copy then reads and writes each block once. Strips
     // one row high (the default) cost the compressor and the TIFF library a set-up per row, many
     // times the compression itself.
-    options = SetSquareBlocks(options);
+    return SetSquareBlocks(options);
+}
 
-    // Blocks reach the disk while copying and when the copy is closed: a failure at either point
-    // (a full disk) must be reported, or the caller would delete the temporary file that still
-    // holds the only good copy of the results.
-    const std::string gdalPath = ToGdalPath(path);
-    stkGdalErrorContext context(wxString::Format(_("writing %s"), path));
-    CPLErrorReset();
-    GDALDataset* copy =
-        driver->CreateCopy(gdalPath.c_str(), sourceDataset, FALSE, options, ForwardProgress, outputOptions.progress);
-    CSLDestroy(options);
-    bool ok = copy != nullptr && CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
-    if (copy) {
+bool GdalFailed() {
+    return CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal;
+}
+
+// Closes a final file (may be null); ok: nothing failed while it was written. Blocks reach the
+// disk while the file is written and when it is closed: a failure at either point (a full disk)
+// must be reported, or the caller would delete the temporary file that may hold the only good
+// copy of the results. A file that failed is removed.
+bool CloseFinalFile(GDALDataset* file, const wxString& path, bool ok) {
+    ok = ok && file != nullptr && !GdalFailed();
+    if (file) {
         CPLErrorReset();
-        GDALClose(copy);
-        ok = ok && CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
+        GDALClose(file);
+        ok = ok && !GdalFailed();
     }
     if (!ok) {
         wxLogError(_("The raster %s could not be written."), path);
         // What reached the disk is incomplete; it must not pass for a result nor block a new copy.
-        if (wxFileName::Exists(path)) VSIUnlink(gdalPath.c_str());
+        if (wxFileName::Exists(path)) VSIUnlink(ToGdalPath(path).c_str());
         return false;
     }
     return true;
+}
+
+// What a GeoTIFF copy takes from its source besides the cells: the georeferencing, the dataset's
+// metadata, and band 1's description, metadata, unit and nodata.
+bool CopyDescription(GDALDataset* from, GDALDataset* to) {
+    bool ok = true;
+    double gt[6];
+    if (from->GetGeoTransform(gt) == CE_None) ok = to->SetGeoTransform(gt) == CE_None && ok;
+    if (from->GetSpatialRef()) ok = to->SetSpatialRef(from->GetSpatialRef()) == CE_None && ok;
+    if (from->GetMetadata()) ok = to->SetMetadata(from->GetMetadata()) == CE_None && ok;
+    GDALRasterBand* source = from->GetRasterBand(1);
+    GDALRasterBand* band = to->GetRasterBand(1);
+    band->SetDescription(source->GetDescription());
+    if (source->GetMetadata()) ok = band->SetMetadata(source->GetMetadata()) == CE_None && ok;
+    const char* unit = source->GetUnitType();
+    if (unit && *unit) ok = band->SetUnitType(unit) == CE_None && ok;
+    int hasNodata = 0;
+    const double nodata = source->GetNoDataValue(&hasNodata);
+    if (hasNodata) ok = band->SetNoDataValue(nodata) == CE_None && ok;
+    return ok;
+}
+
+// Writes each block that the source gives into the band, in the file's order: rows of blocks
+// from the top, each from the left. The progress is told after each row of blocks.
+bool WriteBlocks(GDALRasterBand* band, const stkDataInterfaceRaster::BlockSource& blocks, stkProgressSink* progress) {
+    int blockCols = 0, blockRows = 0;
+    band->GetBlockSize(&blockCols, &blockRows);
+    if (blockCols != kResultBlockSize || blockRows != kResultBlockSize) return false;
+    const int blocksX = (band->GetXSize() + kResultBlockSize - 1) / kResultBlockSize;
+    const int blocksY = (band->GetYSize() + kResultBlockSize - 1) / kResultBlockSize;
+    for (int by = 0; by < blocksY; ++by) {
+        for (int bx = 0; bx < blocksX; ++bx) {
+            const void* cells = blocks(bx, by);
+            // The file only reads the cells (compressing them into a buffer of its own).
+            if (cells && band->WriteBlock(bx, by, const_cast<void*>(cells)) != CE_None) return false;
+        }
+        if (progress) progress->FileProgress(static_cast<double>(by + 1) / blocksY);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool stkDataInterfaceRasterGdal::CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,
+                                                 const stkRasterOutputOptions& outputOptions) {
+    GDALDriver* driver = DriverForNewFile(path);
+    if (!driver) return false;
+    GDALDataset* sourceDataset = source ? GdalDatasetOf(source) : nullptr;
+    if (!sourceDataset) {
+        wxLogError(_("The raster %s could not be written."), path);
+        return false;
+    }
+
+    char** options = FinalFileOptions(outputOptions);
+    stkGdalErrorContext context(wxString::Format(_("writing %s"), path));
+    CPLErrorReset();
+    GDALDataset* copy = driver->CreateCopy(ToGdalPath(path).c_str(), sourceDataset, FALSE, options, ForwardProgress,
+                                           outputOptions.progress);
+    CSLDestroy(options);
+    return CloseFinalFile(copy, path, true);
+}
+
+bool stkDataInterfaceRasterGdal::WriteFinalRaster(const wxString& path, stkDataInterfaceRaster* like,
+                                                  const BlockSource& blocks,
+                                                  const stkRasterOutputOptions& outputOptions) {
+    GDALDriver* driver = DriverForNewFile(path);
+    if (!driver) return false;
+    GDALDataset* likeDataset = like ? GdalDatasetOf(like) : nullptr;
+    if (!likeDataset || likeDataset->GetRasterCount() < 1) {
+        wxLogError(_("The raster %s could not be written."), path);
+        return false;
+    }
+
+    char** options = FinalFileOptions(outputOptions);
+    stkGdalErrorContext context(wxString::Format(_("writing %s"), path));
+    CPLErrorReset();
+    GDALDataset* file = driver->Create(ToGdalPath(path).c_str(), likeDataset->GetRasterXSize(),
+                                       likeDataset->GetRasterYSize(), 1, GdalType(m_dataType), options);
+    CSLDestroy(options);
+    const bool ok = file && CopyDescription(likeDataset, file) &&
+                    WriteBlocks(file->GetRasterBand(1), blocks, outputOptions.progress);
+    return CloseFinalFile(file, path, ok);
 }
 
 bool stkDataInterfaceRasterGdal::GenerateNewDataset(const stkRasterGrid& grid, const wxString& folder,

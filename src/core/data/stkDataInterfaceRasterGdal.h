@@ -6,6 +6,10 @@
 
 #include "data/stkDataInterfaceRaster.h"
 
+// A value as a Float32 cell holds it: rounded to nearest; a finite value beyond the float range
+// becomes the largest float (up to half a unit past it) or an infinity.
+float RoundToFloat32(double value);
+
 // The raster interface for files: any raster that GDAL reads, band 1 only. Reads, writes and
 // merges cells in the file's own cell type (the RasterDataType given at construction).
 // Creating files, the final copies and regridding onto the DEM grid are also here.
@@ -35,6 +39,12 @@ class stkDataInterfaceRasterGdal : public stkDataInterfaceRaster {
     // sparse as the options say; the copy's progress goes to the options' progress.
     bool CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,
                          const stkRasterOutputOptions& options) override;
+    // The same file written from blocks in memory: created with the copy's options (the blocks
+    // compressed on several threads), given like's georeferencing, metadata, band description,
+    // unit and nodata, and the blocks written in the file's order, each as it stands; the blocks
+    // of zeros are left to the file (sparse, or filled when it is closed).
+    bool WriteFinalRaster(const wxString& path, stkDataInterfaceRaster* like, const BlockSource& blocks,
+                          const stkRasterOutputOptions& options) override;
 
     bool LoadData(RasterMatrix& data, int xOff, int yOff, int xSize, int ySize) override;
     bool SaveData(const RasterMatrix& data, int xOff, int yOff) override;

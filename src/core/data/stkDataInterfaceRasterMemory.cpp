@@ -22,6 +22,11 @@ bool stkDataInterfaceRasterMemory::CopyFinalRaster(const wxString&, stkDataInter
     return true;
 }
 
+bool stkDataInterfaceRasterMemory::WriteFinalRaster(const wxString&, stkDataInterfaceRaster*, const BlockSource&,
+                                                    const stkRasterOutputOptions&) {
+    return true;
+}
+
 namespace {
 
 // A window must lie wholly inside the data matrix; a negative size is never a window.

@@ -14,6 +14,9 @@ class stkDataInterfaceRasterMemory : public stkDataInterfaceRaster {
     void Close() override;
     stkRasterGrid GetGrid() override { return m_grid; }
     bool Create(const stkRasterGrid& grid, const wxString& path, const stkRasterOutputOptions& options) override;
+    // In memory there is no final file to write: both do nothing.
+    bool WriteFinalRaster(const wxString& path, stkDataInterfaceRaster* like, const BlockSource& blocks,
+                          const stkRasterOutputOptions& options) override;
     bool CopyFinalRaster(const wxString& path, stkDataInterfaceRaster* source,
                          const stkRasterOutputOptions& options) override;
     bool LoadData(RasterMatrix& data, int xOff, int yOff, int xSize, int ySize) override;

@@ -3,6 +3,10 @@
 
 class stkProgressSink;
 
+// The result files, their temporary files and the outputs held in memory are all in square blocks
+// of this many cells a side: a block goes from one to the other whole.
+constexpr int kResultBlockSize = 256;
+
 // How a run writes its raster files: the temporary and final result rasters and the regridded
 // copies of its inputs. The run reads them from the preferences once, when it starts.
 struct stkRasterOutputOptions {

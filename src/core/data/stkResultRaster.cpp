@@ -50,6 +50,12 @@ bool stkResultRaster::CopyFinalRaster(stkResultRaster* temporary, const stkRaste
                                             options);
 }
 
+bool stkResultRaster::WriteFinalRaster(stkResultRaster* temporary, const stkDataInterfaceRaster::BlockSource& blocks,
+                                       const stkRasterOutputOptions& options) {
+    return m_dataInterface->WriteFinalRaster(m_fileName.GetFullPath(),
+                                             temporary ? temporary->GetDataInterface() : nullptr, blocks, options);
+}
+
 void stkResultRaster::Close() {
     m_dataInterface->Close();
 }

@@ -2,17 +2,17 @@
 #define STK_RESULT_RASTER_H
 
 #include "base/stkTypes.h"
+#include "data/stkDataInterfaceRaster.h"
 #include "data/stkRasterDescription.h"
 #include "data/stkRasterGrid.h"
 #include "data/stkRasterOutputOptions.h"
 #include "data/stkResult.h"
 
-class stkDataInterfaceRaster;
 
 // One output raster of a run, temporary or final. Turns map positions into the cell offsets of
 // its data interface: a file through GDAL, or a raster in memory when the file name is empty.
 // Merges come from worker threads under the result's own lock (held by the output files), so
-// one thread uses a result at a time; Create, CopyFinalRaster and Close run on the run thread.
+// one thread uses a result at a time; Create, the final files and Close run on the run thread.
 class stkResultRaster : public stkResult {
   public:
     stkResultRaster(const wxString& path, int dataType);
@@ -37,6 +37,11 @@ class stkResultRaster : public stkResult {
 
     // Writes this result's own file as a copy of the temporary result's open file.
     bool CopyFinalRaster(stkResultRaster* temporary, const stkRasterOutputOptions& options = stkRasterOutputOptions());
+    // Writes this result's own file from blocks held in memory (see
+    // stkDataInterfaceRaster::WriteFinalRaster), as a copy of the temporary result would be had it
+    // held those cells.
+    bool WriteFinalRaster(stkResultRaster* temporary, const stkDataInterfaceRaster::BlockSource& blocks,
+                          const stkRasterOutputOptions& options = stkRasterOutputOptions());
     void Close();
 
     stkDataInterfaceRaster* GetDataInterface() const { return m_dataInterface; }

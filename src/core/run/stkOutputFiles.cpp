@@ -16,10 +16,12 @@
 #include "data/stkDataInterfaceVectorOgr.h"
 #include "data/stkDatasetRaster.h"
 #include "base/stkHelpers.h"
+#include "base/stkMemoryBudget.h"
 #include "run/stkRunProgress.h"
 #include "data/stkGdalErrors.h"
 #include "data/stkRegionPolygons.h"
 #include "engine/stkPropagation.h"
+#include "run/stkOutputCanvas.h"
 #include "run/stkPropagationOutput.h"
 #include "data/stkResultRaster.h"
 #include "data/stkResultVector.h"
@@ -74,18 +76,78 @@ bool MakeExtentGrid(const stkPropagation& propagation, ExtentGrid& grid) {
     return true;
 }
 
+// With 0 as nodata, a cell that nothing reached yet reads back from a temporary raster as
+// missing: it holds 0 so far, which the next propagations add to.
+void ZeroWhereNodata(RasterMatrix& cells) {
+    cells = cells.array().isNaN().select(0.0, cells);
+}
+
 }  // namespace
 
-stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {}
+stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {
+    for (std::atomic<bool>& aside : m_writtenAside) aside.store(false);
+}
 
 stkOutputFiles::~stkOutputFiles() {
     DeleteResults();
+}
+
+std::unique_ptr<stkOutputCanvas> stkOutputFiles::MakeCanvas(int type, size_t memoryBound) {
+    const stkDatasetDem* dem = m_tiles.GetDemDataset();
+    const double x0 = dem->GetOriginX();
+    const double y0 = dem->GetOriginY();
+    const double cellSize = dem->GetCellSize();
+    stkResultRaster* result = static_cast<stkResultRaster*>(m_results[type]);
+    std::mutex& lock = m_outputLocks[type];
+    // The cell offsets are formed in integers first, then scaled, as for the tiles.
+    auto save = [=, &lock](int row, int col, const RasterMatrix& cells) {
+        std::lock_guard<std::mutex> guard(lock);
+        return result->SaveData(cells, x0 + col * cellSize, y0 - row * cellSize);
+    };
+    auto load = [=, &lock](int row, int col, int rows, int cols, RasterMatrix& cells) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!result->LoadData(cells, x0 + col * cellSize, y0 - row * cellSize, cols, rows)) return false;
+        }
+        ZeroWhereNodata(cells);
+        return true;
+    };
+    return std::unique_ptr<stkOutputCanvas>(
+        new stkOutputCanvas(type, dem->GetNbRows(), dem->GetNbCols(), memoryBound, save, load));
+}
+
+bool stkOutputFiles::AddToOutputs(const std::vector<stkPropagation*>& propagations) {
+    bool ok = true;
+    for (std::unique_ptr<stkOutputCanvas>& canvas : m_canvases) {
+        if (!canvas) continue;
+        for (const stkPropagation* propagation : propagations) {
+            if (!canvas->Add(*propagation)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    return ok;
+}
+
+bool stkOutputFiles::FlushOutputs() {
+    bool ok = true;
+    for (std::unique_ptr<stkOutputCanvas>& canvas : m_canvases) {
+        if (canvas && !CanvasHoldsAll(canvas->GetType()) && !canvas->Flush()) ok = false;
+    }
+    return ok;
+}
+
+bool stkOutputFiles::CanvasHoldsAll(int type) const {
+    return static_cast<size_t>(type) < m_canvases.size() && m_canvases[type] && !m_canvases[type]->HasSpilled() &&
+           !m_writtenAside[type].load();
 }
 
 bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs,
                                             const stkRasterOutputOptions& options,
                                             const std::vector<std::pair<wxString, wxString>>& metadata) {
     DeleteResults();
+    for (std::atomic<bool>& aside : m_writtenAside) aside.store(false);
     m_options = options;
     m_basePath = basePath;
     m_results.assign(kOutputTypesNb, nullptr);
@@ -100,6 +162,18 @@ bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const Outp
             return false;
         }
         m_results[type] = result;
+    }
+    // The canvases share a quarter of the memory budget in proportion to their cells' sizes.
+    size_t cellBytes = 0;
+    for (int type = SusceptibilityMax; type <= Energy; ++type) {
+        if (m_results[type]) cellBytes += stkOutputCanvas::CellBytes(FindOutputType(type)->cellType);
+    }
+    m_canvases.clear();
+    m_canvases.resize(kOutputTypesNb);
+    for (int type = SusceptibilityMax; type <= Energy; ++type) {
+        if (!m_results[type]) continue;
+        const size_t share = GetMemoryBudget() / 4 / cellBytes * stkOutputCanvas::CellBytes(FindOutputType(type)->cellType);
+        m_canvases[type] = MakeCanvas(type, share);
     }
 
     if (outputs.IsSelected(ExtentPolygons)) {
@@ -117,6 +191,7 @@ bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const Outp
 }
 
 void stkOutputFiles::DeleteResults() {
+    m_canvases.clear();
     for (stkResult* result : m_results) delete result;
     m_results.clear();
 }
@@ -138,6 +213,7 @@ bool stkOutputFiles::WriteOutputTile(int type, int tileX, int tileY, const Raste
 
     const bool byMaximum = FindOutputType(type)->merge == stkOutputMerge::Maximum;
     const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
+    m_writtenAside[type].store(true);
     std::lock_guard<std::mutex> lock(m_outputLocks[type]);
     return byMaximum ? result->CombineDataMax(data, origin.first, origin.second)
                      : result->CombineDataSum(data, origin.first, origin.second);
@@ -154,9 +230,7 @@ bool stkOutputFiles::ReadOutputTile(int type, int tileX, int tileY, RasterMatrix
             return false;
         }
     }
-    // With 0 as nodata, a cell that nothing reached yet reads back as missing: it holds 0 so far,
-    // which the next propagations add to.
-    data = data.array().isNaN().select(0.0, data);
+    ZeroWhereNodata(data);
     return true;
 }
 
@@ -164,6 +238,7 @@ bool stkOutputFiles::SaveOutputTile(int type, int tileX, int tileY, const Raster
     stkResultRaster* result = IsRasterOutput(type) ? static_cast<stkResultRaster*>(GetResult(type)) : nullptr;
     if (!result) return false;
     const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
+    m_writtenAside[type].store(true);
     std::lock_guard<std::mutex> lock(m_outputLocks[type]);
     return result->SaveData(data, origin.first, origin.second);
 }
@@ -244,13 +319,26 @@ stkOutputFiles::FinalExport stkOutputFiles::CopyFinalRasters(const wxString& bas
         const stkOutputTypeInfo& output = *FindOutputType(type);
         TellWriting(progress, basePath, output);
         stkResultRaster copy(FinalCopyOutputPath(basePath, output), output.cellType);
-        if (!copy.CopyFinalRaster(temporary, options)) return Failed;
+        if (!WriteFinalFile(type, temporary, copy, options)) return Failed;
         // Its blocks leave GDAL's cache: the copies never hold more than the temporary rasters did.
         temporary->Close();
         renames.emplace_back(FinalCopyOutputPath(basePath, output), FinalOutputPath(basePath, output));
         temporaries.push_back(temporary);
     }
     return Written;
+}
+
+bool stkOutputFiles::WriteFinalFile(int type, stkResultRaster* temporary, stkResultRaster& final,
+                                    const stkRasterOutputOptions& options) {
+    if (!CanvasHoldsAll(type)) return final.CopyFinalRaster(temporary, options);
+    // The whole output is in memory: its blocks go straight into the final file, and the
+    // temporary raster, which holds none of them, is neither written nor read.
+    const stkOutputCanvas& cells = *m_canvases[type];
+    const bool written =
+        final.WriteFinalRaster(temporary, [&cells](int bx, int by) { return cells.GetBlock(bx, by); }, options);
+    // Its memory goes before the next output's file is written.
+    m_canvases[type].reset();
+    return written;
 }
 
 stkOutputFiles::FinalExport stkOutputFiles::ClosePolygonFile(const wxString& basePath, const OutputParameters& outputs,

@@ -1,7 +1,9 @@
 #ifndef STK_OUTPUT_FILES_H
 #define STK_OUTPUT_FILES_H
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "base/stkTypes.h"
 #include "data/stkRasterOutputOptions.h"
 
+class stkOutputCanvas;
 class stkPropagation;
 class stkPropagationOutput;
 class stkResult;
@@ -45,27 +48,41 @@ class stkOutputFiles {
     // merge rule, each merge under the output's own lock. False when a merge could not be written.
     bool WriteOutput(const stkPropagationOutput& output);
     // Merges one aggregated tile of an output type into its temporary raster, under the type's lock.
+    // Tiles written into a temporary raster (here or with SaveOutputTile) make its final file a
+    // copy of it, never a file written from the canvas alone.
     bool WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
     // Reads (resized to the tile) and writes back the cells of one tile of an output type's
     // temporary raster, each under the type's lock. A cell the raster holds as nodata reads 0.
     bool ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data);
     bool SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
+    // Adds the finished propagations, in order, to the outputs held in memory (one canvas per raster
+    // output, made by CreateTemporaryOutputs within a quarter of the memory budget, beyond which
+    // they spill to their temporary rasters). False when a spill could not be written or read.
+    // One thread at a time.
+    bool AddToOutputs(const std::vector<stkPropagation*>& propagations);
+    // Writes what the canvases that spilled hold into their temporary rasters and frees them: the
+    // final files of those outputs are copies of their temporary rasters. A canvas that never
+    // spilled keeps its blocks, which the final export writes straight into the final file. False
+    // when a write failed. Before the final export; one thread at a time.
+    bool FlushOutputs();
     // Appends the extent polygons of each propagation to the polygon file: one feature per
     // connected region that the propagation reached, with the propagation's id in "id".
     bool ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations);
     enum FinalExport {
         Written,    // every final file is in place and the temporary rasters are gone
         Cancelled,  // a cancel came before the first final file took its name: none did
-        Failed,     // a copy or a rename failed (logged): no final file took its name
+        Failed,     // a write, a copy or a rename failed (logged): no final file took its name
     };
-    // Tells the progress (may be null) that the final export starts, copies each temporary raster
-    // to "<basePath>_<output>-final-tmp.tif" and closes the polygon file; then, unless isCancelled
-    // (may be null) says so by then, and unless mayFinish (may be null) says no (it logs why: Failed),
-    // renames every copy and the polygon file's parts to their final names (the main ".shp" last)
-    // and deletes the temporary rasters. A final file is therefore complete or absent: a run
-    // killed meanwhile leaves temporary names only, or some final names without the line of its
-    // log that says the run completed. On Cancelled and Failed the copies made are deleted; the
-    // temporary files stay for DiscardTemporaryFiles. Run thread, no worker running.
+    // Tells the progress (may be null) that the final export starts, writes each raster output to
+    // "<basePath>_<output>-final-tmp.tif" (from its canvas when that holds the whole output, as a
+    // copy of its temporary raster otherwise) and closes the polygon file; then, unless
+    // isCancelled (may be null) says so by then, and unless mayFinish (may be null) says no (it
+    // logs why: Failed), renames every copy and the polygon file's parts to their final names (the
+    // main ".shp" last) and deletes the temporary rasters. A final file is therefore complete or
+    // absent: a run killed meanwhile leaves temporary names only, or some final names without the
+    // line of its log that says the run completed. On Cancelled and Failed the copies made are
+    // deleted; the temporary files stay for DiscardTemporaryFiles. Once per run: a canvas is freed
+    // as soon as its file is written. Run thread, no worker running.
     FinalExport ExportFinalResults(const wxString& basePath, const OutputParameters& outputs,
                                    stkRunProgress* progress = nullptr,
                                    const std::function<bool()>& isCancelled = nullptr,
@@ -83,7 +100,7 @@ class stkOutputFiles {
     // The files to rename once every final file is made: each temporary name with its final name.
     using Renames = std::vector<std::pair<wxString, wxString>>;
 
-    // The steps of ExportFinalResults. Copies each selected temporary raster to its final copy,
+    // The steps of ExportFinalResults. Writes each selected raster output to its final copy,
     // noting the rename and the temporary raster to delete (Cancelled when isCancelled says so
     // before a copy). Closes the polygon file and notes the renames of its parts (the main file
     // last). Gives every final name, or none (false, logged: those given go back). Deletes the
@@ -93,6 +110,11 @@ class stkOutputFiles {
                                  std::vector<stkResultRaster*>& temporaries);
     FinalExport ClosePolygonFile(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
                                  Renames& renames);
+    // The canvas of an output holds all of it: it never spilled, and nothing was written aside.
+    bool CanvasHoldsAll(int type) const;
+    // The final file of an output, from its canvas or as a copy of its temporary raster.
+    bool WriteFinalFile(int type, stkResultRaster* temporary, stkResultRaster& final,
+                        const stkRasterOutputOptions& options);
     static bool RenameFinals(const Renames& renames);
     static void DropCopies(const Renames& renames);
     static void DeleteTemporaries(const std::vector<stkResultRaster*>& temporaries);
@@ -101,11 +123,17 @@ class stkOutputFiles {
     // file, under the base path of the outputs created.
     std::vector<wxString> TemporaryFilePaths() const;
 
+    // The canvas of a raster output, spilling to its temporary raster.
+    std::unique_ptr<stkOutputCanvas> MakeCanvas(int type, size_t memoryBound);
+
     const stkTilesManager& m_tiles;       // borrowed
     stkRasterOutputOptions m_options;
     wxString m_basePath;  // of the outputs created
     std::vector<stkResult*> m_results;    // owned, indexed by OutputType; null when not selected
     std::mutex m_outputLocks[kOutputTypesNb];  // one per output type; the raster merges take theirs
+    std::vector<std::unique_ptr<stkOutputCanvas>> m_canvases;  // indexed by OutputType; null when not selected
+    // The temporary raster of an OutputType was written outside its canvas.
+    std::atomic<bool> m_writtenAside[kOutputTypesNb];
 };
 
 #endif

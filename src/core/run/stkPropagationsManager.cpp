@@ -49,13 +49,16 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
       m_cellStepsNb(0),
       m_finishedCellsNb(0),
       m_finishedCellsBound(GetMemoryBudget() / 6 / kStoredCellBytes),
-      m_exporting(false),
+      m_aggregating(false),
+      m_aggregationStopped(false),
+      m_aggregationDiscard(false),
       m_nextFinishedId(1),
       m_tileLoadFailed(false) {}
 
 stkPropagationsManager::~stkPropagationsManager() {
     // No worker may outlive the manager whose propagations and tiles it uses.
     if (m_threadsManager && m_threadsManager->GetRunningNb() > 0) m_threadsManager->CancelRunning();
+    StopAggregation(true);
     delete m_spreading;
     DeleteFinished();
 }
@@ -157,7 +160,14 @@ std::vector<std::pair<wxString, wxString>> stkPropagationsManager::GetOutputMeta
 bool stkPropagationsManager::CreateOutputFiles(const wxString& basePath, const stkRasterOutputOptions& options) {
     bool ok = m_outputFiles.CreateTemporaryOutputs(basePath, m_parameters.outputParameters, options,
                                                    GetOutputMetadata(m_parameters));
-    if (ok) m_outputsCreated = true;
+    if (ok && !m_outputsCreated) {
+        m_outputsCreated = true;
+        std::lock_guard<std::mutex> guard(m_finishedLock);
+        m_aggregating = true;
+        m_aggregationStopped = false;
+        m_aggregationDiscard = false;
+        m_aggregator = std::thread(&stkPropagationsManager::AggregateLoop, this);
+    }
     return ok;
 }
 
@@ -408,6 +418,8 @@ bool stkPropagationsManager::StopRun(RunState state, std::vector<stkPropagation*
     // The batch not yet handed to a worker goes with the run, and no worker goes on with it.
     DeleteBatch(batch);
     m_threadsManager->CancelRunning();
+    // Nor is anything more added to the outputs, which go with the run.
+    StopAggregation(true);
     if (state != RunState::Cancelled) return false;
     m_threadsManager->ClearCancel();
     m_cancel.store(false);
@@ -582,36 +594,57 @@ void stkPropagationsManager::AddFinishedPropagations(std::vector<stkPropagation*
         m_waitingBatches.erase(next);
     }
 
-    // Bounded by their number and by the cells they hold, so that a few very large propagations
-    // are written out before they fill the memory. The list is taken out of the manager and
-    // written without the finished lock, so that other workers go on handing back batches; while
-    // an export runs they may gather up to twice the bound, and then wait for it.
-    while (m_outputsCreated && FinishedOverBound(1)) {
-        if (!m_exporting) {
-            std::vector<stkPropagation*> toExport;
-            toExport.swap(m_finished);
-            m_finishedCellsNb = 0;
-            m_exporting = true;
-            lock.unlock();
-            // Whatever happens in the export (an allocation failure), the next exports are not
-            // blocked and the propagations taken out are not leaked.
-            struct ExportEnd {
-                stkPropagationsManager* manager;
-                std::unique_lock<std::mutex>& lock;
-                std::vector<stkPropagation*>& list;
-                ~ExportEnd() {
-                    DeleteBatch(list);
-                    if (!lock.owns_lock()) lock.lock();
-                    manager->m_exporting = false;
-                    manager->m_exportDone.notify_all();
-                }
-            } end{this, lock, toExport};
-            ExportList(toExport);
-            continue;
-        }
-        if (!FinishedOverBound(2)) break;
-        m_exportDone.wait(lock);
+    // The aggregation thread adds them to the outputs as soon as they are in the list. Should it
+    // fall behind by more than the bounds (their number, the cells they hold), the worker waits
+    // until it takes the list, so that the finished propagations never fill the memory.
+    m_finishedReady.notify_one();
+    while (m_aggregating && FinishedOverBound(1)) m_exportDone.wait(lock);
+}
+
+void stkPropagationsManager::AggregateLoop() {
+    std::unique_lock<std::mutex> lock(m_finishedLock);
+    for (;;) {
+        m_finishedReady.wait(lock, [this]() { return !m_finished.empty() || m_aggregationStopped; });
+        if (m_aggregationDiscard || m_finished.empty()) break;
+        std::vector<stkPropagation*> list;
+        list.swap(m_finished);
+        m_finishedCellsNb = 0;
+        m_exportDone.notify_all();
+        lock.unlock();
+        ExportListSafely(list);
+        lock.lock();
     }
+    m_aggregating = false;
+    m_exportDone.notify_all();
+}
+
+void stkPropagationsManager::ExportListSafely(std::vector<stkPropagation*>& list) {
+    try {
+        ExportList(list);
+    } catch (const std::exception& error) {
+        wxLogError(_("The results could not be written: %s"), error.what());
+        m_exportFailed = true;
+        DeleteBatch(list);
+    }
+}
+
+void stkPropagationsManager::StopAggregation(bool discard) {
+    {
+        std::lock_guard<std::mutex> guard(m_finishedLock);
+        m_aggregationStopped = true;
+        m_aggregationDiscard = discard;
+        m_finishedReady.notify_all();
+    }
+    if (m_aggregator.joinable()) m_aggregator.join();
+}
+
+void stkPropagationsManager::TakeFinished(std::vector<stkPropagation*>& list) {
+    std::lock_guard<std::mutex> guard(m_finishedLock);
+    // Batches still waiting for an earlier one that never came back: in their own order.
+    for (auto& waiting : m_waitingBatches) AppendInOrder(waiting.second);
+    m_waitingBatches.clear();
+    list.swap(m_finished);
+    m_finishedCellsNb = 0;
 }
 
 void stkPropagationsManager::GetFinishedTileRange(std::vector<int>& tileHeights, std::vector<int>& tileWidths) {
@@ -629,21 +662,16 @@ void stkPropagationsManager::GetTileRange(const std::vector<stkPropagation*>& pr
 }
 
 void stkPropagationsManager::ExportResults() {
+    StopAggregation(false);
     std::vector<stkPropagation*> list;
-    {
-        std::lock_guard<std::mutex> guard(m_finishedLock);
-        // Batches still waiting for an earlier one that never came back: in their own order.
-        for (auto& waiting : m_waitingBatches) AppendInOrder(waiting.second);
-        m_waitingBatches.clear();
-        list.swap(m_finished);
-        m_finishedCellsNb = 0;
-    }
+    TakeFinished(list);
     ExportList(list);
     DeleteBatch(list);
+    if (m_outputsCreated && !m_outputFiles.FlushOutputs()) m_exportFailed = true;
 }
 
 void stkPropagationsManager::ExportList(std::vector<stkPropagation*>& list) {
-    // One export at a time: the results are written in the order the exports come.
+    // One export at a time: the results are added in the order the exports come.
     std::lock_guard<std::mutex> exporting(m_exportLock);
     if (!m_outputsCreated) {
         // Nothing to write into: the propagations wait in the list until the manager goes.
@@ -653,43 +681,14 @@ void stkPropagationsManager::ExportList(std::vector<stkPropagation*>& list) {
         return;
     }
     if (list.empty()) {
-        // The last export of a run finds the list empty whenever workers exported everything.
+        // The last export of a run finds the list empty whenever the aggregation added everything.
         if (!m_exported) wxLogWarning(_("No result to export."));
         return;
     }
-
-    std::vector<int> tileHeights;
-    std::vector<int> tileWidths;
-    GetTileRange(list, tileHeights, tileWidths);
-
-    const OutputParameters& outputs = m_parameters.outputParameters;
-    const int order[] = {SusceptibilityMax, SusceptibilitySum, Velocity, Energy, ExtentMax, ExtentSum};
-    for (int type : order) {
-        if (!outputs.IsSelected(type)) continue;
-        stkPropagationOutput output(this, type);
-        // Each tile is merged into its raster as soon as it is built: an export holds one tile.
-        bool written = false;
-        if (FindOutputType(type)->sumsInFloatingPoint) {
-            // Where the grouping changes the last bits, each tile starts from the raster's cells
-            // and adds the propagations one by one, in the order they were made, so the raster
-            // does not depend on the number of workers or on the exports.
-            written = output.Aggregate(
-                list, tileHeights, tileWidths,
-                [this, type](int tileX, int tileY, const RasterMatrix& data) {
-                    return m_outputFiles.SaveOutputTile(type, tileX, tileY, data);
-                },
-                [this, type](int tileX, int tileY, RasterMatrix& data) {
-                    return m_outputFiles.ReadOutputTile(type, tileX, tileY, data);
-                });
-        } else {
-            written = output.Aggregate(list, tileHeights, tileWidths,
-                                       [this, type](int tileX, int tileY, const RasterMatrix& data) {
-                                           return m_outputFiles.WriteOutputTile(type, tileX, tileY, data);
-                                       });
-        }
-        if (!written) m_exportFailed = true;
-    }
-    if (outputs.IsSelected(ExtentPolygons)) {
+    // Each output cell is updated propagation by propagation, in the order they were made: the
+    // sums do not depend on the number of workers nor on how the propagations come in lists.
+    if (!m_outputFiles.AddToOutputs(list)) m_exportFailed = true;
+    if (m_parameters.outputParameters.IsSelected(ExtentPolygons)) {
         if (!m_outputFiles.ExportIndividualPolygons(list)) m_exportFailed = true;
     }
     DeleteBatch(list);
@@ -698,6 +697,16 @@ void stkPropagationsManager::ExportList(std::vector<stkPropagation*>& list) {
 
 bool stkPropagationsManager::FinalizeOutputs() {
     if (!m_outputsCreated) return true;
+    // Whatever came back since ExportResults, or without it.
+    StopAggregation(false);
+    std::vector<stkPropagation*> list;
+    TakeFinished(list);
+    if (!list.empty()) ExportList(list);
+    DeleteBatch(list);
+    if (!m_outputFiles.FlushOutputs()) {
+        m_exportFailed = true;
+        return false;
+    }
     // A cancel that comes while the last results are written or copied is still honoured: no
     // final file takes its name after it.
     const stkOutputFiles::FinalExport result =

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,8 @@ class stkTileSources;
 
 // Drives one run from its datasets to its output files: walks the tiles of the run's chunk,
 // turns every source area into a propagation, hands the propagations in batches to worker
-// threads, collects the finished ones, aggregates them into the temporary result rasters and at
-// the end copies those to their final files.
+// threads, collects the finished ones, adds them to the outputs on an aggregation thread of its
+// own as they come back, and at the end writes the final files.
 //
 // Calling order (run thread): constructor, Init, SetProgress, CreateOutputFiles,
 // TriggerSources, GetSourceCellsNb, destructor. Cancel may come from any thread meanwhile.
@@ -52,7 +53,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // for a run split into chunks) and builds the spreading algorithm. False when either fails.
     bool Init();
     // Creates the temporary result files of the selected outputs under the base path; the options
-    // hold for every result file of the run (the final copies tell the manager's progress).
+    // hold for every result file of the run (the final copies tell the manager's progress). Starts
+    // the aggregation thread, which adds the finished propagations to the outputs from then on.
     bool CreateOutputFiles(const wxString& basePath, const stkRasterOutputOptions& options = stkRasterOutputOptions());
     // The run loop. True when the run was completed (its final files written) or cancelled; false
     // when the chunk setting is refused, a DEM tile of a tile with sources cannot be loaded, a
@@ -86,24 +88,27 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     bool LoadNeighbourTile(stkPropagation* propagation, int tileIndex, stkTileSide side) override;
     void ReleaseTile(int tileX, int tileY) override;
 
-    // A worker's finished batch; the manager owns the propagations from then on. Exports at once,
-    // on the calling worker, when more than kExportThreshold propagations are held, or when they
-    // hold more stored cells than a sixth of the memory budget can take: the list is taken out
-    // under the finished lock and written without it, so that other workers go on handing back
-    // batches (up to twice the bounds, then they wait for the export).
+    // A worker's finished batch; the manager owns the propagations from then on. The batch joins
+    // the finished list in its turn and the aggregation thread adds it to the outputs: the worker
+    // goes back to its work at once, unless the aggregation has fallen behind by more than
+    // kExportThreshold propagations, or by more stored cells than a sixth of the memory budget
+    // can take; then it waits until the aggregation takes the list.
     // Virtual so that a stand-in can watch the batches as they come back.
     virtual void AddFinishedPropagations(std::vector<stkPropagation*>& batch);
     // A worker could not compute its batch (an exception ended it); its propagations are lost, so
     // the run stops and makes no final file. Worker threads.
     void SetWorkerFailed() { m_workerFailed.store(true); }
     bool HasWorkerFailed() const { return m_workerFailed.load(); }
-    // Aggregates the finished propagations into the temporary results and deletes them. Warns
-    // "No result to export." only when the run has exported nothing at all. Any thread; exports
-    // never overlap.
+    // Waits until the aggregation thread has added every finished propagation to the outputs and
+    // ends it, adds those that came later, then writes the outputs that spilled beyond their memory
+    // into their temporary results; the others stay in memory for the final files. Warns "No
+    // result to export." only when the run has exported nothing at all. Run thread, no worker
+    // running.
     void ExportResults();
-    // Copies the temporary results to their final files. A cancel raised before the first final
-    // file takes its name is honoured: none does, WasCancelled tells, and the result is true.
-    // False when a copy or a rename failed.
+    // Writes the final files from the outputs (after what ExportResults does, when it was not
+    // done): straight from memory, or as copies of the temporary results that hold them. A cancel
+    // raised before the first final file takes its name is honoured: none does, WasCancelled
+    // tells, and the result is true. False when a write or a rename failed.
     bool FinalizeOutputs();
     // The height of each tile row and the width of each tile column spanned by the finished
     // propagations, in increasing order.
@@ -159,7 +164,7 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // Finished propagations held and not yet exported.
     size_t GetFinishedNb();
 
-    // Finished propagations held before a worker exports them.
+    // Finished propagations waiting for the aggregation before a worker waits for it.
     static const size_t kExportThreshold = 10000;
     // Memory of one stored cell of a finished propagation (its values and its position).
     static const size_t kStoredCellBytes = sizeof(stkStoredCell) + sizeof(PackedCellPosition);
@@ -222,9 +227,18 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     void AppendInOrder(std::vector<stkPropagation*>& batch);
     // More finished propagations, or stored cells, than factor times the export bounds.
     bool FinishedOverBound(size_t factor) const;
-    // Aggregates a list of finished propagations into the temporary results and deletes them;
-    // one export at a time.
+    // Adds a list of finished propagations to the outputs and deletes them; one export at a time.
     void ExportList(std::vector<stkPropagation*>& list);
+    // ExportList on the aggregation thread: a failure (an allocation) fails the run's results.
+    void ExportListSafely(std::vector<stkPropagation*>& list);
+    // The aggregation thread's loop: takes the finished list whenever it holds propagations and
+    // adds them to the outputs, until it is stopped.
+    void AggregateLoop();
+    // Ends the aggregation thread (run thread): once it has added the finished list, or at once,
+    // leaving the list, when discard is set.
+    void StopAggregation(bool discard);
+    // Takes the finished list, the batches still waiting for an earlier one appended in their order.
+    void TakeFinished(std::vector<stkPropagation*>& list);
     void GetTileRange(const std::vector<stkPropagation*>& propagations, std::vector<int>& tileHeights,
                       std::vector<int>& tileWidths);
     // A source value that may start a propagation as its susceptibility; counts the others. Run thread.
@@ -242,21 +256,25 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     bool m_outputsCreated;
     std::atomic<bool> m_cancel;
     bool m_cancelled;
-    bool m_exportFailed;  // a result could not be written: the run must not look complete
-    bool m_exported;      // some propagations were written into the results during the run
+    std::atomic<bool> m_exportFailed;  // a result could not be written: the run must not look complete
+    std::atomic<bool> m_exported;      // some propagations were added to the results during the run
     std::atomic<bool> m_workerFailed;
     std::vector<stkPropagation*> m_finished;  // owned
     stkSpreading* m_spreading;                // owned
     std::mutex m_finishedLock;                // guards m_finished and its counters
     std::mutex m_exportLock;                  // one export at a time; taken without m_finishedLock held
-    std::condition_variable m_exportDone;     // signalled on m_finishedLock when a worker's export ends
+    std::condition_variable m_exportDone;     // signalled on m_finishedLock when the aggregation takes the list
+    std::condition_variable m_finishedReady;  // signalled on m_finishedLock when the list grows or at a stop
+    std::thread m_aggregator;                 // adds the finished propagations to the outputs; run thread starts and joins it
     uint64_t m_sourceCellsNb;
     DoubtfulSources m_doubtful;  // run thread
     std::atomic<long> m_propagationsNb;  // propagations created so far: the next one's id is this plus 1
     uint64_t m_cellStepsNb;              // guarded by m_finishedLock
     size_t m_finishedCellsNb;            // stored cells of the finished propagations; guarded by m_finishedLock
     size_t m_finishedCellsBound;
-    bool m_exporting;  // a worker is writing a list it took out; guarded by m_finishedLock
+    bool m_aggregating;         // the aggregation thread runs and takes the list; guarded by m_finishedLock
+    bool m_aggregationStopped;  // the aggregation thread is asked to end; guarded by m_finishedLock
+    bool m_aggregationDiscard;  // ... without adding the list; guarded by m_finishedLock
     // Batches handed back before an earlier one, by the id of their first propagation; owned,
     // guarded by m_finishedLock.
     std::map<long, std::vector<stkPropagation*>> m_waitingBatches;

@@ -694,23 +694,27 @@ struct FileRun {
 
 }  // namespace
 
-TEST(PropagationsManager, WorkerExportsOnceMoreThan10000PropagationsAreHeld) {
+// A worker hands its batch back and goes on: the aggregation thread takes the finished list and
+// adds it to the outputs on its own, long before the run's end, however few propagations it holds.
+TEST(PropagationsManager, FinishedPropagationsAreAddedWithoutWaitingForAnExport) {
     LogCapture log;
     FileRun run;
     stkPropagationsManager& manager = run.Start();
     std::vector<stkPropagation*> batch = run.Finished(10000);
     manager.AddFinishedPropagations(batch);
     EXPECT_TRUE(batch.empty());
-    EXPECT_EQ(manager.GetFinishedNb(), 10000u);
     batch = run.Finished(1);
     manager.AddFinishedPropagations(batch);
-    EXPECT_EQ(manager.GetFinishedNb(), 0u);
+    EXPECT_TRUE(WaitUntil([&]() { return manager.GetFinishedNb() == 0; }));
+    batch = run.Finished(3);
+    manager.AddFinishedPropagations(batch);
+    EXPECT_TRUE(WaitUntil([&]() { return manager.GetFinishedNb() == 0; }));
 
     EXPECT_TRUE(manager.FinalizeOutputs());
     const RasterMatrix counts = stktest::ReadRaster(run.FinalPath("_nb_propagations.tif").ToStdString());
     ASSERT_EQ(counts.rows(), 20);
-    EXPECT_EQ(counts(5, 5), 10001.0);
-    EXPECT_EQ(counts.sum(), 10001.0);
+    EXPECT_EQ(counts(5, 5), 10004.0);
+    EXPECT_EQ(counts.sum(), 10004.0);
     EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
 }
 
@@ -721,7 +725,7 @@ TEST(PropagationsManager, NoResultToExportIsWarnedOnlyWhenTheRunExportedNothing)
     stkPropagationsManager& manager = exported.Start();
     std::vector<stkPropagation*> batch = exported.Finished(10001);
     manager.AddFinishedPropagations(batch);
-    ASSERT_EQ(manager.GetFinishedNb(), 0u);
+    ASSERT_TRUE(WaitUntil([&]() { return manager.GetFinishedNb() == 0; }));
     LogCapture log;
     manager.ExportResults();
     EXPECT_FALSE(log.Contains("No result to export.")) << log.Dump();
