@@ -249,7 +249,7 @@ TEST_F(OutputFiles, FinalFileComesFromMemoryUnlessTheOutputSpilled) {
         SetMemoryBudget(c.memoryBudget);
         MakeDem(1030, 10);
         OutputParameters outputs;
-        outputs.susceptibilitySum = true;
+        outputs.Select(SusceptibilitySum);
         std::unique_ptr<stkOutputFiles> files = Outputs();
         ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
         stktest::StoredPropagations stored;
