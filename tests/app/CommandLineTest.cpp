@@ -412,7 +412,7 @@ TEST(CommandLine, CommandThatRepeatsARunReadsBackIntoTheSameRun) {
              p.processingParameters.zeroIsNodata = false;
          }},
         {"names a shell would read otherwise", [](stkParameters& p, stkRunCommandSettings&) {
-             p.runName = wxString::FromUTF8("val d'Anniviers; rm -rf * \xC3\xA9boulement");
+             p.runName = wxString::FromUTF8("val d'Anniviers; rm -rf * \xC3\xA9" "boulement");
              p.demPath = "/data/--dem=x/dem with  two spaces.tif";
              p.sourcesPath = "/data/*.tif";
              p.SetOutputDir("/data/new\nline/out");

@@ -151,13 +151,17 @@ TEST(ModelCatalogue, RowsAgreeWithEachOther) {
             }
             EXPECT_LT(option->range.low.value, option->range.high.value);
         }
-        if (option->kind == stkOptionKind::Word) EXPECT_TRUE(option->defaultWord && *option->defaultWord);
+        if (option->kind == stkOptionKind::Word) {
+            EXPECT_TRUE(option->defaultWord && *option->defaultWord);
+        }
         // Each field is its own: writing through one option changes only its value.
         if (option->number) {
             stkParameters p;
             option->number(p) = 12.5;
             for (const stkModelOption* other : GetOptions()) {
-                if (other != option && other->number) EXPECT_EQ(other->GetNumber(p), 0.0) << other->commandLineName;
+                if (other != option && other->number) {
+                    EXPECT_EQ(other->GetNumber(p), 0.0) << other->commandLineName;
+                }
             }
             EXPECT_EQ(option->GetNumber(p), 12.5);
         }
@@ -245,7 +249,9 @@ TEST(ModelCatalogue, WindowEntriesInTheChoicesOrder) {
         ASSERT_NE(model, nullptr);
         std::set<stkOptionId> options(model->options, model->options + model->optionsNb);
         for (size_t i = 0; i < entry.fieldsNb; ++i) EXPECT_EQ(options.count(entry.fields[i].option), 1u);
-        if (entry.fixes) EXPECT_EQ(options.count(entry.fixedOption), 1u);
+        if (entry.fixes) {
+            EXPECT_EQ(options.count(entry.fixedOption), 1u);
+        }
     }
     for (stkModelKind kind : GetModelKinds()) EXPECT_EQ(next[kind], GetWindowEntries(kind).size());
 

@@ -15,6 +15,7 @@ struct OutputCase {
     int type;
     const char* finalName;  // the final file of the base path "run"
     int cellType;
+    stkOutputValue value;
     stkOutputMerge merge;
     long commandLineNumber;
     const char* parameterKey;
@@ -24,13 +25,13 @@ struct OutputCase {
 // The names, cell types and merge rules that stored runs and their users rely on.
 // clang-format off
 const OutputCase kCases[] = {
-    {SusceptibilityMax, "run_susceptibility_max.tif", RasterFloat32, stkOutputMerge::Maximum,  1, "/Output/susceptibilityMax",       true},
-    {SusceptibilitySum, "run_susceptibility_sum.tif", RasterFloat64, stkOutputMerge::Sum,      2, "/Output/susceptibilitySum",       false},
-    {ExtentMax,         "run_extent_tot.tif",         RasterByte,    stkOutputMerge::Maximum,  3, "/Output/extentMax",               true},
-    {ExtentSum,         "run_nb_propagations.tif",    RasterUInt32,  stkOutputMerge::Sum,      4, "/Output/extentSum",               false},
-    {Velocity,          "run_velocity.tif",           RasterFloat32, stkOutputMerge::Maximum,  5, "/Output/velocity",                false},
-    {Energy,            "run_energy.tif",             RasterFloat32, stkOutputMerge::Maximum,  6, "/Output/energy",                  false},
-    {ExtentPolygons,    "run_all_extents.shp",        -1,            stkOutputMerge::Features, 7, "/Output/polygonsEachPropagation", false},
+    {SusceptibilityMax, "run_susceptibility_max.tif", RasterFloat32, stkOutputValue::Proportion, stkOutputMerge::Maximum,  1, "/Output/susceptibilityMax",       true},
+    {SusceptibilitySum, "run_susceptibility_sum.tif", RasterFloat64, stkOutputValue::Proportion, stkOutputMerge::Sum,      2, "/Output/susceptibilitySum",       false},
+    {ExtentMax,         "run_extent_tot.tif",         RasterByte,    stkOutputValue::Reached,   stkOutputMerge::Maximum,  3, "/Output/extentMax",               true},
+    {ExtentSum,         "run_nb_propagations.tif",    RasterUInt32,  stkOutputValue::Reached,   stkOutputMerge::Sum,      4, "/Output/extentSum",               false},
+    {Velocity,          "run_velocity.tif",           RasterFloat32, stkOutputValue::Velocity,  stkOutputMerge::Maximum,  5, "/Output/velocity",                false},
+    {Energy,            "run_energy.tif",             RasterFloat32, stkOutputValue::Energy,    stkOutputMerge::Maximum,  6, "/Output/energy",                  false},
+    {ExtentPolygons,    "run_all_extents.shp",        -1,            stkOutputValue::None,      stkOutputMerge::Features, 7, "/Output/polygonsEachPropagation", false},
 };
 // clang-format on
 
@@ -45,6 +46,7 @@ TEST(OutputTypes, EachTypeKeepsItsFileCellTypeMergeRuleNumberAndKey) {
         EXPECT_EQ(info, &GetOutputTypes()[c.type]);
         EXPECT_EQ(std::string("run") + info->fileSuffix + info->extension, c.finalName);
         EXPECT_EQ(info->cellType, c.cellType);
+        EXPECT_EQ(info->value, c.value);
         EXPECT_EQ(info->merge, c.merge);
         EXPECT_EQ(IsRasterOutput(c.type), c.merge != stkOutputMerge::Features);
         EXPECT_EQ(FindOutputTypeByCommandLineNumber(c.commandLineNumber), info);
@@ -90,7 +92,9 @@ TEST(OutputTypes, EachGridPlaceOfTheWindowHoldsOneOutput) {
         ++inGrid;
         EXPECT_TRUE(places.insert(info.windowSlot).second);
     }
-    if (!places.empty()) EXPECT_EQ(*places.rbegin(), static_cast<int>(inGrid) - 1);
+    if (!places.empty()) {
+        EXPECT_EQ(*places.rbegin(), static_cast<int>(inGrid) - 1);
+    }
     // A new user starts with the maximum susceptibility alone.
     for (size_t i = 0; i < kOutputTypesNb; ++i) {
         EXPECT_EQ(GetOutputTypes()[i].windowChecked, GetOutputTypes()[i].type == SusceptibilityMax) << i;

@@ -413,28 +413,34 @@ TEST(Propagation, OutputsOfTheStoredCells) {
     fixture.propagation.StoreCell(fixture.Cell(2, 3, 0.25, 8.0));
     fixture.propagation.StoreCell(fixture.Cell(4, 5, 0.0, 2.0));
 
+    auto accumulate = [&fixture](OutputType type, RasterMatrix& matrix) {
+        fixture.propagation.Accumulate(0, 0, *FindOutputType(type), matrix);
+    };
     RasterMatrix matrix = RasterMatrix::Zero(8, 8);
     matrix(2, 3) = 3.0;
-    fixture.propagation.AggregateVelocity(0, 0, matrix);
+    accumulate(Velocity, matrix);
     EXPECT_EQ(matrix(2, 3), 4.0);  // sqrt(2 * 8)
     EXPECT_EQ(matrix(4, 5), 2.0);
 
     matrix.setConstant(0.5);
-    fixture.propagation.AggregateSusceptibilityMax(0, 0, matrix);
+    accumulate(SusceptibilityMax, matrix);
     EXPECT_EQ(matrix(2, 3), 0.5);
-    fixture.propagation.AggregateSusceptibilitySum(0, 0, matrix);
+    accumulate(SusceptibilitySum, matrix);
     EXPECT_EQ(matrix(2, 3), 0.75);
     EXPECT_EQ(matrix(4, 5), 0.5);
 
     matrix.setZero();
-    fixture.propagation.AggregateExtentSum(0, 0, matrix);
-    fixture.propagation.AggregateExtentSum(0, 0, matrix);
+    accumulate(ExtentSum, matrix);
+    accumulate(ExtentSum, matrix);
     EXPECT_EQ(matrix(2, 3), 2.0);
     EXPECT_EQ(matrix(4, 5), 0.0);  // a proportion of 0 is no extent
-    fixture.propagation.AggregateExtentMax(0, 0, matrix);
-    EXPECT_EQ(matrix(2, 3), 1.0);
     matrix.setZero();
-    fixture.propagation.AggregateEnergy(0, 0, matrix);
+    accumulate(ExtentMax, matrix);
+    accumulate(ExtentMax, matrix);
+    EXPECT_EQ(matrix(2, 3), 1.0);
+    EXPECT_EQ(matrix(4, 5), 0.0);
+    matrix.setZero();
+    accumulate(Energy, matrix);
     EXPECT_EQ(matrix(2, 3), 8.0);
     EXPECT_EQ(matrix(4, 5), 2.0);
 
@@ -445,7 +451,9 @@ TEST(Propagation, OutputsOfTheStoredCells) {
 
     // A tile the propagation never reached leaves the matrix as it is.
     matrix.setConstant(7.0);
-    fixture.propagation.AggregateEnergy(1, 0, matrix);
+    accumulate(Energy, matrix);  // tile (0, 0) is the one reached; (1, 0) is not
+    matrix.setConstant(7.0);
+    fixture.propagation.Accumulate(1, 0, *FindOutputType(Energy), matrix);
     EXPECT_TRUE((matrix.array() == 7.0).all());
 }
 

@@ -500,7 +500,7 @@ TEST(SpreadingStep, RunOutFollowsTheEnergyLine) {
         EXPECT_EQ(tile.cells[k].proportion, 1.0);
     }
     RasterMatrix velocity = RasterMatrix::Zero(7, 30);
-    fixture.propagation.AggregateVelocity(0, 0, velocity);
+    fixture.propagation.Accumulate(0, 0, *FindOutputType(Velocity), velocity);
     EXPECT_NEAR(velocity(3, 10), std::sqrt(48.0 * kGravity), 1e-9);
 }
 

@@ -335,40 +335,17 @@ void stkPropagation::ForEachStoredCell(int tileX, int tileY, Apply apply) const 
     }
 }
 
-void stkPropagation::AggregateSusceptibilityMax(int tileX, int tileY, RasterMatrix& matrix) const {
-    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkStoredCell& cell) {
-        matrix(row, col) = std::max(matrix(row, col), cell.proportion);
-    });
-}
-
-void stkPropagation::AggregateSusceptibilitySum(int tileX, int tileY, RasterMatrix& matrix) const {
-    ForEachStoredCell(tileX, tileY,
-                      [&matrix](int row, int col, const stkStoredCell& cell) { matrix(row, col) += cell.proportion; });
-}
-
-void stkPropagation::AggregateExtentMax(int tileX, int tileY, RasterMatrix& matrix) const {
-    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkStoredCell& cell) {
-        if (cell.proportion > 0) matrix(row, col) = 1;
-    });
-}
-
-void stkPropagation::AggregateExtentSum(int tileX, int tileY, RasterMatrix& matrix) const {
-    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkStoredCell& cell) {
-        if (cell.proportion > 0) matrix(row, col) += 1;
-    });
-}
-
-void stkPropagation::AggregateVelocity(int tileX, int tileY, RasterMatrix& matrix) const {
-    // The energy is per unit mass: E = v^2 / 2.
-    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkStoredCell& cell) {
-        matrix(row, col) = std::max(matrix(row, col), std::sqrt(2 * cell.energy));
-    });
-}
-
-void stkPropagation::AggregateEnergy(int tileX, int tileY, RasterMatrix& matrix) const {
-    ForEachStoredCell(tileX, tileY, [&matrix](int row, int col, const stkStoredCell& cell) {
-        matrix(row, col) = std::max(matrix(row, col), cell.energy);
-    });
+void stkPropagation::Accumulate(int tileX, int tileY, const stkOutputTypeInfo& output, RasterMatrix& matrix) const {
+    const stkOutputValue value = output.value;
+    if (output.merge == stkOutputMerge::Sum) {
+        ForEachStoredCell(tileX, tileY, [&matrix, value](int row, int col, const stkStoredCell& cell) {
+            matrix(row, col) += StoredValue(value, cell);
+        });
+    } else if (output.merge == stkOutputMerge::Maximum) {
+        ForEachStoredCell(tileX, tileY, [&matrix, value](int row, int col, const stkStoredCell& cell) {
+            matrix(row, col) = std::max(matrix(row, col), StoredValue(value, cell));
+        });
+    }
 }
 
 void stkPropagation::FillExtentMask(int tileX, int tileY, RasterMatrixInt& mask) const {

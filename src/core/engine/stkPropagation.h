@@ -2,12 +2,14 @@
 #define STK_PROPAGATION_H
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include <wx/object.h>
 
 #include "base/stkTypes.h"
+#include "params/stkOutputTypes.h"
 #include "tiles/stkTileGrid.h"
 
 class stkCellFlow;
@@ -24,6 +26,19 @@ struct stkStoredCell {
     double energy;
     double proportionCap;
 };
+
+// The value a stored cell gives an output (0 for an output of no cell value).
+inline double StoredValue(stkOutputValue value, const stkStoredCell& cell) {
+    switch (value) {
+        case stkOutputValue::Proportion: return cell.proportion;
+        case stkOutputValue::Reached: return cell.proportion > 0 ? 1.0 : 0.0;
+        // The energy is per unit mass: E = v^2 / 2.
+        case stkOutputValue::Velocity: return std::sqrt(2 * cell.energy);
+        case stkOutputValue::Energy: return cell.energy;
+        case stkOutputValue::None: break;
+    }
+    return 0;
+}
 
 // A tile reached by a propagation, with the cells that stopped in it.
 struct stkPropagationTile {
@@ -185,14 +200,10 @@ class stkPropagation : public wxObject {
     bool IsRowInTileMargin(int index, int row) const;
     bool IsColInTileMargin(int index, int col) const;
 
-    // Accumulators of the outputs over the cells stored in tile (tileX, tileY), into a matrix of
-    // that tile's size. A tile the propagation never reached leaves the matrix unchanged.
-    void AggregateSusceptibilityMax(int tileX, int tileY, RasterMatrix& matrix) const;
-    void AggregateSusceptibilitySum(int tileX, int tileY, RasterMatrix& matrix) const;
-    void AggregateExtentMax(int tileX, int tileY, RasterMatrix& matrix) const;
-    void AggregateExtentSum(int tileX, int tileY, RasterMatrix& matrix) const;
-    void AggregateVelocity(int tileX, int tileY, RasterMatrix& matrix) const;
-    void AggregateEnergy(int tileX, int tileY, RasterMatrix& matrix) const;
+    // Adds the cells stored in tile (tileX, tileY) to a raster output, into a matrix of that
+    // tile's size, by the output's value and merge rule. A tile the propagation never reached
+    // leaves the matrix unchanged.
+    void Accumulate(int tileX, int tileY, const stkOutputTypeInfo& output, RasterMatrix& matrix) const;
     void FillExtentMask(int tileX, int tileY, RasterMatrixInt& mask) const;
 
   private:

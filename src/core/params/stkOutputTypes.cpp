@@ -8,31 +8,31 @@ namespace {
 
 // clang-format off
 constexpr stkOutputTypeInfo kOutputTypes[kOutputTypesNb] = {
-    {SusceptibilityMax, "_susceptibility_max", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 1,
+    {SusceptibilityMax, "_susceptibility_max", ".tif", RasterFloat32, stkOutputValue::Proportion, stkOutputMerge::Maximum, false, 1,
      "/Output/susceptibilityMax", true, wxTRANSLATE("Susceptibility maximum"),
      "Susceptibility, maximum over the propagations", "", 0, true,
      "maximum susceptibility"},
-    {SusceptibilitySum, "_susceptibility_sum", ".tif", RasterFloat64, stkOutputMerge::Sum, true, 2,
+    {SusceptibilitySum, "_susceptibility_sum", ".tif", RasterFloat64, stkOutputValue::Proportion, stkOutputMerge::Sum, true, 2,
      "/Output/susceptibilitySum", false, wxTRANSLATE("Susceptibility sum"),
      "Susceptibility, sum over the propagations", "", 3, false,
      "summed susceptibility"},
-    {ExtentMax, "_extent_tot", ".tif", RasterByte, stkOutputMerge::Maximum, false, 3,
+    {ExtentMax, "_extent_tot", ".tif", RasterByte, stkOutputValue::Reached, stkOutputMerge::Maximum, false, 3,
      "/Output/extentMax", true, wxTRANSLATE("Total extent"),
      "Total extent: 1 where a propagation reached the cell", "", 1, false,
      "total extent (1 where reached)"},
-    {ExtentSum, "_nb_propagations", ".tif", RasterUInt32, stkOutputMerge::Sum, false, 4,
+    {ExtentSum, "_nb_propagations", ".tif", RasterUInt32, stkOutputValue::Reached, stkOutputMerge::Sum, false, 4,
      "/Output/extentSum", false, wxTRANSLATE("Number of propagations"),
      "Number of propagations that reached the cell", "count", 4, false,
      "number of propagations"},
-    {Velocity, "_velocity", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 5,
+    {Velocity, "_velocity", ".tif", RasterFloat32, stkOutputValue::Velocity, stkOutputMerge::Maximum, false, 5,
      "/Output/velocity", false, wxTRANSLATE("Velocity"),
      "Velocity, maximum over the propagations", "m/s", 2, false,
      "maximum velocity, m/s"},
-    {Energy, "_energy", ".tif", RasterFloat32, stkOutputMerge::Maximum, false, 6,
+    {Energy, "_energy", ".tif", RasterFloat32, stkOutputValue::Energy, stkOutputMerge::Maximum, false, 6,
      "/Output/energy", false, wxTRANSLATE("Energy"),
      "Kinetic energy per unit mass, maximum over the propagations", "J/kg", 5, false,
      "maximum energy per unit mass, J/kg"},
-    {ExtentPolygons, "_all_extents", ".shp", -1, stkOutputMerge::Features, false, 7,
+    {ExtentPolygons, "_all_extents", ".shp", -1, stkOutputValue::None, stkOutputMerge::Features, false, 7,
      "/Output/polygonsEachPropagation", false, wxTRANSLATE("Propagation polygons (large output files)"),
      "Extent of each propagation", "", -1, false,
      "extent polygon of each propagation"},
@@ -68,6 +68,17 @@ const stkOutputTypeInfo* FindOutputTypeByCommandLineNumber(long number) {
 bool IsRasterOutput(int outputType) {
     const stkOutputTypeInfo* info = FindOutputType(outputType);
     return info && info->merge != stkOutputMerge::Features;
+}
+
+const std::vector<int>& GetRasterOutputTypes() {
+    static const std::vector<int> types = []() {
+        std::vector<int> rasters;
+        for (const stkOutputTypeInfo& info : kOutputTypes) {
+            if (info.merge != stkOutputMerge::Features) rasters.push_back(info.type);
+        }
+        return rasters;
+    }();
+    return types;
 }
 
 bool OutputParameters::IsSelected(int outputType) const {

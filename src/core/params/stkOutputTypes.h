@@ -3,6 +3,7 @@
 
 #include <bitset>
 #include <cstddef>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -15,6 +16,15 @@ enum OutputType {
     Velocity = 4,
     Energy = 5,
     ExtentPolygons = 6,
+};
+
+// What a propagation gives an output in each cell it reached.
+enum class stkOutputValue {
+    Proportion,  // its susceptibility there
+    Reached,     // 1 where its susceptibility is above 0, else 0
+    Velocity,    // its velocity, from the kinetic energy per unit mass
+    Energy,      // its kinetic energy per unit mass
+    None,        // nothing per cell: the polygons
 };
 
 // How the aggregated tiles of an output join its file.
@@ -52,6 +62,7 @@ struct stkOutputTypeInfo {
     const char* fileSuffix;
     const char* extension;
     int cellType;  // RasterDataType of a raster output; -1 for the polygon file
+    stkOutputValue value;
     stkOutputMerge merge;
     // Summed in floating point, where the grouping of the additions changes the last bits: the
     // aggregation starts each tile from the raster's own cells.
@@ -79,6 +90,8 @@ const stkOutputTypeInfo* FindOutputType(int outputType);
 const stkOutputTypeInfo* FindOutputTypeByCommandLineNumber(long number);
 // True for the raster outputs (0 to 5).
 bool IsRasterOutput(int outputType);
+// The raster outputs' types, in table order.
+const std::vector<int>& GetRasterOutputTypes();
 
 // The files of an output under the run's base path. No file is ever written under its final name:
 // an output is built under its temporary name ("<base><suffix>-tmp<extension>"), a raster is then

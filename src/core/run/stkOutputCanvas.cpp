@@ -19,6 +19,12 @@ inline void MaxInto(float& cell, double contribution) {
     cell = cell > value ? cell : value;
 }
 
+template <typename T>
+inline void MaxInto(T& cell, double contribution) {
+    const double value = std::max(0.0, contribution);
+    if (value > cell) cell = static_cast<T>(value);
+}
+
 const size_t kBlockCells = static_cast<size_t>(stkOutputCanvas::kBlockSize) * stkOutputCanvas::kBlockSize;
 
 }  // namespace
@@ -53,28 +59,25 @@ stkOutputCanvas::stkOutputCanvas(int type, int rows, int cols, size_t memoryBoun
 
 bool stkOutputCanvas::Add(const stkPropagation& propagation) {
     ++m_use;
-    switch (m_type) {
-        case SusceptibilityMax:
-            return AddTyped<float>(propagation, [](float& cell, const stkStoredCell& s) { MaxInto(cell, s.proportion); });
-        case SusceptibilitySum:
-            return AddTyped<double>(propagation, [](double& cell, const stkStoredCell& s) { cell += s.proportion; });
-        case ExtentMax:
-            return AddTyped<uint8_t>(propagation, [](uint8_t& cell, const stkStoredCell& s) {
-                if (s.proportion > 0) cell = 1;
-            });
-        case ExtentSum:
-            return AddTyped<uint32_t>(propagation, [](uint32_t& cell, const stkStoredCell& s) {
-                if (s.proportion > 0) ++cell;
-            });
-        case Velocity:
-            // The energy is per unit mass: E = v^2 / 2.
-            return AddTyped<float>(propagation,
-                                   [](float& cell, const stkStoredCell& s) { MaxInto(cell, std::sqrt(2 * s.energy)); });
-        case Energy:
-            return AddTyped<float>(propagation, [](float& cell, const stkStoredCell& s) { MaxInto(cell, s.energy); });
-        default:
-            return false;
+    switch (m_cellType) {
+        case RasterFloat32: return AddAs<float>(propagation);
+        case RasterFloat64: return AddAs<double>(propagation);
+        case RasterByte: return AddAs<uint8_t>(propagation);
+        case RasterUInt32: return AddAs<uint32_t>(propagation);
+        default: return false;
     }
+}
+
+template <typename T>
+bool stkOutputCanvas::AddAs(const stkPropagation& propagation) {
+    const stkOutputTypeInfo& output = *FindOutputType(m_type);
+    const stkOutputValue value = output.value;
+    if (output.merge == stkOutputMerge::Sum) {
+        return AddTyped<T>(propagation, [value](T& cell, const stkStoredCell& s) {
+            cell = static_cast<T>(cell + StoredValue(value, s));
+        });
+    }
+    return AddTyped<T>(propagation, [value](T& cell, const stkStoredCell& s) { MaxInto(cell, StoredValue(value, s)); });
 }
 
 template <typename T, typename Update>

@@ -59,6 +59,9 @@ class stkOutputCanvas {
     int GetColsNb() const { return m_cols; }
 
   private:
+    // Adds a propagation to blocks of cells of type T, by the output's value and merge rule.
+    template <typename T>
+    bool AddAs(const stkPropagation& propagation);
     template <typename T, typename Update>
     bool AddTyped(const stkPropagation& propagation, Update update);
     // The block of that index, made (zeros, or read back from the spill) when absent; null when it

@@ -152,7 +152,7 @@ bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const Outp
     m_basePath = basePath;
     m_results.assign(kOutputTypesNb, nullptr);
 
-    for (int type = SusceptibilityMax; type <= Energy; ++type) {
+    for (int type : GetRasterOutputTypes()) {
         if (!outputs.IsSelected(type)) continue;
         const stkOutputTypeInfo& output = *FindOutputType(type);
         stkResultRaster* result = new stkResultRaster(TemporaryOutputPath(basePath, output), output.cellType);
@@ -165,12 +165,12 @@ bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const Outp
     }
     // The canvases share a quarter of the memory budget in proportion to their cells' sizes.
     size_t cellBytes = 0;
-    for (int type = SusceptibilityMax; type <= Energy; ++type) {
+    for (int type : GetRasterOutputTypes()) {
         if (m_results[type]) cellBytes += stkOutputCanvas::CellBytes(FindOutputType(type)->cellType);
     }
     m_canvases.clear();
     m_canvases.resize(kOutputTypesNb);
-    for (int type = SusceptibilityMax; type <= Energy; ++type) {
+    for (int type : GetRasterOutputTypes()) {
         if (!m_results[type]) continue;
         const size_t share = GetMemoryBudget() / 4 / cellBytes * stkOutputCanvas::CellBytes(FindOutputType(type)->cellType);
         m_canvases[type] = MakeCanvas(type, share);
@@ -312,7 +312,7 @@ stkOutputFiles::FinalExport stkOutputFiles::CopyFinalRasters(const wxString& bas
                                                              std::vector<stkResultRaster*>& temporaries) {
     stkRasterOutputOptions options = m_options;
     options.progress = progress;
-    for (int type = SusceptibilityMax; type <= Energy; ++type) {
+    for (int type : GetRasterOutputTypes()) {
         if (!outputs.IsSelected(type) || m_results.size() <= static_cast<size_t>(type) || !m_results[type]) continue;
         if (cancelled()) return Cancelled;
         stkResultRaster* temporary = static_cast<stkResultRaster*>(m_results[type]);
@@ -405,7 +405,7 @@ void stkOutputFiles::DeleteTemporaries(const std::vector<stkResultRaster*>& temp
 std::vector<wxString> stkOutputFiles::TemporaryFilePaths() const {
     std::vector<wxString> paths;
     if (m_basePath.empty()) return paths;
-    for (int type = SusceptibilityMax; type <= Energy; ++type) {
+    for (int type : GetRasterOutputTypes()) {
         const stkOutputTypeInfo& output = *FindOutputType(type);
         paths.push_back(TemporaryOutputPath(m_basePath, output));
         paths.push_back(FinalCopyOutputPath(m_basePath, output));

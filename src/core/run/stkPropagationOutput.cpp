@@ -16,6 +16,7 @@ bool stkPropagationOutput::Aggregate(const std::vector<stkPropagation*>& propaga
                                      const TileSink& sink, const TileStart& start) {
     if (propagations.empty()) return true;
     if (!IsRasterOutput(m_type)) return false;
+    const stkOutputTypeInfo* output = FindOutputType(m_type);
 
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
     stkPropagation::GetSpan(propagations, minX, maxX, minY, maxY);
@@ -46,16 +47,7 @@ bool stkPropagationOutput::Aggregate(const std::vector<stkPropagation*>& propaga
                 written = false;
                 continue;
             }
-            for (const stkPropagation* propagation : here) {
-                switch (m_type) {
-                    case SusceptibilityMax: propagation->AggregateSusceptibilityMax(x, y, matrix); break;
-                    case SusceptibilitySum: propagation->AggregateSusceptibilitySum(x, y, matrix); break;
-                    case ExtentMax: propagation->AggregateExtentMax(x, y, matrix); break;
-                    case ExtentSum: propagation->AggregateExtentSum(x, y, matrix); break;
-                    case Velocity: propagation->AggregateVelocity(x, y, matrix); break;
-                    case Energy: propagation->AggregateEnergy(x, y, matrix); break;
-                }
-            }
+            for (const stkPropagation* propagation : here) propagation->Accumulate(x, y, *output, matrix);
             // Tiles that nothing reached cost neither memory nor a file write.
             if (!(matrix.array() > 0).any()) continue;
             if (sink) {
