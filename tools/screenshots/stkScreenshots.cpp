@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include <gdal_priv.h>
@@ -17,6 +18,7 @@
 #include <wx/scrolwin.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "HttpsTestServer.h"
 #include "WindowCapture.h"
@@ -30,6 +32,9 @@
 #include "stkUpdateOffer.h"
 #include "runs/stkFrameRuns.h"
 #include "runs/stkPanelRun.h"
+#include "runs/stkRunQueue.h"
+#include "runs/stkThreadRun.h"
+#include "runs/stkRunQueue.h"
 
 namespace {
 
@@ -86,7 +91,9 @@ double SceneHeight(int row, int col) {
 }
 
 double SceneSource(int row, int col) {
-    return row % 1020 == 30 && col % 12 == 0 ? 1.0 : 0.0;
+    // Sources enough for the first run to outlast its pictures on a fast machine (it is cancelled
+    // once they are taken).
+    return row % 102 == 30 && col % 3 == 0 ? 1.0 : 0.0;
 }
 
 class ScreenshotApp : public stavikApp {
@@ -209,15 +216,18 @@ class ScreenshotApp : public stavikApp {
             }
             Save(runs, "list-of-runs-in-progress");
             // Closing the window while the first run goes on: the window waits for it and says so.
+            // The runs of this scene take about a second: the one the close waits for is held
+            // while its dialog is photographed, then cancelled. Should it end first all the same,
+            // the dialog and the window go, which weak references follow.
+            wxWeakRef<stkFrameMain> window(main);
             main->Close(true);
-            if (stkDialogClosing* closing = main->GetDialogClosing()) {
-                // The dialog is drawn only once the display has mapped it: photographed before, it
-                // has no picture yet.
-                for (int i = 0; i < 3000 && !closing->IsShownOnScreen(); ++i) stktest::ProcessEvents(20);
-                stktest::ProcessEvents(300);
-                Save(closing, "closing-while-running");
-                main->CloseCancellingRun();
-            }
+            wxWeakRef<stkDialogClosing> closing(main->GetDialogClosing());
+            HoldRun(main->GetRunQueue());
+            // The dialog is drawn only once the display has mapped it: photographed before, it has
+            // no picture yet.
+            for (int i = 0; i < 3000 && closing && !closing->IsShownOnScreen(); ++i) stktest::ProcessEvents(20);
+            if (closing) Save(closing, "closing-while-running");
+            if (window) window->CloseCancellingRun();
             // The program ends once the run has stopped.
             return;
         }
@@ -225,6 +235,11 @@ class ScreenshotApp : public stavikApp {
     }
 
     wxString m_sceneFolder;  // the rasters and runs of SaveRunsInProgress; removed at the end
+
+    static void HoldRun(stkRunQueue& queue) {
+        std::lock_guard<std::recursive_mutex> guard(queue.GetRunLock());
+        if (stkThreadRun* thread = queue.GetRunThread()) thread->PauseRun();
+    }
 
     // The main window on a laptop's screen (the name tells its size): the top of the form, and the
     // form scrolled down to "Add to queue".
