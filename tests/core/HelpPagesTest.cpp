@@ -1,5 +1,6 @@
 // The help pages state each range of the models' options as the catalogue has it, in its words,
-// in the section of the model that has the option.
+// in the section of the model that has the option; they and the README name the outputs as the
+// output table does.
 
 #include <fstream>
 #include <sstream>
@@ -9,19 +10,30 @@
 
 #include "params/stkModelCatalogue.h"
 #include "params/stkOptionChecks.h"
+#include "params/stkOutputTypes.h"
 
 namespace {
 
-std::string ReadPage(const std::string& name) {
-    std::ifstream in(std::string(STK_SOURCE_DIR) + "/help/" + name);
+std::string ReadSource(const std::string& path) {
+    std::ifstream in(std::string(STK_SOURCE_DIR) + "/" + path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
+// The README with its lines joined and one space between words, as its wrapped lines read.
+std::string ReadmeText() {
+    std::string text;
+    for (char c : ReadSource("README.md")) {
+        const char next = c == '\n' ? ' ' : c;
+        if (!(next == ' ' && !text.empty() && text.back() == ' ')) text += next;
+    }
+    return text;
+}
+
 // The text of a page's section: from its anchor to the next heading.
 std::string Section(const std::string& page, const std::string& anchor) {
-    const std::string text = ReadPage(page);
+    const std::string text = ReadSource("help/" + page);
     const size_t start = text.find("<a name=\"" + anchor + "\">");
     if (start == std::string::npos) return "";
     const size_t end = text.find("<h3>", start);
@@ -62,4 +74,36 @@ TEST(HelpPages, EveryRangeAsTheCatalogueGivesIt) {
         const std::string range = DescribeRangeWithUnit(option).ToStdString();
         EXPECT_NE(section.find(range), std::string::npos) << range << " not in\n" << section;
     }
+}
+
+// The help's table of outputs has a row for each output, its label (without its remark in
+// brackets) in front of its file; the README's `--output` paragraph gives each number with what
+// `--help` says the output holds (up to its unit or remark), in the table's order.
+TEST(HelpPages, OutputsAsTheOutputTableGivesThem) {
+    const std::string page = ReadSource("help/outputs.html");
+    const std::string readme = ReadmeText();
+    size_t place = readme.find("`--output` takes the numbers");
+    ASSERT_NE(place, std::string::npos);
+    for (size_t i = 0; i < kOutputTypesNb; ++i) {
+        const stkOutputTypeInfo& output = GetOutputTypes()[i];
+        SCOPED_TRACE(output.label);
+        const std::string label = wxString(output.label).BeforeFirst('(').Trim().ToStdString();
+        const std::string file = std::string("&lt;run&gt;") + output.fileSuffix + output.extension;
+        EXPECT_NE(page.find(label + "</a></td><td>" + file + "</td>"), std::string::npos);
+
+        const std::string holds = wxString(output.helpText).BeforeFirst(',').BeforeFirst('(').Trim().ToStdString();
+        const size_t found = readme.find(std::to_string(output.commandLineNumber) + " " + holds, place);
+        EXPECT_NE(found, std::string::npos) << holds;
+        if (found != std::string::npos) place = found;
+    }
+}
+
+// The README's examples of a refused value read as the command line refuses them.
+TEST(HelpPages, ReadmeStatesTheBoundsAsTheCatalogueDoes) {
+    const std::string readme = ReadmeText();
+    const stkModelOption& exponent = GetOption(stkOptionId::HolmgrenExponent);
+    const std::string refusal = DescribeRefusal(exponent, 0.5, "--holmgren-x 0.5", true).ToStdString();
+    EXPECT_NE(readme.find("(\"" + refusal + "\")"), std::string::npos) << refusal;
+    const std::string limit = DescribeRange(GetOption(stkOptionId::MaxVelocity)).ToStdString();
+    EXPECT_NE(readme.find("`--max-velocity` takes a limit " + limit + " "), std::string::npos) << limit;
 }
