@@ -664,13 +664,20 @@ TEST_F(RunQueue, ClosingDuringARunKeepsTheWindowAnsweringUntilTheRunHasEnded) {
     main->Show();
     Queue(running);
     Queue(dropped);
+    const int runningId = PanelIds().front();
     // Timer events handled while the window waits for its run, and the progress its dialog showed.
+    // The run is shorter than the queue's own refresh of its progress, and its tiles are all
+    // reached before its first propagation ends: the timer tells the queue of progress, as the
+    // run's tile events do, so that the dialog shows the run's work done as it goes.
     int ticks = 0;
     int shownProgress = -1;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         if (!window || !main->GetDialogClosing()) return;
         ++ticks;
+        wxThreadEvent tile(stkEVT_RUN_PROGRESS);
+        tile.SetExtraLong(runningId);
+        main->GetEventHandler()->ProcessEvent(tile);
         shownProgress = std::max(shownProgress, main->GetDialogClosing()->GetProgress());
     });
     timer.Start(10);
