@@ -19,6 +19,7 @@
 #include "DialogAnswerer.h"
 #include "MainWindowTestSupport.h"
 #include "TestHelpers.h"
+#include "WindowCapture.h"
 #include "base/stkNumberFormat.h"
 #include "params/stkModelCatalogue.h"
 #include "params/stkParameters.h"
@@ -29,6 +30,10 @@ using stktest::DialogAnswerer;
 using stktest::LogCapture;
 using stktest::TempDir;
 using stktest::TestMain;
+
+using stktest::Choose;
+using stktest::Click;
+using stktest::PanelLabels;
 
 namespace {
 
@@ -48,30 +53,6 @@ wxPanel* PanelOf(TestMain* main, stkModelKind kind) {
         case stkModelKind::Spreading:
         default: return main->m_panelDirAlgo;
     }
-}
-
-// Chooses an entry the way the control reports a user's choice.
-void Choose(wxChoice* choice, int selection) {
-    choice->SetSelection(selection);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetEventObject(choice);
-    event.SetInt(selection);
-    choice->GetEventHandler()->ProcessEvent(event);
-}
-
-void Click(wxWindow* button) {
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-}
-
-std::vector<std::string> PanelLabels(wxWindow* panel) {
-    std::vector<std::string> labels;
-    if (!panel) return labels;
-    for (wxWindow* child : panel->GetChildren()) {
-        if (wxDynamicCast(child, wxStaticText)) labels.push_back(child->GetLabel().utf8_string());
-    }
-    return labels;
 }
 
 std::vector<const stkWindowEntry*> OfferedEntries(stkModelKind kind) {

@@ -18,6 +18,9 @@
 #include "stkPanelDirGamma.h"
 #include "stkPanelFrictionTravelAngleVar.h"
 
+using stktest::Choose;
+using stktest::PanelLabels;
+
 namespace {
 
 // The main window with its controls and panels in reach.
@@ -35,25 +38,6 @@ class Main : public stkFrameMain {
     using stkFrameMain::m_sizerDirAlgoPanel;
     using stkFrameMain::m_textMaxVelocity;
 };
-
-// Chooses an entry the way the control reports a user's choice.
-void Choose(wxChoice* choice, int selection) {
-    choice->SetSelection(selection);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetEventObject(choice);
-    event.SetInt(selection);
-    choice->GetEventHandler()->ProcessEvent(event);
-}
-
-// The labels of a panel, left to right; empty for no panel.
-std::vector<std::string> PanelLabels(wxWindow* panel) {
-    std::vector<std::string> labels;
-    if (!panel) return labels;
-    for (wxWindow* child : panel->GetChildren()) {
-        if (wxDynamicCast(child, wxStaticText)) labels.push_back(child->GetLabel().utf8_string());
-    }
-    return labels;
-}
 
 class FrameMain : public ::testing::Test {
   protected:

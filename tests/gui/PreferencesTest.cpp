@@ -25,6 +25,8 @@
 #include "stkFramePreferences.h"
 #include "stkMainWindow.h"
 
+using stktest::Click;
+
 namespace {
 
 using stktest::TestMain;
@@ -46,12 +48,6 @@ class Preferences : public stkFramePreferences {
     using stkFramePreferences::m_textThreadsNb;
 };
 
-
-void Click(wxButton* button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
 
 // A store in a file of the test's own, made the process-wide one for the test; the slots and the
 // log level are put back afterwards.

@@ -25,6 +25,8 @@
 #include "stkUpdateChecker.h"
 #include "stkUpdateOffer.h"
 
+using stktest::Click;
+
 namespace {
 
 using stktest::DialogAnswerer;
@@ -41,12 +43,6 @@ class DialogUpdate : public stkDialogUpdate {
     using stkDialogUpdate::m_labelNewVersion;
     using stkDialogUpdate::m_labelYourVersion;
 };
-
-void Click(wxButton* button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
 
 }  // namespace
 

@@ -13,6 +13,8 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 #include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/stattext.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -70,6 +72,31 @@ wxImage CaptureWindow(wxWindow* window) {
     }
     XCloseDisplay(display);
     return result;
+}
+
+void Click(wxWindow* button) {
+    // A failed check fails the test that asked (the test programs' assert handler).
+    wxCHECK_RET(button, "no button to click");
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+void Choose(wxChoice* choice, int selection) {
+    choice->SetSelection(selection);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(selection);
+    choice->GetEventHandler()->ProcessEvent(event);
+}
+
+std::vector<std::string> PanelLabels(wxWindow* panel) {
+    std::vector<std::string> labels;
+    if (!panel) return labels;
+    for (wxWindow* child : panel->GetChildren()) {
+        if (wxDynamicCast(child, wxStaticText)) labels.push_back(child->GetLabel().utf8_string());
+    }
+    return labels;
 }
 
 wxButton* FindButton(wxWindow* window, const wxString& label) {

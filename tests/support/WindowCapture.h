@@ -2,12 +2,15 @@
 #define STK_WINDOW_CAPTURE_H
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <wx/image.h>
 
 #include "TestWait.h"
 
 class wxButton;
+class wxChoice;
 class wxString;
 class wxTopLevelWindow;
 class wxWindow;
@@ -29,6 +32,13 @@ wxImage CaptureWindow(wxWindow* window);
 
 // The first button with that label in the window's tree, or null.
 wxButton* FindButton(wxWindow* window, const wxString& label);
+
+// A click on a button, as the control reports it: its command event, processed at once.
+void Click(wxWindow* button);
+// Chooses an entry the way the control reports a user's choice.
+void Choose(wxChoice* choice, int selection);
+// The labels of a panel, left to right; empty for no panel.
+std::vector<std::string> PanelLabels(wxWindow* panel);
 
 // Destroys the native window of a top-level window of this process, as another program
 // ("xdotool windowclose") does: found by its title and process id, on a connection of our own.

@@ -28,6 +28,7 @@
 #include "DialogAnswerer.h"
 #include "MainWindowTestSupport.h"
 #include "TestHelpers.h"
+#include "WindowCapture.h"
 #include "runs/stkEvents.h"
 #include "base/stkLog.h"
 #include "run/stkRunFolder.h"
@@ -47,6 +48,8 @@ using stktest::DispatchUntil;
 using stktest::ShownMessages;
 using stktest::TempDir;
 using stktest::TestMain;
+
+using stktest::Click;
 
 namespace {
 
@@ -247,13 +250,6 @@ wxBitmapButton* PanelButton(stkPanelRun* panel, int index) {
         }
     }
     return nullptr;
-}
-
-void Click(wxWindow* button) {
-    ASSERT_NE(button, nullptr);
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
 }
 
 bool ShowsPicture(wxBitmapButton* button, const wxBitmap* picture) {
