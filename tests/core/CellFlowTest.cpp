@@ -48,14 +48,16 @@ TEST(CellFlow, NewCellHasNoPositionAndFullShare) {
 
 TEST(CellFlow, ZigzagCorrectionsAreTheGivenDecimals) {
     CellFixture fixture(RasterMatrix::Zero(8, 8));
-    stkCellFlow cell(&fixture.propagation, nullptr);
-    EXPECT_DOUBLE_EQ(cell.zigzagCorrection31, 2.51935902204715);
-    EXPECT_DOUBLE_EQ(cell.zigzagCorrection32, 2.22875849282201);
+    const stkPropagation& propagation = fixture.propagation;
+    EXPECT_EQ(propagation.GetCellSize(), 10.0);
+    EXPECT_EQ(propagation.GetCellDiagonal(), 10.0 * 1.4142135623730951);
+    EXPECT_DOUBLE_EQ(propagation.GetZigzagCorrection31(), 2.51935902204715);
+    EXPECT_DOUBLE_EQ(propagation.GetZigzagCorrection32(), 2.22875849282201);
     // Exactly the 15-digit factors, not the factors recomputed from square roots.
-    EXPECT_EQ(cell.zigzagCorrection31, 10.0 * 0.251935902204715);
-    EXPECT_EQ(cell.zigzagCorrection32, 10.0 * 0.222875849282201);
-    EXPECT_NE(cell.zigzagCorrection31, 10.0 * (2.0 + std::sqrt(2.0) - std::sqrt(10.0)));
-    EXPECT_NE(cell.zigzagCorrection32, 10.0 * (1.0 + 2.0 * std::sqrt(2.0) - std::sqrt(13.0)));
+    EXPECT_EQ(propagation.GetZigzagCorrection31(), 10.0 * 0.251935902204715);
+    EXPECT_EQ(propagation.GetZigzagCorrection32(), 10.0 * 0.222875849282201);
+    EXPECT_NE(propagation.GetZigzagCorrection31(), 10.0 * (2.0 + std::sqrt(2.0) - std::sqrt(10.0)));
+    EXPECT_NE(propagation.GetZigzagCorrection32(), 10.0 * (1.0 + 2.0 * std::sqrt(2.0) - std::sqrt(13.0)));
 }
 
 TEST(CellFlow, MarginFollowsTheTileSize) {
@@ -127,7 +129,7 @@ TEST(CellFlow, ZigzagCorrectionTable) {
                 }
             }
             EXPECT_EQ(distances(k), expected) << "neighbour " << k;
-            EXPECT_EQ(cell.zigzagCorrected[k], flag) << "neighbour " << k;
+            EXPECT_EQ(cell.IsZigzagCorrected(k), flag == 1) << "neighbour " << k;
         }
     }
 }
@@ -142,7 +144,7 @@ TEST(CellFlow, AtMostTwoNeighboursAreCorrectedAfterAnyTwoSteps) {
             cell.RecordMove(last / 3 - 1, last % 3 - 1);
             cell.GetDistances();
             int corrected = 0;
-            for (int flag : cell.zigzagCorrected) corrected += flag;
+            for (int k = 0; k < 9; ++k) corrected += cell.IsZigzagCorrected(k);
             EXPECT_LE(corrected, 2) << "moves " << previous << " then " << last;
         }
     }
@@ -154,12 +156,12 @@ TEST(CellFlow, DistancesWithoutPreviousStepLeaveTheFlags) {
     cell.RecordMove(0, -1);
     cell.RecordMove(0, -1);
     cell.GetDistances();
-    ASSERT_EQ(cell.zigzagCorrected[0], 1);
+    ASSERT_TRUE(cell.IsZigzagCorrected(0));
     // After a reset and one move nothing is corrected, and the flags were cleared by the reset.
     cell.ResetHistory();
     cell.RecordMove(0, -1);
     EXPECT_EQ(cell.GetDistances()(0), 10.0 * 1.4142135623730951);
-    for (int flag : cell.zigzagCorrected) EXPECT_EQ(flag, 0);
+    for (int k = 0; k < 9; ++k) EXPECT_FALSE(cell.IsZigzagCorrected(k)) << "neighbour " << k;
 }
 
 TEST(CellFlow, HeightDifferencesAndMissingHeights) {
@@ -221,8 +223,8 @@ TEST(CellFlow, CopyKeepsEverything) {
     EXPECT_EQ(copy.lastMove, cell.lastMove);
     EXPECT_EQ(std::vector<int>(copy.moveHistory, copy.moveHistory + 4),
               std::vector<int>(cell.moveHistory, cell.moveHistory + 4));
-    EXPECT_EQ(std::vector<int>(copy.zigzagCorrected, copy.zigzagCorrected + 9),
-              std::vector<int>(cell.zigzagCorrected, cell.zigzagCorrected + 9));
+    EXPECT_NE(cell.zigzagCorrected, 0);
+    EXPECT_EQ(copy.zigzagCorrected, cell.zigzagCorrected);
     EXPECT_EQ(copy.memoryLength, 3);
     EXPECT_EQ(copy.memoryIndex, cell.memoryIndex);
     EXPECT_EQ(copy.slopesX, cell.slopesX);

@@ -324,14 +324,14 @@ TEST(SpreadingStep, ZigzagStepClearsTheMoveHistory) {
     cell->RecordMove(0, -1);
     // The flags the step's friction model will see (the cell is gone once stored).
     cell->GetDistances();
-    ASSERT_EQ(cell->zigzagCorrected[0], 1);
-    ASSERT_EQ(cell->zigzagCorrected[3], 0);
+    ASSERT_TRUE(cell->IsZigzagCorrected(0));
+    ASSERT_FALSE(cell->IsZigzagCorrected(3));
     fixture.spreading.ProcessCell(cell);
 
     stkCellFlow* upLeft = fixture.QueuedAt(3, 3);
     ASSERT_NE(upLeft, nullptr);
     EXPECT_EQ(History(*upLeft), (std::vector<int>{0, 0, 0, 0}));
-    for (int flag : upLeft->zigzagCorrected) EXPECT_EQ(flag, 0);
+    EXPECT_EQ(upLeft->zigzagCorrected, 0);
     EXPECT_EQ(upLeft->lastMove, (stkMove{-1, -1}));
     EXPECT_EQ(upLeft->previousMove, (stkMove{0, -1}));
 

@@ -9,19 +9,11 @@
 #include <wx/log.h>
 
 #include "engine/stkCellPool.h"
-#include "data/stkDatasetRaster.h"
 #include "engine/stkPropagation.h"
 #include "engine/stkSpreading.h"
 #include "tiles/stkTileDem.h"
 
 namespace {
-// Excess length, in cells, of a three-step zigzag over the straight line it follows:
-// 2 + sqrt(2) - sqrt(10) for two straight steps and one diagonal (ending 3 and 1 cells away),
-// 1 + 2 sqrt(2) - sqrt(13) for one straight and two diagonals (ending 3 and 2 cells away).
-// Rasters depend on these exact decimals.
-const double kZigzagFactor31 = 0.251935902204715;
-const double kZigzagFactor32 = 0.222875849282201;
-
 bool IsDiagonal(int dRow, int dCol) {
     return dRow != 0 && dCol != 0;
 }
@@ -38,23 +30,16 @@ double MeanOfRing(const std::vector<double>& ring, int count) {
 stkCellFlow::stkCellFlow(stkPropagation* propagation, stkSpreading* spreading)
     : propagation(propagation),
       spreading(spreading),
-      heightDifferences(Neighbourhood::Zero()),
       tileIndex(-1),
       row(-1),
       col(-1),
       onTileMargin(false),
+      zigzagCorrected(0),
       height(std::nan("")),
       proportion(1.0),
       proportionCap(1.0),
       energy(0.0),
-      moveHistory{0, 0, 0, 0},
-      zigzagCorrected{0, 0, 0, 0, 0, 0, 0, 0, 0} {
-    const stkDatasetDem* dem = propagation->GetDemDataset();
-    cellSize = dem->GetCellSize();
-    cellDiagonal = dem->GetCellDiagonal();
-    zigzagCorrection31 = cellSize * kZigzagFactor31;
-    zigzagCorrection32 = cellSize * kZigzagFactor32;
-}
+      moveHistory{0, 0, 0, 0} {}
 
 stkCellFlow::stkCellFlow(const stkCellFlow& other) = default;
 
@@ -84,7 +69,7 @@ void stkCellFlow::ShiftMoveHistory(int dRow, int dCol) {
 
 void stkCellFlow::ResetHistory() {
     for (int& step : moveHistory) step = 0;
-    for (int& flag : zigzagCorrected) flag = 0;
+    zigzagCorrected = 0;
 }
 
 void stkCellFlow::SetPosition(int tileIndex, int row, int col) {
@@ -103,8 +88,12 @@ bool stkCellFlow::LoadHeightDifferencesArray() {
         return false;
     }
     bool hasNaN = false;
-    heightDifferences = GetDemTile(tileIndex)->GetHeightDifferences(row, col, hasNaN);
+    propagation->HeightDifferences() = GetDemTile(tileIndex)->GetHeightDifferences(row, col, hasNaN);
     return !hasNaN;
+}
+
+const Neighbourhood& stkCellFlow::GetHeightDifferences() const {
+    return propagation->HeightDifferences();
 }
 
 Neighbourhood stkCellFlow::GetHeightsArray() const {
@@ -124,6 +113,8 @@ RasterMatrix stkCellFlow::GetHeightsLargeArray() const {
 }
 
 Neighbourhood stkCellFlow::GetCellDistances() const {
+    const double cellSize = propagation->GetCellSize();
+    const double cellDiagonal = propagation->GetCellDiagonal();
     Neighbourhood distances;
     distances << cellDiagonal, cellSize, cellDiagonal,
                  cellSize, 0.0, cellSize,
@@ -140,8 +131,7 @@ Neighbourhood stkCellFlow::GetDistances() {
     const int lastCol = moveHistory[0];
     if (previousRow == 0 && previousCol == 0) return distances;
 
-    for (int& flag : zigzagCorrected) flag = 0;
-
+    zigzagCorrected = 0;
     for (int dRow = -1; dRow <= 1; ++dRow) {
         for (int dCol = -1; dCol <= 1; ++dCol) {
             if (dRow == 0 && dCol == 0) continue;
@@ -152,11 +142,11 @@ Neighbourhood stkCellFlow::GetDistances() {
             const int diagonals = IsDiagonal(previousRow, previousCol) + IsDiagonal(lastRow, lastCol) +
                                   IsDiagonal(dRow, dCol);
             if (((rows == 3 && cols == 1) || (rows == 1 && cols == 3)) && diagonals == 1) {
-                distances(k) -= zigzagCorrection31;
-                zigzagCorrected[k] = 1;
+                distances(k) -= propagation->GetZigzagCorrection31();
+                zigzagCorrected = static_cast<uint16_t>(zigzagCorrected | 1u << k);
             } else if ((rows == 3 && cols == 2) || (rows == 2 && cols == 3)) {
-                distances(k) -= zigzagCorrection32;
-                zigzagCorrected[k] = 1;
+                distances(k) -= propagation->GetZigzagCorrection32();
+                zigzagCorrected = static_cast<uint16_t>(zigzagCorrected | 1u << k);
             }
         }
     }

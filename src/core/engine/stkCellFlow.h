@@ -25,6 +25,9 @@ struct stkMove {
 // energy per unit mass on arrival and the directions of its last moves. Owned by the cell queue
 // while queued, by the code that popped it while processed, by its propagation's tile record once
 // stored. A cell belongs to one propagation, handled by one thread at a time: no locks.
+// A cell is copied at every spawn and millions are queued: it holds only what differs from one
+// cell to the next. The cell size and its zigzag corrections are the propagation's, and so is the
+// window of height differences that the step loads for the cell it processes.
 class stkCellFlow : public wxObject {
   public:
     // Needs a propagation that already has its first tile: the cell size comes from its DEM.
@@ -50,17 +53,22 @@ class stkCellFlow : public wxObject {
     void ShiftMoveHistory(int dRow, int dCol);
     // Clears the four move-history ints and the nine zigzag flags; lastMove and previousMove stay.
     void ResetHistory();
+    // True where the last GetDistances shortened the travel distance to neighbour k.
+    bool IsZigzagCorrected(int k) const { return (zigzagCorrected >> k) & 1u; }
 
-    // Loads the height differences at the current position. False on the tile margin (logged) or
-    // when a height of the 3 x 3 window is missing (the differences are then all 0).
+    // Loads the height differences at the current position into the propagation's window, which
+    // GetHeightDifferences then reads until another cell of the propagation loads its own. False
+    // on the tile margin (logged, the window unchanged) or when a height of the 3 x 3 window is
+    // missing (the differences are then all 0).
     bool LoadHeightDifferencesArray();
-    const Neighbourhood& GetHeightDifferences() const { return heightDifferences; }
+    const Neighbourhood& GetHeightDifferences() const;
     // Absolute heights around the cell; zeros with a warning on the tile margin.
     Neighbourhood GetHeightsArray() const;
     RasterMatrix GetHeightsLargeArray() const;
     // Cell size to the edge neighbours, the cell diagonal to the corners, 0 at the centre.
     Neighbourhood GetCellDistances() const;
-    // The same with the zigzag correction of the move history; refreshes zigzagCorrected.
+    // The same with the zigzag correction of the move history; refreshes zigzagCorrected, except
+    // after a cell without a previous step, whose flags stay as they were.
     Neighbourhood GetDistances();
 
     stkTileDem* GetDemTile(int tileIndex) const;
@@ -75,11 +83,12 @@ class stkCellFlow : public wxObject {
 
     stkPropagation* propagation;  // borrowed
     stkSpreading* spreading;      // borrowed
-    Neighbourhood heightDifferences;
     int tileIndex;
     int row;
     int col;
     bool onTileMargin;
+    // Bit k set where the last GetDistances shortened the travel distance to neighbour k.
+    uint16_t zigzagCorrected;
     double height;  // the DEM's height at the position (NaN where it has none), set with the position
     double proportion;
     double proportionCap;
@@ -93,12 +102,6 @@ class stkCellFlow : public wxObject {
     stkMove previousMove;
     // Last column step, previous column step, last row step, previous row step.
     int moveHistory[4];
-    // 1 where the last GetDistances shortened the travel distance to that neighbour.
-    int zigzagCorrected[9];
-    double zigzagCorrection31;  // cell size x 0.251935902204715 (2 + sqrt 2 - sqrt 10)
-    double zigzagCorrection32;  // cell size x 0.222875849282201 (1 + 2 sqrt 2 - sqrt 13)
-    double cellSize;
-    double cellDiagonal;
 };
 
 // The cell of the direction-memory persistence model: also remembers the local terrain slope

@@ -3,13 +3,28 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/stkDatasetRaster.h"
 #include "engine/stkCellFlow.h"
 #include "engine/stkListCells.h"
 #include "engine/stkNeighbourTileLoader.h"
 #include "tiles/stkTileDem.h"
 
+namespace {
+// Excess length, in cells, of a three-step zigzag over the straight line it follows:
+// 2 + sqrt(2) - sqrt(10) for two straight steps and one diagonal (ending 3 and 1 cells away),
+// 1 + 2 sqrt(2) - sqrt(13) for one straight and two diagonals (ending 3 and 2 cells away).
+// Rasters depend on these exact decimals.
+const double kZigzagFactor31 = 0.251935902204715;
+const double kZigzagFactor32 = 0.222875849282201;
+}  // namespace
+
 stkPropagation::stkPropagation(stkNeighbourTileLoader* tileLoader)
     : m_tileLoader(tileLoader),
+      m_cellSize(0.0),
+      m_cellDiagonal(0.0),
+      m_zigzagCorrection31(0.0),
+      m_zigzagCorrection32(0.0),
+      m_heightDifferences(Neighbourhood::Zero()),
       m_queue(new stkListCells()),
       m_excess(0.0),
       m_excessThreshold(0.0001),
@@ -56,7 +71,15 @@ int stkPropagation::AppendTile(int tileX, int tileY, stkTileDem* dem, stkTileRea
 }
 
 int stkPropagation::AddTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles) {
-    return AppendTile(tileX, tileY, dem, reachAngles);
+    const int index = AppendTile(tileX, tileY, dem, reachAngles);
+    const stkDatasetDem* dataset = index == 0 ? GetDemDataset() : nullptr;
+    if (dataset) {
+        m_cellSize = dataset->GetCellSize();
+        m_cellDiagonal = dataset->GetCellDiagonal();
+        m_zigzagCorrection31 = m_cellSize * kZigzagFactor31;
+        m_zigzagCorrection32 = m_cellSize * kZigzagFactor32;
+    }
+    return index;
 }
 
 int stkPropagation::FindTile(int tileX, int tileY) const {

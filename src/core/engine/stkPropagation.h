@@ -82,9 +82,20 @@ class stkPropagation : public wxObject {
     stkPropagation(const stkPropagation&) = delete;
     stkPropagation& operator=(const stkPropagation&) = delete;
 
-    // The source tile: called once, before the source cells are created (a cell takes its cell
-    // size from the first record's DEM). Returns the record index.
+    // The source tile: called once, before the source cells are created (the cells read their
+    // cell size from the first record's DEM). Returns the record index.
     int AddTile(int tileX, int tileY, stkTileDem* dem, stkTileReachAngles* reachAngles);
+
+    // The DEM's cell size, its diagonal and the shortenings of the two zigzags of three steps,
+    // taken from the first record's DEM when it is added: the same for every cell.
+    double GetCellSize() const { return m_cellSize; }
+    double GetCellDiagonal() const { return m_cellDiagonal; }
+    double GetZigzagCorrection31() const { return m_zigzagCorrection31; }
+    double GetZigzagCorrection32() const { return m_zigzagCorrection32; }
+    // The window of height differences around the cell being processed, loaded by its step
+    // (stkCellFlow::LoadHeightDifferencesArray): one cell is processed at a time.
+    Neighbourhood& HeightDifferences() { return m_heightDifferences; }
+    const Neighbourhood& HeightDifferences() const { return m_heightDifferences; }
 
     // Links tile (tileX, tileY) as the neighbour on that side of record index, and record index
     // as its neighbour on the opposite side, reusing the record of that tile when the propagation
@@ -236,6 +247,11 @@ class stkPropagation : public wxObject {
 
     stkNeighbourTileLoader* m_tileLoader;  // borrowed; null: no neighbour tiles
     std::vector<stkPropagationTile> m_tiles;
+    double m_cellSize;
+    double m_cellDiagonal;
+    double m_zigzagCorrection31;  // cell size x 0.251935902204715 (2 + sqrt 2 - sqrt 10)
+    double m_zigzagCorrection32;  // cell size x 0.222875849282201 (1 + 2 sqrt 2 - sqrt 13)
+    Neighbourhood m_heightDifferences;
     stkListCells* m_queue;  // owned
     double m_excess;
     double m_excessThreshold;

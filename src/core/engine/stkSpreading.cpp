@@ -166,7 +166,7 @@ void MergeInto(stkCellFlow* target, const stkCellFlow* cell, int k, double share
             targetMemory->slopesY = cellMemory->slopesY;
         }
         target->previousMove = cell->lastMove;
-        if (cell->zigzagCorrected[k] == 1) {
+        if (cell->IsZigzagCorrected(k)) {
             target->ResetHistory();
         } else {
             target->moveHistory[1] = cell->moveHistory[0];
@@ -191,7 +191,7 @@ void Spawn(const stkCellFlow* cell, int dRow, int dCol, double share, double ene
     // A child on the margin of its tile moves on into the neighbour tile here: it is queued in the
     // record whose inner area holds its DEM cell, where the lookups of that cell find it.
     child->RecordMove(dRow, dCol);
-    if (cell->zigzagCorrected[NeighbourIndex(dRow, dCol)] == 1) {
+    if (cell->IsZigzagCorrected(NeighbourIndex(dRow, dCol))) {
         child->ResetHistory();
     }
     cell->GetPropagation()->GetQueue()->Push(child);
