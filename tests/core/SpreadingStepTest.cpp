@@ -59,7 +59,7 @@ struct StepFixture {
         return std::vector<stkCellFlow*>(propagation.GetQueue()->GetCells().begin(),
                                          propagation.GetQueue()->GetCells().end());
     }
-    const std::vector<stkStoredCell>& Stored() const { return propagation.GetTile(0).cells; }
+    const stkChunkedList<stkStoredCell>& Stored() const { return propagation.GetTile(0).cells; }
     // The queued cell at (row, col), or null.
     stkCellFlow* QueuedAt(int row, int col) const {
         for (stkCellFlow* cell : QueuedCells()) {

@@ -273,7 +273,7 @@ void stkPropagation::ReleasePositions() {
 
 void stkPropagation::IndexStoredCells() {
     for (size_t index = 0; index < m_tiles.size(); ++index) {
-        const std::vector<PackedCellPosition>& positions = m_tiles[index].positions;
+        const stkChunkedList<PackedCellPosition>& positions = m_tiles[index].positions;
         for (size_t k = 0; k < positions.size(); ++k) {
             m_queue->StoredCellNumber(static_cast<int>(index), UnpackRow(positions[k]), UnpackCol(positions[k])) =
                 static_cast<int>(k) + 1;

@@ -9,6 +9,7 @@
 #include <wx/object.h>
 
 #include "base/stkTypes.h"
+#include "engine/stkChunkedList.h"
 #include "params/stkOutputTypes.h"
 #include "tiles/stkTileGrid.h"
 
@@ -52,8 +53,8 @@ struct stkPropagationTile {
     int cols = 0;
     stkTileDem* dem = nullptr;                    // borrowed from the tile cache
     stkTileReachAngles* reachAngles = nullptr;    // borrowed from the tile cache; may be null
-    std::vector<stkStoredCell> cells;             // in storing order
-    std::vector<PackedCellPosition> positions;    // parallel to cells
+    stkChunkedList<stkStoredCell> cells;          // in storing order
+    stkChunkedList<PackedCellPosition> positions; // parallel to cells
     // The record of the neighbour tile on each side, indexed by stkTileSide.
     int links[kTileSidesNb] = {kLinkUnknown, kLinkUnknown, kLinkUnknown, kLinkUnknown};
 
