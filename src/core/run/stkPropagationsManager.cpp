@@ -250,6 +250,8 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
             if (state != RunState::Going) break;
         }
         ReleaseReadAhead(ahead);
+        // The DEM tiles that the band took over from the reader go with it.
+        if (state != RunState::Going) ReleaseBand(band);
         if (state == RunState::Going && j + 1 < tilesNbY) {
             ahead.tiles = GetBandTiles(j + 1, first, last, number);
             StartReadAhead(ahead);
@@ -300,6 +302,14 @@ void stkPropagationsManager::ReleaseReadAhead(BandReadAhead& ahead) {
         if (read.tile.dem) m_tilesManager.ReleaseDemTile(read.i, read.j);
     }
     ahead.tiles.clear();
+}
+
+void stkPropagationsManager::ReleaseBand(std::vector<BandTile>& band) {
+    for (BandTile& tile : band) {
+        if (tile.dem) m_tilesManager.ReleaseDemTile(tile.i, tile.j);
+        tile.dem = nullptr;
+        tile.reachAngles = nullptr;
+    }
 }
 
 void stkPropagationsManager::EndReadAhead(BandReadAhead& ahead) {
@@ -447,14 +457,10 @@ stkPropagationsManager::RunState stkPropagationsManager::MakeBandPropagations(st
     // The band's references to its DEM tiles are given back however the band ends; each
     // propagation holds one of its own.
     struct BandReferences {
-        stkTilesManager& tiles;
+        stkPropagationsManager& manager;
         std::vector<BandTile>& band;
-        ~BandReferences() {
-            for (const BandTile& tile : band) {
-                if (tile.dem) tiles.ReleaseDemTile(tile.i, tile.j);
-            }
-        }
-    } references{m_tilesManager, band};
+        ~BandReferences() { manager.ReleaseBand(band); }
+    } references{*this, band};
 
     // Batches are sized by the source areas of a tile, as for a run on one tile: the largest of
     // the band's tiles.

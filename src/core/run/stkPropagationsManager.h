@@ -33,7 +33,9 @@ class stkTileSources;
 // Drives one run from its datasets to its output files: walks the tiles of the run's chunk,
 // turns every source area into a propagation, hands the propagations in batches to worker
 // threads, collects the finished ones, adds them to the outputs on an aggregation thread of its
-// own as they come back, and at the end writes the final files.
+// own as they come back, and at the end writes the final files. Each row of tiles is read on a
+// reader thread while the workers compute the row before it; the run thread takes it over once
+// the reader is joined, so the two never read the sources at once.
 //
 // Calling order (run thread): constructor, Init, SetProgress, CreateOutputFiles,
 // TriggerSources, GetSourceCellsNb, destructor. Cancel may come from any thread meanwhile.
@@ -223,6 +225,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // cancelled or has failed; the run loop reads what is left itself. Its own thread: it alone
     // reads the sources dataset until it is joined.
     void ReadBandAhead(std::vector<TileRead>& tiles);
+    // Gives back the band's references to its DEM tiles. Run thread.
+    void ReleaseBand(std::vector<BandTile>& band);
     // Stops the reader of the row, waits for it and gives back what it read. Run thread.
     void EndReadAhead(BandReadAhead& ahead);
     // Reads the sources of the tile into it: Read, BeyondSources for a window beyond the sources
