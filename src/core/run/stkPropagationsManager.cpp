@@ -53,7 +53,8 @@ stkPropagationsManager::stkPropagationsManager(stkThreadsManager* threadsManager
       m_aggregationStopped(false),
       m_aggregationDiscard(false),
       m_nextFinishedId(1),
-      m_tileLoadFailed(false) {}
+      m_tileLoadFailed(false),
+      m_readAheadStop(false) {}
 
 stkPropagationsManager::~stkPropagationsManager() {
     // No worker may outlive the manager whose propagations and tiles it uses.
@@ -230,19 +231,152 @@ bool stkPropagationsManager::RunTiles(std::vector<stkPropagation*>& batch) {
     // made in the order of their source cells on the DEM, rows from the top, each from the left,
     // as on one tile as large as the DEM, and the outputs add them up in that order. A map then
     // does not depend on where the tile grid falls. A chunk keeps to its own tiles (by index).
+    // Each row is read on a thread of its own while the workers compute the row before it.
     int number = first;
+    BandReadAhead ahead;
+    struct ReadAheadEnd {
+        stkPropagationsManager& manager;
+        BandReadAhead& ahead;
+        ~ReadAheadEnd() { manager.EndReadAhead(ahead); }
+    } readAheadEnd{*this, ahead};
+    ahead.tiles = GetBandTiles(0, first, last, number);
+    StartReadAhead(ahead);
     for (int j = 0; j < tilesNbY; ++j) {
+        JoinReadAhead(ahead);
         std::vector<BandTile> band;
-        for (int i = 0; i < tilesNbX; ++i) {
-            const int k = m_tilesManager.GetTileIndex(i, j);
-            if (k < first || k > last) continue;
-            const RunState state = ReadTileSources(i, j, number++, tilesNb, band);
-            if (state != RunState::Going) return StopRun(state, batch);
+        RunState state = RunState::Going;
+        for (TileRead& read : ahead.tiles) {
+            state = ReadTileSources(read, tilesNb, band);
+            if (state != RunState::Going) break;
         }
-        const RunState state = MakeBandPropagations(band, j == lastBandWithSources, batch);
-        if (state != RunState::Going) return StopRun(state, batch);
+        ReleaseReadAhead(ahead);
+        // The DEM tiles that the band took over from the reader go with it.
+        if (state != RunState::Going) ReleaseBand(band);
+        if (state == RunState::Going && j + 1 < tilesNbY) {
+            ahead.tiles = GetBandTiles(j + 1, first, last, number);
+            StartReadAhead(ahead);
+        }
+        if (state == RunState::Going) state = MakeBandPropagations(band, j == lastBandWithSources, batch);
+        if (state != RunState::Going) {
+            EndReadAhead(ahead);
+            return StopRun(state, batch);
+        }
     }
     return FinishRun(batch);
+}
+
+std::vector<stkPropagationsManager::TileRead> stkPropagationsManager::GetBandTiles(int j, int first, int last,
+                                                                                  int& number) const {
+    std::vector<TileRead> tiles;
+    for (int i = 0; i < m_tilesManager.GetTilesNbX(); ++i) {
+        const int k = m_tilesManager.GetTileIndex(i, j);
+        if (k < first || k > last) continue;
+        TileRead read;
+        read.i = i;
+        read.j = j;
+        read.number = number++;
+        read.tile.i = i;
+        read.tile.j = j;
+        tiles.push_back(std::move(read));
+    }
+    return tiles;
+}
+
+void stkPropagationsManager::StartReadAhead(BandReadAhead& ahead) {
+    if (ahead.tiles.empty()) return;
+    ahead.reader = std::thread([this, &ahead]() {
+        try {
+            ReadBandAhead(ahead.tiles);
+        } catch (...) {
+            // What it could not read, the run loop reads itself and tells why it cannot.
+        }
+    });
+}
+
+void stkPropagationsManager::JoinReadAhead(BandReadAhead& ahead) {
+    if (ahead.reader.joinable()) ahead.reader.join();
+}
+
+void stkPropagationsManager::ReleaseReadAhead(BandReadAhead& ahead) {
+    for (TileRead& read : ahead.tiles) {
+        if (read.tile.dem) m_tilesManager.ReleaseDemTile(read.i, read.j);
+    }
+    ahead.tiles.clear();
+}
+
+void stkPropagationsManager::ReleaseBand(std::vector<BandTile>& band) {
+    for (BandTile& tile : band) {
+        if (tile.dem) m_tilesManager.ReleaseDemTile(tile.i, tile.j);
+        tile.dem = nullptr;
+        tile.reachAngles = nullptr;
+    }
+}
+
+void stkPropagationsManager::EndReadAhead(BandReadAhead& ahead) {
+    m_readAheadStop.store(true);
+    JoinReadAhead(ahead);
+    ReleaseReadAhead(ahead);
+    m_readAheadStop.store(false);
+}
+
+void stkPropagationsManager::ReadBandAhead(std::vector<TileRead>& tiles) {
+    // Failures are told by the run loop, on its own thread, when it reads the tile again.
+    wxLogNull quiet;
+    // The DEM tiles of a row read ahead stay in memory beside those of the row being computed:
+    // within a share of the memory budget.
+    const size_t demBound = GetMemoryBudget() / 6;
+    size_t demBytes = 0;
+    for (TileRead& read : tiles) {
+        // A paused run reads nothing more; a stopped one needs nothing more.
+        if (m_readAheadStop.load() || m_cancel.load() || m_workerFailed.load()) return;
+        if (m_pauseGate && m_pauseGate->IsPaused()) return;
+        if (ReadTile(read) != TileRead::Status::Read || read.areasNb == 0) continue;
+        const size_t bytes = static_cast<size_t>(m_tilesManager.GetTileNbCols(read.i)) *
+                             static_cast<size_t>(m_tilesManager.GetTileNbRows(read.j)) * sizeof(double);
+        if (demBytes + bytes > demBound) continue;
+        const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(read.i, read.j);
+        if (m_tilesManager.GetDemTile(read.i, read.j, origin.first, origin.second,
+                                      m_tilesManager.GetTileNbCols(read.i), m_tilesManager.GetTileNbRows(read.j),
+                                      read.tile.dem, read.tile.reachAngles)) {
+            demBytes += bytes;
+        }
+    }
+}
+
+stkPropagationsManager::TileRead::Status stkPropagationsManager::ReadTile(TileRead& read) {
+    const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(read.i, read.j);
+    const int width = m_tilesManager.GetTileNbCols(read.i);
+    const int height = m_tilesManager.GetTileNbRows(read.j);
+    stkTileSources sources(m_tilesManager.GetSourcesDataset(), m_parameters.sourceCondition,
+                           m_parameters.sourceValue);
+    if (!sources.LoadData(origin.first, origin.second, width, height)) {
+        // A window beyond the sources raster holds no source. One over it that cannot be read
+        // would lose its sources silently.
+        if (m_tilesManager.GetSourcesDataset()->Overlaps(origin.first, origin.second, width, height)) {
+            return TileRead::Status::NotRead;
+        }
+        read.status = TileRead::Status::BeyondSources;
+        return read.status;
+    }
+
+    sources.ExtractSources();
+    // Kept as a list of cells, without the tile's raster: a row of tiles holds many tiles. Every
+    // source cell is an area of its own.
+    BandTile& tile = read.tile;
+    tile.cells.clear();
+    tile.values.clear();
+    for (const std::vector<PackedCellPosition>& area : sources.GetAreas()) {
+        for (PackedCellPosition position : area) {
+            tile.cells.push_back(position);
+            if (m_parameters.useSourceValue) {
+                tile.values.push_back(sources.GetValue(UnpackRow(position), UnpackCol(position)));
+            }
+        }
+    }
+    read.cellsNb = sources.GetCellsNb();
+    read.areasNb = sources.GetAreasNb();
+    read.status = TileRead::Status::Read;
+    return read.status;
 }
 
 int stkPropagationsManager::LastBandOverSources(int first, int last) {
@@ -288,52 +422,32 @@ stkPropagationsManager::RunState stkPropagationsManager::CountPropagations(int f
     return RunState::Going;
 }
 
-stkPropagationsManager::RunState stkPropagationsManager::ReadTileSources(int i, int j, int number, int tilesNb,
+stkPropagationsManager::RunState stkPropagationsManager::ReadTileSources(TileRead& read, int tilesNb,
                                                                         std::vector<BandTile>& band) {
     // Held here, a paused run neither reads a tile nor moves its progress.
     WaitWhilePaused();
     const RunState state = CheckRun();
     if (state != RunState::Going) return state;
-    Progress().TileStarted(number, tilesNb);
+    Progress().TileStarted(read.number, tilesNb);
 
-    const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(i, j);
-    const int width = m_tilesManager.GetTileNbCols(i);
-    const int height = m_tilesManager.GetTileNbRows(j);
-    stkTileSources sources(m_tilesManager.GetSourcesDataset(), m_parameters.sourceCondition,
-                           m_parameters.sourceValue);
-    if (!sources.LoadData(origin.first, origin.second, width, height)) {
-        // A window beyond the sources raster holds no source. One over it that cannot be read
-        // would lose its sources silently: the run stops.
-        if (m_tilesManager.GetSourcesDataset()->Overlaps(origin.first, origin.second, width, height)) {
-            Progress().TileFailed();
-            wxLogError(_("The sources of tile %d could not be read: the final files are not made."),
-                       m_tilesManager.GetTileIndex(i, j) + 1);
-            return RunState::Failed;
-        }
+    // A tile that the reader ahead did not come to, or could not read, is read here.
+    if (read.status == TileRead::Status::NotRead && ReadTile(read) == TileRead::Status::NotRead) {
+        Progress().TileFailed();
+        wxLogError(_("The sources of tile %d could not be read: the final files are not made."),
+                   m_tilesManager.GetTileIndex(read.i, read.j) + 1);
+        return RunState::Failed;
+    }
+    if (read.status == TileRead::Status::BeyondSources) {
         Progress().TileEmpty();
         return RunState::Going;
     }
-
-    sources.ExtractSources();
-    m_sourceCellsNb += static_cast<uint64_t>(sources.GetCellsNb());
-    const int areasNb = sources.GetAreasNb();
-    Progress().TileSourcesFound(areasNb);
-    if (areasNb == 0) return RunState::Going;
-
-    // Kept as a list of cells, without the tile's raster: a row of tiles holds many tiles. Every
-    // source cell is an area of its own.
-    BandTile tile;
-    tile.i = i;
-    tile.j = j;
-    for (const std::vector<PackedCellPosition>& area : sources.GetAreas()) {
-        for (PackedCellPosition position : area) {
-            tile.cells.push_back(position);
-            if (m_parameters.useSourceValue) {
-                tile.values.push_back(sources.GetValue(UnpackRow(position), UnpackCol(position)));
-            }
-        }
-    }
-    band.push_back(std::move(tile));
+    m_sourceCellsNb += static_cast<uint64_t>(read.cellsNb);
+    Progress().TileSourcesFound(read.areasNb);
+    if (read.areasNb == 0) return RunState::Going;
+    // The band holds the reference to the DEM tile from now on.
+    band.push_back(std::move(read.tile));
+    read.tile.dem = nullptr;
+    read.tile.reachAngles = nullptr;
     return RunState::Going;
 }
 
@@ -343,14 +457,10 @@ stkPropagationsManager::RunState stkPropagationsManager::MakeBandPropagations(st
     // The band's references to its DEM tiles are given back however the band ends; each
     // propagation holds one of its own.
     struct BandReferences {
-        stkTilesManager& tiles;
+        stkPropagationsManager& manager;
         std::vector<BandTile>& band;
-        ~BandReferences() {
-            for (const BandTile& tile : band) {
-                if (tile.dem) tiles.ReleaseDemTile(tile.i, tile.j);
-            }
-        }
-    } references{m_tilesManager, band};
+        ~BandReferences() { manager.ReleaseBand(band); }
+    } references{*this, band};
 
     // Batches are sized by the source areas of a tile, as for a run on one tile: the largest of
     // the band's tiles.

@@ -33,7 +33,9 @@ class stkTileSources;
 // Drives one run from its datasets to its output files: walks the tiles of the run's chunk,
 // turns every source area into a propagation, hands the propagations in batches to worker
 // threads, collects the finished ones, adds them to the outputs on an aggregation thread of its
-// own as they come back, and at the end writes the final files.
+// own as they come back, and at the end writes the final files. Each row of tiles is read on a
+// reader thread while the workers compute the row before it; the run thread takes it over once
+// the reader is joined, so the two never read the sources at once.
 //
 // Calling order (run thread): constructor, Init, SetProgress, CreateOutputFiles,
 // TriggerSources, GetSourceCellsNb, destructor. Cancel may come from any thread meanwhile.
@@ -186,14 +188,55 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
         stkTileReachAngles* reachAngles = nullptr;
     };
 
+    // A tile of the chunk as read ahead of the run loop, before the loop comes to it.
+    struct TileRead {
+        enum class Status { NotRead, BeyondSources, Read };
+        int i = 0;
+        int j = 0;
+        int number = 0;  // the how-manieth tile the loop visits
+        Status status = Status::NotRead;
+        int cellsNb = 0;
+        int areasNb = 0;
+        BandTile tile;  // its source cells and, once read, a reference to its DEM tile
+    };
+    // A row of tiles read on a thread of its own while the workers compute the row before it, so
+    // that they need not wait for the run thread to read it. Owns the references to the DEM tiles
+    // it read until the run loop takes the row.
+    struct BandReadAhead {
+        std::vector<TileRead> tiles;
+        std::thread reader;
+    };
+
     // The body of TriggerSources: visits the tiles of the chunk, then finishes the run. batch
     // holds the propagations not yet handed to a worker; the caller deletes them and stops the
     // workers when it leaves by an exception.
     bool RunTiles(std::vector<stkPropagation*>& batch);
-    // Starts tile (i, j), the number-th that the loop visits of the tilesNb of the DEM: reads its
-    // sources and, when it holds some, appends it to the band. Going, or why the run must stop
-    // (the cause of a failure is logged).
-    RunState ReadTileSources(int i, int j, int number, int tilesNb, std::vector<BandTile>& band);
+    // The tiles of the chunk in row of tiles j, from the west; number counts the tiles visited.
+    std::vector<TileRead> GetBandTiles(int j, int first, int last, int& number) const;
+    // Starts reading the row of tiles on a thread of its own. Run thread.
+    void StartReadAhead(BandReadAhead& ahead);
+    // Waits for the reader of the row, if any (run thread).
+    static void JoinReadAhead(BandReadAhead& ahead);
+    // Gives back the references to the DEM tiles that the row's reader took and the run loop did
+    // not take over. Reader joined.
+    void ReleaseReadAhead(BandReadAhead& ahead);
+    // The reader's loop: reads the sources and the DEM tile of each tile of the row in turn,
+    // silently, and stops at the first tile it cannot read or as soon as the run is paused,
+    // cancelled or has failed; the run loop reads what is left itself. Its own thread: it alone
+    // reads the sources dataset until it is joined.
+    void ReadBandAhead(std::vector<TileRead>& tiles);
+    // Gives back the band's references to its DEM tiles. Run thread.
+    void ReleaseBand(std::vector<BandTile>& band);
+    // Stops the reader of the row, waits for it and gives back what it read. Run thread.
+    void EndReadAhead(BandReadAhead& ahead);
+    // Reads the sources of the tile into it: Read, BeyondSources for a window beyond the sources
+    // raster, or NotRead when one over it could not be read. Logs only what the read logs. The
+    // thread that alone reads the sources dataset.
+    TileRead::Status ReadTile(TileRead& read);
+    // Starts the tile, the number-th that the loop visits of the tilesNb of the DEM: takes what
+    // was read ahead of it, or reads its sources now, and, when it holds some, appends it to the
+    // band. Going, or why the run must stop (the cause of a failure is logged).
+    RunState ReadTileSources(TileRead& read, int tilesNb, std::vector<BandTile>& band);
     // Makes one propagation per source cell of the band's tiles, in the order of the cells on the
     // DEM (rows from the top, each from the left), and hands them to the workers in batches,
     // shrinking towards the end of the run's last band with sources. Gives back the band's tiles.
@@ -280,6 +323,7 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     std::map<long, std::vector<stkPropagation*>> m_waitingBatches;
     long m_nextFinishedId;  // id of the propagation that joins the finished list next
     std::atomic<bool> m_tileLoadFailed;  // a neighbour tile inside the grid could not be read
+    std::atomic<bool> m_readAheadStop;   // the reader of the next row of tiles must stop
     stkRunPhaseTimes m_phaseTimes;       // run thread
     std::chrono::steady_clock::time_point m_runStart;  // of the last TriggerSources
 };

@@ -311,6 +311,31 @@ TEST(PropagationsManager, BatchesShrinkOnlyInTheLastTileWithSources) {
     EXPECT_EQ(manager.GetFinishedNb(), 39u);
 }
 
+// The run thread read the next row of tiles only once it had handed out every batch of the row
+// before: with every worker slot busy it waited for a slot, and the workers then waited for it
+// while it read. The next row is read while the workers compute. One worker slot; the first row
+// of tiles holds two batches, the second row one source: the worker holds its first batch until
+// the second row's DEM tile is in the cache, which only a read ahead can have put there.
+TEST(PropagationsManager, NextRowOfTilesIsReadWhileTheWorkersCompute) {
+    LogCapture log;
+    MemoryRun run(10, 1030, true);  // one tile column, two tile rows
+    run.threads.SetMaxThreadsNb(1);
+    for (int k = 0; k < 11; ++k) run.SetSource(100 + k, 5);
+    run.SetSource(1025, 5);
+    WatchedManager& manager = run.Start();
+    std::atomic<bool> first(true);
+    std::atomic<bool> readAhead(false);
+    manager.onBatch = [&](std::vector<stkPropagation*>&) {
+        if (!first.exchange(false)) return;
+        readAhead = WaitUntil([&]() { return manager.GetTilesManager().GetCachedTilesNb() >= 2; });
+    };
+    ASSERT_TRUE(manager.Init()) << log.Dump();
+    EXPECT_TRUE(manager.TriggerSources()) << log.Dump();
+    EXPECT_TRUE(readAhead);
+    EXPECT_EQ(manager.GetFinishedNb(), 12u);
+    EXPECT_EQ(manager.GetSourceCellsNb(), 12u);
+}
+
 // A progress that asks for the run's total before its loop, as the console of a batch run does.
 class CountingProgress : public ProgressTranscript {
   public:
