@@ -22,7 +22,6 @@
 #include "data/stkRegionPolygons.h"
 #include "engine/stkPropagation.h"
 #include "run/stkOutputCanvas.h"
-#include "run/stkPropagationOutput.h"
 #include "data/stkResultRaster.h"
 #include "data/stkResultVector.h"
 #include "tiles/stkTileGrid.h"
@@ -84,9 +83,7 @@ void ZeroWhereNodata(RasterMatrix& cells) {
 
 }  // namespace
 
-stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {
-    for (std::atomic<bool>& aside : m_writtenAside) aside.store(false);
-}
+stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {}
 
 stkOutputFiles::~stkOutputFiles() {
     DeleteResults();
@@ -130,24 +127,10 @@ bool stkOutputFiles::AddToOutputs(const std::vector<stkPropagation*>& propagatio
     return ok;
 }
 
-bool stkOutputFiles::FlushOutputs() {
-    bool ok = true;
-    for (std::unique_ptr<stkOutputCanvas>& canvas : m_canvases) {
-        if (canvas && !CanvasHoldsAll(canvas->GetType()) && !canvas->Flush()) ok = false;
-    }
-    return ok;
-}
-
-bool stkOutputFiles::CanvasHoldsAll(int type) const {
-    return static_cast<size_t>(type) < m_canvases.size() && m_canvases[type] && !m_canvases[type]->HasSpilled() &&
-           !m_writtenAside[type].load();
-}
-
 bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs,
                                             const stkRasterOutputOptions& options,
                                             const std::vector<std::pair<wxString, wxString>>& metadata) {
     DeleteResults();
-    for (std::atomic<bool>& aside : m_writtenAside) aside.store(false);
     m_options = options;
     m_basePath = basePath;
     m_results.assign(kOutputTypesNb, nullptr);
@@ -194,53 +177,6 @@ void stkOutputFiles::DeleteResults() {
     m_canvases.clear();
     for (stkResult* result : m_results) delete result;
     m_results.clear();
-}
-
-bool stkOutputFiles::WriteOutput(const stkPropagationOutput& output) {
-    bool ok = true;
-    for (int i = 0; i < output.GetTilesNb(); ++i) {
-        if (!WriteOutputTile(output.GetType(), output.GetTileX(i), output.GetTileY(i), output.GetTileData(i))) {
-            ok = false;
-        }
-    }
-    return ok;
-}
-
-bool stkOutputFiles::WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data) {
-    if (!IsRasterOutput(type)) return true;
-    stkResultRaster* result = static_cast<stkResultRaster*>(GetResult(type));
-    if (!result) return true;
-
-    const bool byMaximum = FindOutputType(type)->merge == stkOutputMerge::Maximum;
-    const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
-    m_writtenAside[type].store(true);
-    std::lock_guard<std::mutex> lock(m_outputLocks[type]);
-    return byMaximum ? result->CombineDataMax(data, origin.first, origin.second)
-                     : result->CombineDataSum(data, origin.first, origin.second);
-}
-
-bool stkOutputFiles::ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data) {
-    stkResultRaster* result = IsRasterOutput(type) ? static_cast<stkResultRaster*>(GetResult(type)) : nullptr;
-    if (!result) return false;
-    const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
-    {
-        std::lock_guard<std::mutex> lock(m_outputLocks[type]);
-        if (!result->LoadData(data, origin.first, origin.second, m_tiles.GetTileNbCols(tileX),
-                              m_tiles.GetTileNbRows(tileY))) {
-            return false;
-        }
-    }
-    ZeroWhereNodata(data);
-    return true;
-}
-
-bool stkOutputFiles::SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data) {
-    stkResultRaster* result = IsRasterOutput(type) ? static_cast<stkResultRaster*>(GetResult(type)) : nullptr;
-    if (!result) return false;
-    const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
-    m_writtenAside[type].store(true);
-    std::lock_guard<std::mutex> lock(m_outputLocks[type]);
-    return result->SaveData(data, origin.first, origin.second);
 }
 
 bool stkOutputFiles::ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations) {
@@ -330,12 +266,20 @@ stkOutputFiles::FinalExport stkOutputFiles::CopyFinalRasters(const wxString& bas
 
 bool stkOutputFiles::WriteFinalFile(int type, stkResultRaster* temporary, stkResultRaster& final,
                                     const stkRasterOutputOptions& options) {
-    if (!CanvasHoldsAll(type)) return final.CopyFinalRaster(temporary, options);
-    // The whole output is in memory: its blocks go straight into the final file, and the
-    // temporary raster, which holds none of them, is neither written nor read.
+    if (!m_canvases[type]) {
+        wxLogError(_("The raster %s could not be written."), final.GetFileName().GetFullPath());
+        return false;
+    }
+    // The blocks held in memory go straight into the final file; the temporary raster is only read
+    // for the blocks that spilled, and is never written again.
     const stkOutputCanvas& cells = *m_canvases[type];
-    const bool written =
-        final.WriteFinalRaster(temporary, [&cells](int bx, int by) { return cells.GetBlock(bx, by); }, options);
+    auto blocks = [&cells](int bx, int by) {
+        stkDataInterfaceRaster::FinalBlock block;
+        block.cells = cells.GetBlock(bx, by);
+        block.inLike = !block.cells && cells.IsInSpill(bx, by);
+        return block;
+    };
+    const bool written = final.WriteFinalRaster(temporary, blocks, options);
     // Its memory goes before the next output's file is written.
     m_canvases[type].reset();
     return written;

@@ -1,7 +1,6 @@
 #ifndef STK_OUTPUT_FILES_H
 #define STK_OUTPUT_FILES_H
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,14 +15,14 @@
 
 class stkOutputCanvas;
 class stkPropagation;
-class stkPropagationOutput;
 class stkResult;
 class stkResultRaster;
 class stkRunProgress;
 class stkTilesManager;
 
 // The output files of one run, on the DEM's grid: the temporary result rasters and the polygon
-// file, the merges of aggregated tiles into them, and the final copies at the end of the run.
+// file, the outputs held in memory that spill into those rasters, and the final files at the end
+// of the run.
 // One result per selected output type; the files are named from the run's base path and the
 // output type table.
 class stkOutputFiles {
@@ -44,27 +43,11 @@ class stkOutputFiles {
     bool CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs,
                                 const stkRasterOutputOptions& options = stkRasterOutputOptions(),
                                 const std::vector<std::pair<wxString, wxString>>& metadata = {});
-    // Merges the kept tiles of an aggregated output into its temporary raster, by its type's
-    // merge rule, each merge under the output's own lock. False when a merge could not be written.
-    bool WriteOutput(const stkPropagationOutput& output);
-    // Merges one aggregated tile of an output type into its temporary raster, under the type's lock.
-    // Tiles written into a temporary raster (here or with SaveOutputTile) make its final file a
-    // copy of it, never a file written from the canvas alone.
-    bool WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
-    // Reads (resized to the tile) and writes back the cells of one tile of an output type's
-    // temporary raster, each under the type's lock. A cell the raster holds as nodata reads 0.
-    bool ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data);
-    bool SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
     // Adds the finished propagations, in order, to the outputs held in memory (one canvas per raster
     // output, made by CreateTemporaryOutputs within a quarter of the memory budget, beyond which
     // they spill to their temporary rasters). False when a spill could not be written or read.
     // One thread at a time.
     bool AddToOutputs(const std::vector<stkPropagation*>& propagations);
-    // Writes what the canvases that spilled hold into their temporary rasters and frees them: the
-    // final files of those outputs are copies of their temporary rasters. A canvas that never
-    // spilled keeps its blocks, which the final export writes straight into the final file. False
-    // when a write failed. Before the final export; one thread at a time.
-    bool FlushOutputs();
     // Appends the extent polygons of each propagation to the polygon file: one feature per
     // connected region that the propagation reached, with the propagation's id in "id".
     bool ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations);
@@ -74,8 +57,8 @@ class stkOutputFiles {
         Failed,     // a write, a copy or a rename failed (logged): no final file took its name
     };
     // Tells the progress (may be null) that the final export starts, writes each raster output to
-    // "<basePath>_<output>-final-tmp.tif" (from its canvas when that holds the whole output, as a
-    // copy of its temporary raster otherwise) and closes the polygon file; then, unless
+    // "<basePath>_<output>-final-tmp.tif" (block by block from its canvas, the blocks that spilled
+    // read back from its temporary raster) and closes the polygon file; then, unless
     // isCancelled (may be null) says so by then, and unless mayFinish (may be null) says no (it
     // logs why: Failed), renames every copy and the polygon file's parts to their final names (the
     // main ".shp" last) and deletes the temporary rasters. A final file is therefore complete or
@@ -110,9 +93,7 @@ class stkOutputFiles {
                                  std::vector<stkResultRaster*>& temporaries);
     FinalExport ClosePolygonFile(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
                                  Renames& renames);
-    // The canvas of an output holds all of it: it never spilled, and nothing was written aside.
-    bool CanvasHoldsAll(int type) const;
-    // The final file of an output, from its canvas or as a copy of its temporary raster.
+    // The final file of an output, from its canvas and the blocks it spilled to its temporary raster.
     bool WriteFinalFile(int type, stkResultRaster* temporary, stkResultRaster& final,
                         const stkRasterOutputOptions& options);
     static bool RenameFinals(const Renames& renames);
@@ -130,10 +111,8 @@ class stkOutputFiles {
     stkRasterOutputOptions m_options;
     wxString m_basePath;  // of the outputs created
     std::vector<stkResult*> m_results;    // owned, indexed by OutputType; null when not selected
-    std::mutex m_outputLocks[kOutputTypesNb];  // one per output type; the raster merges take theirs
+    std::mutex m_outputLocks[kOutputTypesNb];  // one per output type; its spill's writes and reads take it
     std::vector<std::unique_ptr<stkOutputCanvas>> m_canvases;  // indexed by OutputType; null when not selected
-    // The temporary raster of an OutputType was written outside its canvas.
-    std::atomic<bool> m_writtenAside[kOutputTypesNb];
 };
 
 #endif
