@@ -1,6 +1,10 @@
 #include "run/stkOutputFiles.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <limits>
 
 #include <cpl_error.h>
@@ -227,7 +231,7 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
     // Every final file is made under a temporary name first; the renames come once all are made.
     Renames renames;
     std::vector<stkResultRaster*> temporaries;
-    FinalExport result = CopyFinalRasters(basePath, outputs, progress, cancelled, renames, temporaries);
+    FinalExport result = WriteFinalRasters(basePath, outputs, progress, cancelled, renames, temporaries);
     if (result == Written) result = ClosePolygonFile(basePath, outputs, progress, renames);
     if (result == Written && cancelled()) result = Cancelled;
     if (result == Written && mayFinish && !mayFinish()) result = Failed;
@@ -241,48 +245,106 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
     return Written;
 }
 
-stkOutputFiles::FinalExport stkOutputFiles::CopyFinalRasters(const wxString& basePath, const OutputParameters& outputs,
-                                                             stkRunProgress* progress,
-                                                             const std::function<bool()>& cancelled,
-                                                             Renames& renames,
-                                                             std::vector<stkResultRaster*>& temporaries) {
-    stkRasterOutputOptions options = m_options;
-    options.progress = progress;
+// The final file of one raster output and what its thread tells the run thread.
+struct stkOutputFiles::FinalFile : public stkProgressSink {
+    FinalFile(int outputType, stkResultRaster* result, const wxString& path, int cellType)
+        : type(outputType), temporary(result), file(path, cellType) {}
+
+    // The writer's progress, read by the run thread.
+    void FileProgress(double done) override { share.store(done); }
+
+    const int type;
+    stkResultRaster* const temporary;  // borrowed: the output's result
+    stkResultRaster file;              // the final file under its temporary name
+    std::atomic<double> share{0.0};
+    std::mutex lock;                   // guards ended and written
+    std::condition_variable changed;   // ended was set
+    bool ended = false;
+    bool written = false;
+};
+
+stkOutputFiles::FinalExport stkOutputFiles::WriteFinalRasters(const wxString& basePath,
+                                                              const OutputParameters& outputs,
+                                                              stkRunProgress* progress,
+                                                              const std::function<bool()>& cancelled,
+                                                              Renames& renames,
+                                                              std::vector<stkResultRaster*>& temporaries) {
+    std::vector<std::unique_ptr<FinalFile>> files;
     for (int type : GetRasterOutputTypes()) {
         if (!outputs.IsSelected(type) || m_results.size() <= static_cast<size_t>(type) || !m_results[type]) continue;
-        if (cancelled()) return Cancelled;
-        stkResultRaster* temporary = static_cast<stkResultRaster*>(m_results[type]);
         const stkOutputTypeInfo& output = *FindOutputType(type);
-        TellWriting(progress, basePath, output);
-        stkResultRaster copy(FinalCopyOutputPath(basePath, output), output.cellType);
-        if (!WriteFinalFile(type, temporary, copy, options)) return Failed;
-        // Its blocks leave GDAL's cache: the copies never hold more than the temporary rasters did.
-        temporary->Close();
-        renames.emplace_back(FinalCopyOutputPath(basePath, output), FinalOutputPath(basePath, output));
-        temporaries.push_back(temporary);
+        files.push_back(std::make_unique<FinalFile>(type, static_cast<stkResultRaster*>(m_results[type]),
+                                                    FinalCopyOutputPath(basePath, output), output.cellType));
     }
-    return Written;
+    if (files.empty()) return Written;
+    if (cancelled()) return Cancelled;
+    // The outputs are independent, and the compression of one file keeps few cores busy: all are
+    // written at once.
+    std::vector<std::thread> writers;
+    for (std::unique_ptr<FinalFile>& file : files) {
+        FinalFile* final = file.get();
+        writers.emplace_back([this, final]() { WriteFinalFile(*final); });
+    }
+    bool written = true;
+    for (std::unique_ptr<FinalFile>& file : files) {
+        const stkOutputTypeInfo& output = *FindOutputType(file->type);
+        TellWriting(progress, basePath, output);
+        if (!AwaitFinalFile(*file, progress)) {
+            written = false;
+            continue;
+        }
+        renames.emplace_back(FinalCopyOutputPath(basePath, output), FinalOutputPath(basePath, output));
+        temporaries.push_back(file->temporary);
+    }
+    for (std::thread& writer : writers) writer.join();
+    return written ? Written : Failed;
 }
 
-bool stkOutputFiles::WriteFinalFile(int type, stkResultRaster* temporary, stkResultRaster& final,
-                                    const stkRasterOutputOptions& options) {
-    if (!m_canvases[type]) {
-        wxLogError(_("The raster %s could not be written."), final.GetFileName().GetFullPath());
-        return false;
+void stkOutputFiles::WriteFinalFile(FinalFile& final) {
+    bool written = false;
+    if (!m_canvases[final.type]) {
+        wxLogError(_("The raster %s could not be written."), final.file.GetFileName().GetFullPath());
+    } else {
+        // The blocks held in memory go straight into the final file; the temporary raster is only
+        // read for the blocks that spilled, and is never written again.
+        const stkOutputCanvas& cells = *m_canvases[final.type];
+        auto blocks = [&cells](int bx, int by) {
+            stkDataInterfaceRaster::FinalBlock block;
+            block.cells = cells.GetBlock(bx, by);
+            block.inLike = !block.cells && cells.IsInSpill(bx, by);
+            return block;
+        };
+        stkRasterOutputOptions options = m_options;
+        options.progress = &final;
+        written = final.file.WriteFinalRaster(final.temporary, blocks, options);
+        m_canvases[final.type].reset();
     }
-    // The blocks held in memory go straight into the final file; the temporary raster is only read
-    // for the blocks that spilled, and is never written again.
-    const stkOutputCanvas& cells = *m_canvases[type];
-    auto blocks = [&cells](int bx, int by) {
-        stkDataInterfaceRaster::FinalBlock block;
-        block.cells = cells.GetBlock(bx, by);
-        block.inLike = !block.cells && cells.IsInSpill(bx, by);
-        return block;
-    };
-    const bool written = final.WriteFinalRaster(temporary, blocks, options);
-    // Its memory goes before the next output's file is written.
-    m_canvases[type].reset();
-    return written;
+    // Its blocks leave GDAL's cache: the final files never hold more than the temporary rasters did.
+    final.temporary->Close();
+    {
+        std::lock_guard<std::mutex> guard(final.lock);
+        final.written = written;
+        final.ended = true;
+    }
+    final.changed.notify_all();
+}
+
+bool stkOutputFiles::AwaitFinalFile(FinalFile& final, stkRunProgress* progress) {
+    double told = -1.0;
+    std::unique_lock<std::mutex> guard(final.lock);
+    for (;;) {
+        const bool ended = final.ended;
+        // Read after ended: once that is set, the last share is seen.
+        const double share = final.share.load();
+        if (progress && share != told) {
+            guard.unlock();
+            progress->FileProgress(share);
+            told = share;
+            guard.lock();
+        }
+        if (ended) return final.written;
+        final.changed.wait_for(guard, std::chrono::milliseconds(100), [&final]() { return final.ended; });
+    }
 }
 
 stkOutputFiles::FinalExport stkOutputFiles::ClosePolygonFile(const wxString& basePath, const OutputParameters& outputs,

@@ -64,8 +64,9 @@ class stkOutputFiles {
     // main ".shp" last) and deletes the temporary rasters. A final file is therefore complete or
     // absent: a run killed meanwhile leaves temporary names only, or some final names without the
     // line of its log that says the run completed. On Cancelled and Failed the copies made are
-    // deleted; the temporary files stay for DiscardTemporaryFiles. Once per run: a canvas is freed
-    // as soon as its file is written. Run thread, no worker running.
+    // deleted; the temporary files stay for DiscardTemporaryFiles. The raster outputs are written
+    // at once, each on a thread of its own; a cancel lets those started end first. Once per run: a
+    // canvas is freed as soon as its file is written. Run thread, no worker running.
     FinalExport ExportFinalResults(const wxString& basePath, const OutputParameters& outputs,
                                    stkRunProgress* progress = nullptr,
                                    const std::function<bool()>& isCancelled = nullptr,
@@ -83,19 +84,27 @@ class stkOutputFiles {
     // The files to rename once every final file is made: each temporary name with its final name.
     using Renames = std::vector<std::pair<wxString, wxString>>;
 
-    // The steps of ExportFinalResults. Writes each selected raster output to its final copy,
-    // noting the rename and the temporary raster to delete (Cancelled when isCancelled says so
-    // before a copy). Closes the polygon file and notes the renames of its parts (the main file
-    // last). Gives every final name, or none (false, logged: those given go back). Deletes the
+    // One raster output's final file, written on a thread of its own (defined with the functions).
+    struct FinalFile;
+
+    // The steps of ExportFinalResults. Writes the final file of each selected raster output, each
+    // on its own thread, while the calling thread tells their progress one after the other; notes
+    // the renames of those written and the temporary rasters to delete (Cancelled when cancelled
+    // says so before they start; Failed when one failed, once all have ended). Closes the polygon
+    // file and notes the renames of its parts (the main file last). Gives every final name, or none (false, logged: those given go back). Deletes the
     // final copies made (an export that did not complete). Deletes the temporary rasters.
-    FinalExport CopyFinalRasters(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
-                                 const std::function<bool()>& cancelled, Renames& renames,
-                                 std::vector<stkResultRaster*>& temporaries);
+    FinalExport WriteFinalRasters(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
+                                  const std::function<bool()>& cancelled, Renames& renames,
+                                  std::vector<stkResultRaster*>& temporaries);
     FinalExport ClosePolygonFile(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
                                  Renames& renames);
-    // The final file of an output, from its canvas and the blocks it spilled to its temporary raster.
-    bool WriteFinalFile(int type, stkResultRaster* temporary, stkResultRaster& final,
-                        const stkRasterOutputOptions& options);
+    // Writes the final file of an output from its canvas and the blocks it spilled to its temporary
+    // raster, frees the canvas and closes the temporary raster, then tells that it has ended. On the
+    // output's own thread: it alone uses the output's canvas, temporary raster and final file.
+    void WriteFinalFile(FinalFile& file);
+    // Waits until the final file has ended, telling the progress (may be null) how far it has come;
+    // true when it was written. Run thread.
+    static bool AwaitFinalFile(FinalFile& file, stkRunProgress* progress);
     static bool RenameFinals(const Renames& renames);
     static void DropCopies(const Renames& renames);
     static void DeleteTemporaries(const std::vector<stkResultRaster*>& temporaries);
