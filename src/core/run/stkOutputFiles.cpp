@@ -230,8 +230,7 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
     auto cancelled = [&isCancelled]() { return isCancelled && isCancelled(); };
     // Every final file is made under a temporary name first; the renames come once all are made.
     Renames renames;
-    std::vector<stkResultRaster*> temporaries;
-    FinalExport result = WriteFinalRasters(basePath, outputs, progress, cancelled, renames, temporaries);
+    FinalExport result = WriteFinalRasters(basePath, outputs, progress, cancelled, renames);
     if (result == Written) result = ClosePolygonFile(basePath, outputs, progress, renames);
     if (result == Written && cancelled()) result = Cancelled;
     if (result == Written && mayFinish && !mayFinish()) result = Failed;
@@ -241,7 +240,6 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
         DropCopies(renames);
         return result;
     }
-    DeleteTemporaries(temporaries);
     return Written;
 }
 
@@ -267,8 +265,7 @@ stkOutputFiles::FinalExport stkOutputFiles::WriteFinalRasters(const wxString& ba
                                                               const OutputParameters& outputs,
                                                               stkRunProgress* progress,
                                                               const std::function<bool()>& cancelled,
-                                                              Renames& renames,
-                                                              std::vector<stkResultRaster*>& temporaries) {
+                                                              Renames& renames) {
     std::vector<std::unique_ptr<FinalFile>> files;
     for (int type : GetRasterOutputTypes()) {
         if (!outputs.IsSelected(type) || m_results.size() <= static_cast<size_t>(type) || !m_results[type]) continue;
@@ -294,7 +291,6 @@ stkOutputFiles::FinalExport stkOutputFiles::WriteFinalRasters(const wxString& ba
             continue;
         }
         renames.emplace_back(FinalCopyOutputPath(basePath, output), FinalOutputPath(basePath, output));
-        temporaries.push_back(file->temporary);
     }
     for (std::thread& writer : writers) writer.join();
     return written ? Written : Failed;
@@ -321,6 +317,9 @@ void stkOutputFiles::WriteFinalFile(FinalFile& final) {
     }
     // Its blocks leave GDAL's cache: the final files never hold more than the temporary rasters did.
     final.temporary->Close();
+    // Nothing reads it again, whatever comes of the export: freeing its disk (seconds for the
+    // gigabytes of a regional run) goes on beside the other outputs' files.
+    if (written) DeleteTemporary(*final.temporary);
     {
         std::lock_guard<std::mutex> guard(final.lock);
         final.written = written;
@@ -398,13 +397,10 @@ void stkOutputFiles::DropCopies(const Renames& renames) {
     }
 }
 
-void stkOutputFiles::DeleteTemporaries(const std::vector<stkResultRaster*>& temporaries) {
-    for (stkResultRaster* temporary : temporaries) {
-        temporary->Close();
-        const wxString temporaryPath = temporary->GetFileName().GetFullPath();
-        if (!wxRemoveFile(temporaryPath)) {
-            wxLogWarning(_("The temporary file %s could not be deleted."), temporaryPath);
-        }
+void stkOutputFiles::DeleteTemporary(const stkResultRaster& temporary) {
+    const wxString temporaryPath = temporary.GetFileName().GetFullPath();
+    if (!wxRemoveFile(temporaryPath)) {
+        wxLogWarning(_("The temporary file %s could not be deleted."), temporaryPath);
     }
 }
 

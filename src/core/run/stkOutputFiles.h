@@ -60,13 +60,13 @@ class stkOutputFiles {
     // "<basePath>_<output>-final-tmp.tif" (block by block from its canvas, the blocks that spilled
     // read back from its temporary raster) and closes the polygon file; then, unless
     // isCancelled (may be null) says so by then, and unless mayFinish (may be null) says no (it
-    // logs why: Failed), renames every copy and the polygon file's parts to their final names (the
-    // main ".shp" last) and deletes the temporary rasters. A final file is therefore complete or
-    // absent: a run killed meanwhile leaves temporary names only, or some final names without the
-    // line of its log that says the run completed. On Cancelled and Failed the copies made are
-    // deleted; the temporary files stay for DiscardTemporaryFiles. The raster outputs are written
-    // at once, each on a thread of its own; a cancel lets those started end first. Once per run: a
-    // canvas is freed as soon as its file is written. Run thread, no worker running.
+    // logs why: Failed), renames every final file and the polygon file's parts to their final names
+    // (the main ".shp" last). A final file is therefore complete or absent: a run killed meanwhile
+    // leaves temporary names only, or some final names without the line of its log that says the
+    // run completed. The raster outputs are written at once, each on a thread of its own (a cancel
+    // lets them end first); a canvas is freed, and its temporary raster deleted, as soon as its
+    // final file is written. On Cancelled and Failed the final files made are deleted; the other
+    // temporary files stay for DiscardTemporaryFiles. Once per run. Run thread, no worker running.
     FinalExport ExportFinalResults(const wxString& basePath, const OutputParameters& outputs,
                                    stkRunProgress* progress = nullptr,
                                    const std::function<bool()>& isCancelled = nullptr,
@@ -89,13 +89,12 @@ class stkOutputFiles {
 
     // The steps of ExportFinalResults. Writes the final file of each selected raster output, each
     // on its own thread, while the calling thread tells their progress one after the other; notes
-    // the renames of those written and the temporary rasters to delete (Cancelled when cancelled
-    // says so before they start; Failed when one failed, once all have ended). Closes the polygon
-    // file and notes the renames of its parts (the main file last). Gives every final name, or none (false, logged: those given go back). Deletes the
-    // final copies made (an export that did not complete). Deletes the temporary rasters.
+    // the renames of those written (Cancelled when cancelled says so before they start; Failed when
+    // one failed, once all have ended). Closes the polygon file and notes the renames of its parts
+    // (the main file last). Gives every final name, or none (false, logged: those given go back).
+    // Deletes the final files made under their temporary names (an export that did not complete).
     FinalExport WriteFinalRasters(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
-                                  const std::function<bool()>& cancelled, Renames& renames,
-                                  std::vector<stkResultRaster*>& temporaries);
+                                  const std::function<bool()>& cancelled, Renames& renames);
     FinalExport ClosePolygonFile(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
                                  Renames& renames);
     // Writes the final file of an output from its canvas and the blocks it spilled to its temporary
@@ -107,7 +106,8 @@ class stkOutputFiles {
     static bool AwaitFinalFile(FinalFile& file, stkRunProgress* progress);
     static bool RenameFinals(const Renames& renames);
     static void DropCopies(const Renames& renames);
-    static void DeleteTemporaries(const std::vector<stkResultRaster*>& temporaries);
+    // Deletes the file of a temporary raster, closed.
+    static void DeleteTemporary(const stkResultRaster& temporary);
     void DeleteResults();
     // The temporary rasters and final copies of every output type, and each part of the polygon
     // file, under the base path of the outputs created.
