@@ -45,6 +45,21 @@ struct MemorySpill {
     }
 };
 
+// The value of a DEM cell as the final file takes it: from the block the canvas holds, else from the
+// spill when the block went there, else 0.
+double FinalCell(const stkOutputCanvas& canvas, const MemorySpill& spill, int row, int col) {
+    const int bx = col / kBlock, by = row / kBlock;
+    const void* block = canvas.GetBlock(bx, by);
+    if (!block) return canvas.IsInSpill(bx, by) ? spill.At(row, col) : 0.0;
+    const size_t k = static_cast<size_t>(row % kBlock) * kBlock + col % kBlock;
+    switch (canvas.GetCellType()) {
+        case RasterByte: return static_cast<const uint8_t*>(block)[k];
+        case RasterUInt32: return static_cast<const uint32_t*>(block)[k];
+        case RasterFloat32: return static_cast<const float*>(block)[k];
+        default: return static_cast<const double*>(block)[k];
+    }
+}
+
 class OutputCanvas : public testing::Test, protected stktest::StoredPropagations {};
 
 }  // namespace
@@ -61,14 +76,24 @@ TEST_F(OutputCanvas, TileCellsLandOnTheirDemCell) {
     EXPECT_NE(canvas.GetBlock(3, 0), nullptr);
     EXPECT_EQ(canvas.GetBlock(0, 0), nullptr);
     EXPECT_EQ(static_cast<const uint32_t*>(canvas.GetBlock(3, 0))[3 * kBlock + 254], 2u);
-    EXPECT_FALSE(canvas.HasSpilled());
-    ASSERT_TRUE(canvas.Flush());
-    EXPECT_EQ(spill.At(3, 1022), 2.0);
-    EXPECT_EQ(spill.blocks.size(), 1u);
-    // The block at the DEM's right edge is clipped to it: 1100 - 1024 columns.
+    EXPECT_EQ(FinalCell(canvas, spill, 3, 1022), 2.0);
+    EXPECT_EQ(spill.writes, 0);
+    EXPECT_FALSE(canvas.IsInSpill(3, 0));
+}
+
+// The block at the DEM's right edge goes to the spill clipped to it: 1100 - 1024 columns.
+TEST_F(OutputCanvas, SpilledBlockIsClippedToTheDem) {
+    MemorySpill spill;
+    stkOutputCanvas canvas(ExtentSum, 1100, 1100, static_cast<size_t>(kBlock) * kBlock * 4, spill.Save(), spill.Load());
     ASSERT_TRUE(canvas.Add(Stored(1, 0, 3, 40, 1.0)));  // DEM column 1060
-    ASSERT_TRUE(canvas.Flush());
+    ASSERT_TRUE(canvas.Add(Stored(0, 0, 3, 2, 1.0)));   // another block: the first goes to the spill
+    ASSERT_EQ(spill.blocks.size(), 1u);
     EXPECT_EQ(spill.blocks.at({0, 1024}).cols(), 76);
+    EXPECT_EQ(spill.blocks.at({0, 1024}).rows(), kBlock);
+    EXPECT_TRUE(canvas.IsInSpill(4, 0));
+    EXPECT_EQ(canvas.GetBlock(4, 0), nullptr);
+    EXPECT_EQ(FinalCell(canvas, spill, 3, 1060), 1.0);
+    EXPECT_EQ(FinalCell(canvas, spill, 3, 2), 1.0);
 }
 
 // With room for one block, propagations that take turns between two blocks spill and read back a
@@ -83,12 +108,15 @@ TEST_F(OutputCanvas, SpilledBlocksComeBackWithTheirSums) {
         ASSERT_TRUE(canvas.Add(Stored(0, 0, 10, 10, share)));
         ASSERT_TRUE(canvas.Add(Stored(0, 0, 300, 300, share * 2)));
     }
-    EXPECT_TRUE(canvas.HasSpilled());
+    EXPECT_GE(spill.writes, 4);
     EXPECT_GE(spill.reads, 4);
-    ASSERT_TRUE(canvas.Flush());
-    EXPECT_EQ(spill.At(10, 10), (0.1 + 0.2) + 0.3);
-    EXPECT_EQ(spill.At(300, 300), (0.2 + 0.4) + 0.6);
-    EXPECT_EQ(spill.At(11, 10), 0.0);
+    // The last block reached is held, the other one is in the spill.
+    EXPECT_TRUE(canvas.IsInSpill(0, 0));
+    EXPECT_EQ(canvas.GetBlock(0, 0), nullptr);
+    EXPECT_NE(canvas.GetBlock(1, 1), nullptr);
+    EXPECT_EQ(FinalCell(canvas, spill, 10, 10), (0.1 + 0.2) + 0.3);
+    EXPECT_EQ(FinalCell(canvas, spill, 300, 300), (0.2 + 0.4) + 0.6);
+    EXPECT_EQ(FinalCell(canvas, spill, 11, 10), 0.0);
 }
 
 // Maximum outputs keep the largest value in the file's cell type; the velocity comes from the
@@ -106,8 +134,35 @@ TEST_F(OutputCanvas, MaximaInTheCellType) {
         ASSERT_TRUE(canvas.Add(Stored(0, 0, 4, 4, 0.7, 8.0)));
         ASSERT_TRUE(canvas.Add(Stored(0, 0, 4, 4, 0.2, 2.0)));
         ASSERT_TRUE(canvas.Add(Stored(0, 0, 5, 5, -1.0, -2.0)));
-        ASSERT_TRUE(canvas.Flush());
-        EXPECT_EQ(spill.At(4, 4), c.expected);
-        EXPECT_EQ(spill.At(5, 5), 0.0);
+        EXPECT_EQ(FinalCell(canvas, spill, 4, 4), c.expected);
+        EXPECT_EQ(FinalCell(canvas, spill, 5, 5), 0.0);
+    }
+}
+
+// Each output takes its value from a stored cell: the proportion, whether the cell was reached (a
+// proportion above 0), the velocity from the energy per unit mass (sqrt(2 * 8) = 4) or the energy;
+// the first propagation is added twice.
+TEST_F(OutputCanvas, EveryOutputTakesItsValueFromTheStoredCells) {
+    struct Case {
+        int type;
+        double reached;  // cell (2, 3): proportion 0.25, energy 8
+        double empty;    // cell (4, 5): proportion 0, energy 2
+    };
+    const Case cases[] = {
+        {SusceptibilityMax, 0.25, 0.0}, {SusceptibilitySum, 0.5, 0.0}, {ExtentMax, 1.0, 0.0},
+        {ExtentSum, 2.0, 0.0},          {Velocity, 4.0, 2.0},          {Energy, 8.0, 2.0},
+    };
+    const stkPropagation& reached = Stored(0, 0, 2, 3, 0.25, 8.0);
+    const stkPropagation& empty = Stored(0, 0, 4, 5, 0.0, 2.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        MemorySpill spill;
+        stkOutputCanvas canvas(c.type, 8, 8, 1 << 30, spill.Save(), spill.Load());
+        ASSERT_TRUE(canvas.Add(reached));
+        ASSERT_TRUE(canvas.Add(empty));
+        ASSERT_TRUE(canvas.Add(reached));
+        EXPECT_EQ(FinalCell(canvas, spill, 2, 3), c.reached);
+        EXPECT_EQ(FinalCell(canvas, spill, 4, 5), c.empty);
+        EXPECT_EQ(FinalCell(canvas, spill, 2, 4), 0.0);
     }
 }

@@ -1,5 +1,5 @@
-// The output files of a run: temporary result rasters, merges of aggregated tiles, the polygon
-// file and the final copies.
+// The output files of a run: temporary result rasters, the outputs held in memory, the polygon
+// file and the final files.
 
 #include <algorithm>
 #include <functional>
@@ -15,13 +15,13 @@
 
 #include "DriverTestSupport.h"
 #include "EngineTestSupport.h"
+#include "RasterTestTools.h"
 #include "TestHelpers.h"
 #include "base/stkMemoryBudget.h"
 #include "data/stkDatasetRaster.h"
 #include "data/stkResultRaster.h"
 #include "params/stkParameters.h"
 #include "run/stkOutputFiles.h"
-#include "run/stkPropagationOutput.h"
 #include "tiles/stkTilesManager.h"
 
 using stktest::LogCapture;
@@ -85,8 +85,8 @@ TEST_F(OutputFiles, OnlyTheTotalExtentMakesOneByteFileAndASecondCreationIsRefuse
         << log.Dump();
 }
 
-// Tiles (0, 0) and (1, 0) of a DEM of 1030 columns overlap on columns 1020 to 1023; each holds 0.4
-// in DEM cell (5, 1021).
+// Tiles (0, 0) and (1, 0) of a DEM of 1030 columns overlap on columns 1020 to 1023; a propagation
+// stored 0.4 in DEM cell (5, 1021) in each.
 TEST_F(OutputFiles, OverlapOfNeighbouringTilesTakesTheMaximumOrTheSum) {
     MakeDem(1030, 10);
     OutputParameters outputs;
@@ -95,16 +95,8 @@ TEST_F(OutputFiles, OverlapOfNeighbouringTilesTakesTheMaximumOrTheSum) {
     std::unique_ptr<stkOutputFiles> files = Outputs();
     ASSERT_EQ(tiles->GetTilesNbX(), 2);
     ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
-    RasterMatrix left = RasterMatrix::Zero(10, 1024);
-    left(5, 1021) = 0.4;
-    RasterMatrix right = RasterMatrix::Zero(10, 10);
-    right(5, 1) = 0.4;
-    for (int type : {SusceptibilityMax, SusceptibilitySum}) {
-        stkPropagationOutput output(nullptr, type);
-        output.StoreTile(0, 0, left);
-        output.StoreTile(1, 0, right);
-        EXPECT_TRUE(files->WriteOutput(output));
-    }
+    stktest::StoredPropagations stored;
+    ASSERT_TRUE(files->AddToOutputs({&stored.Stored(0, 0, 5, 1021, 0.4), &stored.Stored(1, 0, 5, 1, 0.4)}));
     stktest::ProgressTranscript progress;
     EXPECT_EQ(files->ExportFinalResults(Base(), outputs, &progress), stkOutputFiles::Written);
     EXPECT_EQ(progress.text, "final export\n");
@@ -234,45 +226,83 @@ TEST_F(OutputFiles, CancelledOrFailedFinalExportLeavesNoFinalFile) {
     }
 }
 
-// An output that its canvas holds whole goes from memory straight into its final file: its
-// temporary raster is never written. One that spilled beyond its memory is written into its
-// temporary raster before the final export, which copies it. The final cells are the same.
-TEST_F(OutputFiles, FinalFileComesFromMemoryUnlessTheOutputSpilled) {
+namespace {
+
+// The final cells of every raster output of the outputs, by output type, read from the files.
+std::vector<RasterMatrix> ReadFinals(const std::string& base, const OutputParameters& outputs) {
+    std::vector<RasterMatrix> finals(kOutputTypesNb);
+    for (int type : GetRasterOutputTypes()) {
+        if (outputs.IsSelected(type)) {
+            finals[type] = stktest::ReadRaster(FinalOutputPath(base, *FindOutputType(type)).ToStdString());
+        }
+    }
+    return finals;
+}
+
+}  // namespace
+
+// Every output goes from memory into its final file, block by block; the blocks that spilled
+// beyond its memory are read back from its temporary raster, which is never written otherwise. The
+// final files read the same, to the bit, whatever spilled: 60 propagations of one cell each, added
+// twice, over the 5 by 3 blocks of a DEM of 1030 by 600 cells and both of its tiles.
+TEST_F(OutputFiles, FinalFilesReadTheSameWhateverSpilled) {
     struct Case {
         const char* name;
         size_t memoryBudget;  // 0: the machine's
         bool spilled;
     };
-    const Case cases[] = {{"held in memory", 0, false}, {"spilled: room for no block", 1, true}};
+    // A quarter of the budget, shared in proportion to the cells' bytes (25 over the six outputs),
+    // gives each output room for two blocks of 256 by 256 cells.
+    const size_t twoBlocks = 2 * 256 * 256 * 25 * 4;
+    const Case cases[] = {{"held in memory", 0, false},
+                          {"spilled: room for two blocks", twoBlocks, true},
+                          {"spilled: room for no block", 1, true}};
+    std::vector<RasterMatrix> reference;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetMemoryBudget(c.memoryBudget);
-        MakeDem(1030, 10);
-        OutputParameters outputs;
-        outputs.Select(SusceptibilitySum);
+        MakeDem(1030, 600);
+        const OutputParameters outputs = stktest::EveryOutput(false);
         std::unique_ptr<stkOutputFiles> files = Outputs();
         ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
         stktest::StoredPropagations stored;
-        // DEM cells (5, 2) and (5, 1022): blocks 0 and 3 of the first row of blocks.
-        ASSERT_TRUE(files->AddToOutputs({&stored.Stored(0, 0, 5, 2, 0.25), &stored.Stored(1, 0, 5, 2, 0.5)}));
-        ASSERT_TRUE(files->FlushOutputs());
+        std::vector<stkPropagation*> list;
+        for (int i = 0; i < 60; ++i) {
+            // Tile (1, 0) starts at DEM column 1020: its local columns 0 to 9 are on the DEM.
+            const bool right = i % 7 == 0;
+            list.push_back(&stored.Stored(right ? 1 : 0, 0, (i * 97) % 600, right ? i % 10 : (i * 211) % 1024,
+                                          0.05 + 0.01 * i, 0.5 * i));
+        }
+        ASSERT_TRUE(files->AddToOutputs(list));
+        ASSERT_TRUE(files->AddToOutputs(list));
         SetMemoryBudget(0);
 
         RasterMatrix temporary;
         stkResultRaster* result = static_cast<stkResultRaster*>(files->GetResult(SusceptibilitySum));
-        ASSERT_TRUE(result->LoadData(temporary, 1000.0, 5000.0, 1030, 10));
-        EXPECT_EQ(temporary(5, 2), c.spilled ? 0.25 : 0.0);
-        EXPECT_EQ(temporary(5, 1022), c.spilled ? 0.5 : 0.0);
+        ASSERT_TRUE(result->LoadData(temporary, 1000.0, 5000.0, 1030, 600));
+        EXPECT_EQ((temporary.array() > 0).any(), c.spilled);
 
-        EXPECT_EQ(files->ExportFinalResults(Base(), outputs), stkOutputFiles::Written);
-        const RasterMatrix final = stktest::ReadRaster(Base() + "_susceptibility_sum.tif");
-        ASSERT_EQ(final.cols(), 1030);
-        EXPECT_EQ(final(5, 2), 0.25);
-        EXPECT_EQ(final(5, 1022), 0.5);
-        EXPECT_EQ(final.sum(), 0.75);
-        EXPECT_EQ(Files(), (std::vector<std::string>{"dem.tif", "run_susceptibility_sum.tif"}));
-        wxRemoveFile(Base() + "_susceptibility_sum.tif");
+        stktest::LogCapture log;
+        ASSERT_EQ(files->ExportFinalResults(Base(), outputs), stkOutputFiles::Written) << log.Dump();
+        const std::vector<RasterMatrix> finals = ReadFinals(Base(), outputs);
+        if (reference.empty()) {
+            reference = finals;
+            // By hand: the first propagation's cell (row 0, column 0 of tile 1) is DEM cell
+            // (0, 1020), which holds 0.05 twice; the 8th's (97 * 7 % 600, 7 of tile 1) = (79, 1027)
+            // was reached twice.
+            EXPECT_EQ(finals[SusceptibilitySum](0, 1020), 0.05 + 0.05);
+            EXPECT_EQ(finals[ExtentSum](79, 1027), 2.0);
+            EXPECT_EQ(finals[ExtentSum].sum(), 120.0);
+        }
+        for (int type : GetRasterOutputTypes()) {
+            SCOPED_TRACE(FindOutputType(type)->fileSuffix);
+            ASSERT_EQ(finals[type].cols(), 1030);
+            stktest::ExpectSameCells(finals[type], reference[type]);
+        }
         files.reset();
         tiles.reset();
+        wxArrayString made;
+        wxDir::GetAllFiles(dir.Path(), &made, wxEmptyString, wxDIR_FILES);
+        for (const wxString& path : made) wxRemoveFile(path);
     }
 }

@@ -408,55 +408,6 @@ TEST(Propagation, StopBeforePropagateProcessesNothing) {
     // The queued cells go with the propagation.
 }
 
-TEST(Propagation, OutputsOfTheStoredCells) {
-    SingleTile fixture;
-    fixture.propagation.StoreCell(fixture.Cell(2, 3, 0.25, 8.0));
-    fixture.propagation.StoreCell(fixture.Cell(4, 5, 0.0, 2.0));
-
-    auto accumulate = [&fixture](OutputType type, RasterMatrix& matrix) {
-        fixture.propagation.Accumulate(0, 0, *FindOutputType(type), matrix);
-    };
-    RasterMatrix matrix = RasterMatrix::Zero(8, 8);
-    matrix(2, 3) = 3.0;
-    accumulate(Velocity, matrix);
-    EXPECT_EQ(matrix(2, 3), 4.0);  // sqrt(2 * 8)
-    EXPECT_EQ(matrix(4, 5), 2.0);
-
-    matrix.setConstant(0.5);
-    accumulate(SusceptibilityMax, matrix);
-    EXPECT_EQ(matrix(2, 3), 0.5);
-    accumulate(SusceptibilitySum, matrix);
-    EXPECT_EQ(matrix(2, 3), 0.75);
-    EXPECT_EQ(matrix(4, 5), 0.5);
-
-    matrix.setZero();
-    accumulate(ExtentSum, matrix);
-    accumulate(ExtentSum, matrix);
-    EXPECT_EQ(matrix(2, 3), 2.0);
-    EXPECT_EQ(matrix(4, 5), 0.0);  // a proportion of 0 is no extent
-    matrix.setZero();
-    accumulate(ExtentMax, matrix);
-    accumulate(ExtentMax, matrix);
-    EXPECT_EQ(matrix(2, 3), 1.0);
-    EXPECT_EQ(matrix(4, 5), 0.0);
-    matrix.setZero();
-    accumulate(Energy, matrix);
-    EXPECT_EQ(matrix(2, 3), 8.0);
-    EXPECT_EQ(matrix(4, 5), 2.0);
-
-    RasterMatrixInt mask = RasterMatrixInt::Zero(8, 8);
-    fixture.propagation.FillExtentMask(0, 0, mask);
-    EXPECT_EQ(mask.sum(), 1);
-    EXPECT_EQ(mask(2, 3), 1);
-
-    // A tile the propagation never reached leaves the matrix as it is.
-    matrix.setConstant(7.0);
-    accumulate(Energy, matrix);  // tile (0, 0) is the one reached; (1, 0) is not
-    matrix.setConstant(7.0);
-    fixture.propagation.Accumulate(1, 0, *FindOutputType(Energy), matrix);
-    EXPECT_TRUE((matrix.array() == 7.0).all());
-}
-
 TEST(Propagation, TileSpan) {
     stkPropagation none(nullptr);
     EXPECT_EQ(none.GetMinTileX(), 0);

@@ -8,9 +8,11 @@
 
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
+#include "data/stkDataInterfaceRasterGdal.h"
 #include "engine/stkListCells.h"
 #include "engine/stkNeighbourhoodMath.h"
 #include "engine/stkSpreading.h"
+#include "run/stkOutputCanvas.h"
 
 using stktest::CellFunction;
 using stktest::Constant;
@@ -499,9 +501,12 @@ TEST(SpreadingStep, RunOutFollowsTheEnergyLine) {
         EXPECT_NEAR(tile.cells[k].energy, expected * kGravity, 1e-9);
         EXPECT_EQ(tile.cells[k].proportion, 1.0);
     }
-    RasterMatrix velocity = RasterMatrix::Zero(7, 30);
-    fixture.propagation.Accumulate(0, 0, *FindOutputType(Velocity), velocity);
-    EXPECT_NEAR(velocity(3, 10), std::sqrt(48.0 * kGravity), 1e-9);
+    // The velocity output, in its Float32 cells, from the energy per unit mass.
+    EXPECT_NEAR(StoredValue(stkOutputValue::Velocity, tile.cells[8]), std::sqrt(48.0 * kGravity), 1e-9);
+    stkOutputCanvas velocity(Velocity, 7, 30, 1 << 20, nullptr, nullptr);
+    ASSERT_TRUE(velocity.Add(fixture.propagation));
+    EXPECT_EQ(static_cast<const float*>(velocity.GetBlock(0, 0))[3 * stkOutputCanvas::kBlockSize + 10],
+              RoundToFloat32(StoredValue(stkOutputValue::Velocity, tile.cells[8])));
 }
 
 TEST(SpreadingStep, SourceWithNowhereToGoIsStoredAlone) {

@@ -348,31 +348,3 @@ bool stkPropagation::IsColInTileMargin(int index, int col) const {
     return !(kTileMargin <= col && col < m_tiles[index].cols - kTileMargin);
 }
 
-template <typename Apply>
-void stkPropagation::ForEachStoredCell(int tileX, int tileY, Apply apply) const {
-    const int index = FindTile(tileX, tileY);
-    if (index < 0) return;
-    const stkPropagationTile& tile = m_tiles[index];
-    for (size_t k = 0; k < tile.cells.size(); ++k) {
-        apply(UnpackRow(tile.positions[k]), UnpackCol(tile.positions[k]), tile.cells[k]);
-    }
-}
-
-void stkPropagation::Accumulate(int tileX, int tileY, const stkOutputTypeInfo& output, RasterMatrix& matrix) const {
-    const stkOutputValue value = output.value;
-    if (output.merge == stkOutputMerge::Sum) {
-        ForEachStoredCell(tileX, tileY, [&matrix, value](int row, int col, const stkStoredCell& cell) {
-            matrix(row, col) += StoredValue(value, cell);
-        });
-    } else if (output.merge == stkOutputMerge::Maximum) {
-        ForEachStoredCell(tileX, tileY, [&matrix, value](int row, int col, const stkStoredCell& cell) {
-            matrix(row, col) = std::max(matrix(row, col), StoredValue(value, cell));
-        });
-    }
-}
-
-void stkPropagation::FillExtentMask(int tileX, int tileY, RasterMatrixInt& mask) const {
-    ForEachStoredCell(tileX, tileY, [&mask](int row, int col, const stkStoredCell& cell) {
-        if (cell.proportion > 0) mask(row, col) = 1;
-    });
-}

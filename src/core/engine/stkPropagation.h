@@ -212,12 +212,6 @@ class stkPropagation : public wxObject {
     bool IsRowInTileMargin(int index, int row) const;
     bool IsColInTileMargin(int index, int col) const;
 
-    // Adds the cells stored in tile (tileX, tileY) to a raster output, into a matrix of that
-    // tile's size, by the output's value and merge rule. A tile the propagation never reached
-    // leaves the matrix unchanged.
-    void Accumulate(int tileX, int tileY, const stkOutputTypeInfo& output, RasterMatrix& matrix) const;
-    void FillExtentMask(int tileX, int tileY, RasterMatrixInt& mask) const;
-
   private:
     // The smallest or largest tile column (or row) over the records; 0 without records.
     int GetTileSpan(bool columns, bool largest) const;
@@ -231,9 +225,6 @@ class stkPropagation : public wxObject {
     // The record of the tile stepX tile columns and stepY tile rows away from record index's, -1
     // when the propagation has none. Loads nothing.
     int FindNeighbourRecord(int index, int stepX, int stepY) const;
-
-    template <typename Apply>
-    void ForEachStoredCell(int tileX, int tileY, Apply apply) const;
 
     // The number of the weights of the position, in the queue's position lookup; 0 before
     // KeepWeights.

@@ -54,8 +54,7 @@ stkOutputCanvas::stkOutputCanvas(int type, int rows, int cols, size_t memoryBoun
       m_blocks(static_cast<size_t>(m_blocksX) * m_blocksY),
       m_lastUse(m_blocks.size(), 0),
       m_inSpill(m_blocks.size(), false),
-      m_use(0),
-      m_spilled(false) {}
+      m_use(0) {}
 
 bool stkOutputCanvas::Add(const stkPropagation& propagation) {
     ++m_use;
@@ -134,17 +133,6 @@ bool stkOutputCanvas::SpillOldest(bool& none) {
     return true;
 }
 
-bool stkOutputCanvas::Flush() {
-    bool ok = true;
-    for (size_t index = 0; index < m_blocks.size(); ++index) {
-        if (!m_blocks[index]) continue;
-        if (!SaveToSpill(index)) ok = false;
-        m_blocks[index].reset();
-    }
-    m_blocksHeld = 0;
-    return ok;
-}
-
 void stkOutputCanvas::BlockWindow(size_t index, int& row, int& col, int& rows, int& cols) const {
     row = static_cast<int>(index / m_blocksX) * kBlockSize;
     col = static_cast<int>(index % m_blocksX) * kBlockSize;
@@ -190,7 +178,6 @@ bool stkOutputCanvas::SaveToSpill(size_t index) {
     }
     if (!m_save(row, col, cells)) return false;
     m_inSpill[index] = true;
-    m_spilled = true;
     return true;
 }
 

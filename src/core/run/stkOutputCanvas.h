@@ -19,7 +19,8 @@ class stkPropagation;
 // propagations are added: the result does not depend on how they are grouped.
 //
 // Beyond its memory bound the least recently reached block is written to a spill (the output's
-// temporary raster) and read back from it when it is reached again.
+// temporary raster) and read back from it when it is reached again. The final file takes each
+// block from the canvas when it holds it, from the spill otherwise.
 //
 // One thread at a time: the run's aggregation, then the final export.
 class stkOutputCanvas {
@@ -39,17 +40,15 @@ class stkOutputCanvas {
     // Adds the stored cells of a finished propagation. False when a block could not be spilled or
     // read back: the output is then incomplete.
     bool Add(const stkPropagation& propagation);
-    // Writes every block held to the spill and frees it. False when one could not be written.
-    bool Flush();
-    // Some block was written to the spill: the spill, not the canvas, holds part of the output.
-    bool HasSpilled() const { return m_spilled; }
 
     int GetBlocksNbX() const { return m_blocksX; }
     int GetBlocksNbY() const { return m_blocksY; }
     // The cells of block (bx, by), in the output's cell type, row-major in rows of kBlockSize cells
     // (at the DEM's right and bottom edges only the cells on the DEM are used); null for a block
-    // that nothing reached (all zeros).
+    // not held: in the spill, or that nothing reached (all zeros).
     const void* GetBlock(int bx, int by) const { return m_blocks[static_cast<size_t>(by) * m_blocksX + bx].get(); }
+    // The spill holds the cells of block (bx, by): those of a block that GetBlock does not give.
+    bool IsInSpill(int bx, int by) const { return m_inSpill[static_cast<size_t>(by) * m_blocksX + bx]; }
     int GetType() const { return m_type; }
     int GetCellType() const { return m_cellType; }
     // The bytes of a cell of a RasterDataType.
@@ -91,7 +90,6 @@ class stkOutputCanvas {
     std::vector<uint64_t> m_lastUse;     // the propagation that last reached each block
     std::vector<bool> m_inSpill;         // the spill holds the block's values
     uint64_t m_use;                      // the current propagation's number
-    bool m_spilled;
 };
 
 #endif

@@ -1,6 +1,10 @@
 #include "run/stkOutputFiles.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <limits>
 
 #include <cpl_error.h>
@@ -22,7 +26,6 @@
 #include "data/stkRegionPolygons.h"
 #include "engine/stkPropagation.h"
 #include "run/stkOutputCanvas.h"
-#include "run/stkPropagationOutput.h"
 #include "data/stkResultRaster.h"
 #include "data/stkResultVector.h"
 #include "tiles/stkTileGrid.h"
@@ -84,9 +87,7 @@ void ZeroWhereNodata(RasterMatrix& cells) {
 
 }  // namespace
 
-stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {
-    for (std::atomic<bool>& aside : m_writtenAside) aside.store(false);
-}
+stkOutputFiles::stkOutputFiles(const stkTilesManager& tiles) : m_tiles(tiles) {}
 
 stkOutputFiles::~stkOutputFiles() {
     DeleteResults();
@@ -130,24 +131,10 @@ bool stkOutputFiles::AddToOutputs(const std::vector<stkPropagation*>& propagatio
     return ok;
 }
 
-bool stkOutputFiles::FlushOutputs() {
-    bool ok = true;
-    for (std::unique_ptr<stkOutputCanvas>& canvas : m_canvases) {
-        if (canvas && !CanvasHoldsAll(canvas->GetType()) && !canvas->Flush()) ok = false;
-    }
-    return ok;
-}
-
-bool stkOutputFiles::CanvasHoldsAll(int type) const {
-    return static_cast<size_t>(type) < m_canvases.size() && m_canvases[type] && !m_canvases[type]->HasSpilled() &&
-           !m_writtenAside[type].load();
-}
-
 bool stkOutputFiles::CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs,
                                             const stkRasterOutputOptions& options,
                                             const std::vector<std::pair<wxString, wxString>>& metadata) {
     DeleteResults();
-    for (std::atomic<bool>& aside : m_writtenAside) aside.store(false);
     m_options = options;
     m_basePath = basePath;
     m_results.assign(kOutputTypesNb, nullptr);
@@ -194,53 +181,6 @@ void stkOutputFiles::DeleteResults() {
     m_canvases.clear();
     for (stkResult* result : m_results) delete result;
     m_results.clear();
-}
-
-bool stkOutputFiles::WriteOutput(const stkPropagationOutput& output) {
-    bool ok = true;
-    for (int i = 0; i < output.GetTilesNb(); ++i) {
-        if (!WriteOutputTile(output.GetType(), output.GetTileX(i), output.GetTileY(i), output.GetTileData(i))) {
-            ok = false;
-        }
-    }
-    return ok;
-}
-
-bool stkOutputFiles::WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data) {
-    if (!IsRasterOutput(type)) return true;
-    stkResultRaster* result = static_cast<stkResultRaster*>(GetResult(type));
-    if (!result) return true;
-
-    const bool byMaximum = FindOutputType(type)->merge == stkOutputMerge::Maximum;
-    const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
-    m_writtenAside[type].store(true);
-    std::lock_guard<std::mutex> lock(m_outputLocks[type]);
-    return byMaximum ? result->CombineDataMax(data, origin.first, origin.second)
-                     : result->CombineDataSum(data, origin.first, origin.second);
-}
-
-bool stkOutputFiles::ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data) {
-    stkResultRaster* result = IsRasterOutput(type) ? static_cast<stkResultRaster*>(GetResult(type)) : nullptr;
-    if (!result) return false;
-    const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
-    {
-        std::lock_guard<std::mutex> lock(m_outputLocks[type]);
-        if (!result->LoadData(data, origin.first, origin.second, m_tiles.GetTileNbCols(tileX),
-                              m_tiles.GetTileNbRows(tileY))) {
-            return false;
-        }
-    }
-    ZeroWhereNodata(data);
-    return true;
-}
-
-bool stkOutputFiles::SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data) {
-    stkResultRaster* result = IsRasterOutput(type) ? static_cast<stkResultRaster*>(GetResult(type)) : nullptr;
-    if (!result) return false;
-    const std::pair<double, double> origin = m_tiles.GetTileOrigin(tileX, tileY);
-    m_writtenAside[type].store(true);
-    std::lock_guard<std::mutex> lock(m_outputLocks[type]);
-    return result->SaveData(data, origin.first, origin.second);
 }
 
 bool stkOutputFiles::ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations) {
@@ -290,8 +230,7 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
     auto cancelled = [&isCancelled]() { return isCancelled && isCancelled(); };
     // Every final file is made under a temporary name first; the renames come once all are made.
     Renames renames;
-    std::vector<stkResultRaster*> temporaries;
-    FinalExport result = CopyFinalRasters(basePath, outputs, progress, cancelled, renames, temporaries);
+    FinalExport result = WriteFinalRasters(basePath, outputs, progress, cancelled, renames);
     if (result == Written) result = ClosePolygonFile(basePath, outputs, progress, renames);
     if (result == Written && cancelled()) result = Cancelled;
     if (result == Written && mayFinish && !mayFinish()) result = Failed;
@@ -301,44 +240,110 @@ stkOutputFiles::FinalExport stkOutputFiles::ExportFinalResults(const wxString& b
         DropCopies(renames);
         return result;
     }
-    DeleteTemporaries(temporaries);
     return Written;
 }
 
-stkOutputFiles::FinalExport stkOutputFiles::CopyFinalRasters(const wxString& basePath, const OutputParameters& outputs,
-                                                             stkRunProgress* progress,
-                                                             const std::function<bool()>& cancelled,
-                                                             Renames& renames,
-                                                             std::vector<stkResultRaster*>& temporaries) {
-    stkRasterOutputOptions options = m_options;
-    options.progress = progress;
+// The final file of one raster output and what its thread tells the run thread.
+struct stkOutputFiles::FinalFile : public stkProgressSink {
+    FinalFile(int outputType, stkResultRaster* result, const wxString& path, int cellType)
+        : type(outputType), temporary(result), file(path, cellType) {}
+
+    // The writer's progress, read by the run thread.
+    void FileProgress(double done) override { share.store(done); }
+
+    const int type;
+    stkResultRaster* const temporary;  // borrowed: the output's result
+    stkResultRaster file;              // the final file under its temporary name
+    std::atomic<double> share{0.0};
+    std::mutex lock;                   // guards ended and written
+    std::condition_variable changed;   // ended was set
+    bool ended = false;
+    bool written = false;
+};
+
+stkOutputFiles::FinalExport stkOutputFiles::WriteFinalRasters(const wxString& basePath,
+                                                              const OutputParameters& outputs,
+                                                              stkRunProgress* progress,
+                                                              const std::function<bool()>& cancelled,
+                                                              Renames& renames) {
+    std::vector<std::unique_ptr<FinalFile>> files;
     for (int type : GetRasterOutputTypes()) {
         if (!outputs.IsSelected(type) || m_results.size() <= static_cast<size_t>(type) || !m_results[type]) continue;
-        if (cancelled()) return Cancelled;
-        stkResultRaster* temporary = static_cast<stkResultRaster*>(m_results[type]);
         const stkOutputTypeInfo& output = *FindOutputType(type);
-        TellWriting(progress, basePath, output);
-        stkResultRaster copy(FinalCopyOutputPath(basePath, output), output.cellType);
-        if (!WriteFinalFile(type, temporary, copy, options)) return Failed;
-        // Its blocks leave GDAL's cache: the copies never hold more than the temporary rasters did.
-        temporary->Close();
-        renames.emplace_back(FinalCopyOutputPath(basePath, output), FinalOutputPath(basePath, output));
-        temporaries.push_back(temporary);
+        files.push_back(std::make_unique<FinalFile>(type, static_cast<stkResultRaster*>(m_results[type]),
+                                                    FinalCopyOutputPath(basePath, output), output.cellType));
     }
-    return Written;
+    if (files.empty()) return Written;
+    if (cancelled()) return Cancelled;
+    // The outputs are independent, and the compression of one file keeps few cores busy: all are
+    // written at once.
+    std::vector<std::thread> writers;
+    for (std::unique_ptr<FinalFile>& file : files) {
+        FinalFile* final = file.get();
+        writers.emplace_back([this, final]() { WriteFinalFile(*final); });
+    }
+    bool written = true;
+    for (std::unique_ptr<FinalFile>& file : files) {
+        const stkOutputTypeInfo& output = *FindOutputType(file->type);
+        TellWriting(progress, basePath, output);
+        if (!AwaitFinalFile(*file, progress)) {
+            written = false;
+            continue;
+        }
+        renames.emplace_back(FinalCopyOutputPath(basePath, output), FinalOutputPath(basePath, output));
+    }
+    for (std::thread& writer : writers) writer.join();
+    return written ? Written : Failed;
 }
 
-bool stkOutputFiles::WriteFinalFile(int type, stkResultRaster* temporary, stkResultRaster& final,
-                                    const stkRasterOutputOptions& options) {
-    if (!CanvasHoldsAll(type)) return final.CopyFinalRaster(temporary, options);
-    // The whole output is in memory: its blocks go straight into the final file, and the
-    // temporary raster, which holds none of them, is neither written nor read.
-    const stkOutputCanvas& cells = *m_canvases[type];
-    const bool written =
-        final.WriteFinalRaster(temporary, [&cells](int bx, int by) { return cells.GetBlock(bx, by); }, options);
-    // Its memory goes before the next output's file is written.
-    m_canvases[type].reset();
-    return written;
+void stkOutputFiles::WriteFinalFile(FinalFile& final) {
+    bool written = false;
+    if (!m_canvases[final.type]) {
+        wxLogError(_("The raster %s could not be written."), final.file.GetFileName().GetFullPath());
+    } else {
+        // The blocks held in memory go straight into the final file; the temporary raster is only
+        // read for the blocks that spilled, and is never written again.
+        const stkOutputCanvas& cells = *m_canvases[final.type];
+        auto blocks = [&cells](int bx, int by) {
+            stkDataInterfaceRaster::FinalBlock block;
+            block.cells = cells.GetBlock(bx, by);
+            block.inLike = !block.cells && cells.IsInSpill(bx, by);
+            return block;
+        };
+        stkRasterOutputOptions options = m_options;
+        options.progress = &final;
+        written = final.file.WriteFinalRaster(final.temporary, blocks, options);
+        m_canvases[final.type].reset();
+    }
+    // Its blocks leave GDAL's cache: the final files never hold more than the temporary rasters did.
+    final.temporary->Close();
+    // Nothing reads it again, whatever comes of the export: freeing its disk (seconds for the
+    // gigabytes of a regional run) goes on beside the other outputs' files.
+    if (written) DeleteTemporary(*final.temporary);
+    {
+        std::lock_guard<std::mutex> guard(final.lock);
+        final.written = written;
+        final.ended = true;
+    }
+    final.changed.notify_all();
+}
+
+bool stkOutputFiles::AwaitFinalFile(FinalFile& final, stkRunProgress* progress) {
+    double told = -1.0;
+    std::unique_lock<std::mutex> guard(final.lock);
+    for (;;) {
+        const bool ended = final.ended;
+        // Read after ended: once that is set, the last share is seen.
+        const double share = final.share.load();
+        if (progress && share != told) {
+            guard.unlock();
+            progress->FileProgress(share);
+            told = share;
+            guard.lock();
+        }
+        if (ended) return final.written;
+        final.changed.wait_for(guard, std::chrono::milliseconds(100), [&final]() { return final.ended; });
+    }
 }
 
 stkOutputFiles::FinalExport stkOutputFiles::ClosePolygonFile(const wxString& basePath, const OutputParameters& outputs,
@@ -392,13 +397,10 @@ void stkOutputFiles::DropCopies(const Renames& renames) {
     }
 }
 
-void stkOutputFiles::DeleteTemporaries(const std::vector<stkResultRaster*>& temporaries) {
-    for (stkResultRaster* temporary : temporaries) {
-        temporary->Close();
-        const wxString temporaryPath = temporary->GetFileName().GetFullPath();
-        if (!wxRemoveFile(temporaryPath)) {
-            wxLogWarning(_("The temporary file %s could not be deleted."), temporaryPath);
-        }
+void stkOutputFiles::DeleteTemporary(const stkResultRaster& temporary) {
+    const wxString temporaryPath = temporary.GetFileName().GetFullPath();
+    if (!wxRemoveFile(temporaryPath)) {
+        wxLogWarning(_("The temporary file %s could not be deleted."), temporaryPath);
     }
 }
 

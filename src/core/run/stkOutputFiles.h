@@ -1,7 +1,6 @@
 #ifndef STK_OUTPUT_FILES_H
 #define STK_OUTPUT_FILES_H
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,14 +15,14 @@
 
 class stkOutputCanvas;
 class stkPropagation;
-class stkPropagationOutput;
 class stkResult;
 class stkResultRaster;
 class stkRunProgress;
 class stkTilesManager;
 
 // The output files of one run, on the DEM's grid: the temporary result rasters and the polygon
-// file, the merges of aggregated tiles into them, and the final copies at the end of the run.
+// file, the outputs held in memory that spill into those rasters, and the final files at the end
+// of the run.
 // One result per selected output type; the files are named from the run's base path and the
 // output type table.
 class stkOutputFiles {
@@ -44,27 +43,11 @@ class stkOutputFiles {
     bool CreateTemporaryOutputs(const wxString& basePath, const OutputParameters& outputs,
                                 const stkRasterOutputOptions& options = stkRasterOutputOptions(),
                                 const std::vector<std::pair<wxString, wxString>>& metadata = {});
-    // Merges the kept tiles of an aggregated output into its temporary raster, by its type's
-    // merge rule, each merge under the output's own lock. False when a merge could not be written.
-    bool WriteOutput(const stkPropagationOutput& output);
-    // Merges one aggregated tile of an output type into its temporary raster, under the type's lock.
-    // Tiles written into a temporary raster (here or with SaveOutputTile) make its final file a
-    // copy of it, never a file written from the canvas alone.
-    bool WriteOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
-    // Reads (resized to the tile) and writes back the cells of one tile of an output type's
-    // temporary raster, each under the type's lock. A cell the raster holds as nodata reads 0.
-    bool ReadOutputTile(int type, int tileX, int tileY, RasterMatrix& data);
-    bool SaveOutputTile(int type, int tileX, int tileY, const RasterMatrix& data);
     // Adds the finished propagations, in order, to the outputs held in memory (one canvas per raster
     // output, made by CreateTemporaryOutputs within a quarter of the memory budget, beyond which
     // they spill to their temporary rasters). False when a spill could not be written or read.
     // One thread at a time.
     bool AddToOutputs(const std::vector<stkPropagation*>& propagations);
-    // Writes what the canvases that spilled hold into their temporary rasters and frees them: the
-    // final files of those outputs are copies of their temporary rasters. A canvas that never
-    // spilled keeps its blocks, which the final export writes straight into the final file. False
-    // when a write failed. Before the final export; one thread at a time.
-    bool FlushOutputs();
     // Appends the extent polygons of each propagation to the polygon file: one feature per
     // connected region that the propagation reached, with the propagation's id in "id".
     bool ExportIndividualPolygons(const std::vector<stkPropagation*>& propagations);
@@ -74,15 +57,16 @@ class stkOutputFiles {
         Failed,     // a write, a copy or a rename failed (logged): no final file took its name
     };
     // Tells the progress (may be null) that the final export starts, writes each raster output to
-    // "<basePath>_<output>-final-tmp.tif" (from its canvas when that holds the whole output, as a
-    // copy of its temporary raster otherwise) and closes the polygon file; then, unless
+    // "<basePath>_<output>-final-tmp.tif" (block by block from its canvas, the blocks that spilled
+    // read back from its temporary raster) and closes the polygon file; then, unless
     // isCancelled (may be null) says so by then, and unless mayFinish (may be null) says no (it
-    // logs why: Failed), renames every copy and the polygon file's parts to their final names (the
-    // main ".shp" last) and deletes the temporary rasters. A final file is therefore complete or
-    // absent: a run killed meanwhile leaves temporary names only, or some final names without the
-    // line of its log that says the run completed. On Cancelled and Failed the copies made are
-    // deleted; the temporary files stay for DiscardTemporaryFiles. Once per run: a canvas is freed
-    // as soon as its file is written. Run thread, no worker running.
+    // logs why: Failed), renames every final file and the polygon file's parts to their final names
+    // (the main ".shp" last). A final file is therefore complete or absent: a run killed meanwhile
+    // leaves temporary names only, or some final names without the line of its log that says the
+    // run completed. The raster outputs are written at once, each on a thread of its own (a cancel
+    // lets them end first); a canvas is freed, and its temporary raster deleted, as soon as its
+    // final file is written. On Cancelled and Failed the final files made are deleted; the other
+    // temporary files stay for DiscardTemporaryFiles. Once per run. Run thread, no worker running.
     FinalExport ExportFinalResults(const wxString& basePath, const OutputParameters& outputs,
                                    stkRunProgress* progress = nullptr,
                                    const std::function<bool()>& isCancelled = nullptr,
@@ -100,24 +84,30 @@ class stkOutputFiles {
     // The files to rename once every final file is made: each temporary name with its final name.
     using Renames = std::vector<std::pair<wxString, wxString>>;
 
-    // The steps of ExportFinalResults. Writes each selected raster output to its final copy,
-    // noting the rename and the temporary raster to delete (Cancelled when isCancelled says so
-    // before a copy). Closes the polygon file and notes the renames of its parts (the main file
-    // last). Gives every final name, or none (false, logged: those given go back). Deletes the
-    // final copies made (an export that did not complete). Deletes the temporary rasters.
-    FinalExport CopyFinalRasters(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
-                                 const std::function<bool()>& cancelled, Renames& renames,
-                                 std::vector<stkResultRaster*>& temporaries);
+    // One raster output's final file, written on a thread of its own (defined with the functions).
+    struct FinalFile;
+
+    // The steps of ExportFinalResults. Writes the final file of each selected raster output, each
+    // on its own thread, while the calling thread tells their progress one after the other; notes
+    // the renames of those written (Cancelled when cancelled says so before they start; Failed when
+    // one failed, once all have ended). Closes the polygon file and notes the renames of its parts
+    // (the main file last). Gives every final name, or none (false, logged: those given go back).
+    // Deletes the final files made under their temporary names (an export that did not complete).
+    FinalExport WriteFinalRasters(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
+                                  const std::function<bool()>& cancelled, Renames& renames);
     FinalExport ClosePolygonFile(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
                                  Renames& renames);
-    // The canvas of an output holds all of it: it never spilled, and nothing was written aside.
-    bool CanvasHoldsAll(int type) const;
-    // The final file of an output, from its canvas or as a copy of its temporary raster.
-    bool WriteFinalFile(int type, stkResultRaster* temporary, stkResultRaster& final,
-                        const stkRasterOutputOptions& options);
+    // Writes the final file of an output from its canvas and the blocks it spilled to its temporary
+    // raster, frees the canvas and closes the temporary raster, then tells that it has ended. On the
+    // output's own thread: it alone uses the output's canvas, temporary raster and final file.
+    void WriteFinalFile(FinalFile& file);
+    // Waits until the final file has ended, telling the progress (may be null) how far it has come;
+    // true when it was written. Run thread.
+    static bool AwaitFinalFile(FinalFile& file, stkRunProgress* progress);
     static bool RenameFinals(const Renames& renames);
     static void DropCopies(const Renames& renames);
-    static void DeleteTemporaries(const std::vector<stkResultRaster*>& temporaries);
+    // Deletes the file of a temporary raster, closed.
+    static void DeleteTemporary(const stkResultRaster& temporary);
     void DeleteResults();
     // The temporary rasters and final copies of every output type, and each part of the polygon
     // file, under the base path of the outputs created.
@@ -130,10 +120,8 @@ class stkOutputFiles {
     stkRasterOutputOptions m_options;
     wxString m_basePath;  // of the outputs created
     std::vector<stkResult*> m_results;    // owned, indexed by OutputType; null when not selected
-    std::mutex m_outputLocks[kOutputTypesNb];  // one per output type; the raster merges take theirs
+    std::mutex m_outputLocks[kOutputTypesNb];  // one per output type; its spill's writes and reads take it
     std::vector<std::unique_ptr<stkOutputCanvas>> m_canvases;  // indexed by OutputType; null when not selected
-    // The temporary raster of an OutputType was written outside its canvas.
-    std::atomic<bool> m_writtenAside[kOutputTypesNb];
 };
 
 #endif

@@ -21,7 +21,6 @@
 #include "run/stkRunFolder.h"
 #include "engine/stkPropagation.h"
 #include "run/stkPauseGate.h"
-#include "run/stkPropagationOutput.h"
 #include "engine/stkSpreading.h"
 #include "run/stkThreadPropagation.h"
 #include "run/stkThreadsManager.h"
@@ -777,7 +776,6 @@ void stkPropagationsManager::ExportResults() {
     TakeFinished(list);
     ExportList(list);
     DeleteBatch(list);
-    if (m_outputsCreated && !m_outputFiles.FlushOutputs()) m_exportFailed = true;
 }
 
 void stkPropagationsManager::ExportList(std::vector<stkPropagation*>& list) {
@@ -813,10 +811,6 @@ bool stkPropagationsManager::FinalizeOutputs() {
     TakeFinished(list);
     if (!list.empty()) ExportList(list);
     DeleteBatch(list);
-    if (!m_outputFiles.FlushOutputs()) {
-        m_exportFailed = true;
-        return false;
-    }
     // A cancel that comes while the last results are written or copied is still honoured: no
     // final file takes its name after it.
     const stkOutputFiles::FinalExport result =

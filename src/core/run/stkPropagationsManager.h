@@ -102,13 +102,12 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     void SetWorkerFailed() { m_workerFailed.store(true); }
     bool HasWorkerFailed() const { return m_workerFailed.load(); }
     // Waits until the aggregation thread has added every finished propagation to the outputs and
-    // ends it, adds those that came later, then writes the outputs that spilled beyond their memory
-    // into their temporary results; the others stay in memory for the final files. Warns "No
-    // result to export." only when the run has exported nothing at all. Run thread, no worker
-    // running.
+    // ends it, then adds those that came later; the outputs stay as they are (in memory, and in
+    // their temporary results for the blocks that spilled) for the final files. Warns "No result to
+    // export." only when the run has exported nothing at all. Run thread, no worker running.
     void ExportResults();
     // Writes the final files from the outputs (after what ExportResults does, when it was not
-    // done): straight from memory, or as copies of the temporary results that hold them. A cancel
+    // done): from memory, the blocks that spilled read back from the temporary results. A cancel
     // raised before the first final file takes its name is honoured: none does, WasCancelled
     // tells, and the result is true. False when a write or a rename failed.
     bool FinalizeOutputs();
