@@ -326,20 +326,6 @@ int stkPropagation::GetTileSpan(bool columns, bool largest) const {
     return value;
 }
 
-void stkPropagation::GetSpan(const std::vector<stkPropagation*>& propagations, int& minX, int& maxX, int& minY,
-                             int& maxY) {
-    minX = propagations.front()->GetMinTileX();
-    maxX = propagations.front()->GetMaxTileX();
-    minY = propagations.front()->GetMinTileY();
-    maxY = propagations.front()->GetMaxTileY();
-    for (const stkPropagation* propagation : propagations) {
-        minX = std::min(minX, propagation->GetMinTileX());
-        maxX = std::max(maxX, propagation->GetMaxTileX());
-        minY = std::min(minY, propagation->GetMinTileY());
-        maxY = std::max(maxY, propagation->GetMaxTileY());
-    }
-}
-
 bool stkPropagation::IsRowInTileMargin(int index, int row) const {
     return !(kTileMargin <= row && row < m_tiles[index].rows - kTileMargin);
 }

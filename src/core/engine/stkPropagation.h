@@ -203,10 +203,6 @@ class stkPropagation : public wxObject {
     int GetMinTileY() const { return GetTileSpan(false, false); }
     int GetMaxTileY() const { return GetTileSpan(false, true); }
 
-    // The span of a list of propagations: the smallest to the largest tile column and tile row
-    // over all of them. The list must not be empty.
-    static void GetSpan(const std::vector<stkPropagation*>& propagations, int& minX, int& maxX, int& minY, int& maxY);
-
     // True unless the row lies in the inner area of that record's tile, kTileMargin <= row <
     // rows - kTileMargin (columns likewise).
     bool IsRowInTileMargin(int index, int row) const;

@@ -756,20 +756,6 @@ void stkPropagationsManager::TakeFinished(std::vector<stkPropagation*>& list) {
     m_finishedCellsNb = 0;
 }
 
-void stkPropagationsManager::GetFinishedTileRange(std::vector<int>& tileHeights, std::vector<int>& tileWidths) {
-    GetTileRange(m_finished, tileHeights, tileWidths);
-}
-
-void stkPropagationsManager::GetTileRange(const std::vector<stkPropagation*>& propagations,
-                                          std::vector<int>& tileHeights, std::vector<int>& tileWidths) {
-    if (propagations.empty()) return;
-    int minX = 0, maxX = 0, minY = 0, maxY = 0;
-    stkPropagation::GetSpan(propagations, minX, maxX, minY, maxY);
-    // The grid's sizes never change after the tiles manager is made: no lock needed.
-    for (int x = minX; x <= maxX; ++x) tileWidths.push_back(m_tilesManager.GetTileNbCols(x));
-    for (int y = minY; y <= maxY; ++y) tileHeights.push_back(m_tilesManager.GetTileNbRows(y));
-}
-
 void stkPropagationsManager::ExportResults() {
     StopAggregation(false);
     std::vector<stkPropagation*> list;

@@ -111,9 +111,6 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // raised before the first final file takes its name is honoured: none does, WasCancelled
     // tells, and the result is true. False when a write or a rename failed.
     bool FinalizeOutputs();
-    // The height of each tile row and the width of each tile column spanned by the finished
-    // propagations, in increasing order.
-    void GetFinishedTileRange(std::vector<int>& tileHeights, std::vector<int>& tileWidths);
 
     // The metadata items of the run's result rasters: the program and its version, the date and
     // time, the entries of the run's parameter file (paths made absolute) under the file's keys
@@ -281,8 +278,6 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     void StopAggregation(bool discard);
     // Takes the finished list, the batches still waiting for an earlier one appended in their order.
     void TakeFinished(std::vector<stkPropagation*>& list);
-    void GetTileRange(const std::vector<stkPropagation*>& propagations, std::vector<int>& tileHeights,
-                      std::vector<int>& tileWidths);
     // A source value that may start a propagation as its susceptibility; counts the others. Run thread.
     bool IsSourceValueUsable(double value);
     // Deletes the propagations of a batch that no worker took; leaves the batch empty.
