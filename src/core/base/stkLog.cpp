@@ -124,6 +124,26 @@ wxString stkLog::GetWriteFailure() const {
     return m_fileTarget ? m_fileTarget->GetWriteFailure(m_fileNumber) : wxString();
 }
 
+stkHeldMessages::stkHeldMessages() : m_previous(wxLog::SetThreadActiveTarget(this)) {}
+
+stkHeldMessages::~stkHeldMessages() {
+    wxLog::SetThreadActiveTarget(m_previous);
+}
+
+std::vector<stkHeldMessages::Message> stkHeldMessages::Take() {
+    std::vector<Message> messages;
+    messages.swap(m_messages);
+    return messages;
+}
+
+void stkHeldMessages::Replay(const std::vector<Message>& messages) {
+    for (const Message& message : messages) wxLogGeneric(message.level, "%s", message.text);
+}
+
+void stkHeldMessages::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& /*info*/) {
+    m_messages.push_back(Message{level, msg});
+}
+
 void stkLog::LogToRunLogOnly(wxLogLevel level, const wxString& text) {
     wxLogRecordInfo info(__FILE__, __LINE__, __func__, nullptr);
     info.StoreValue(kRunLogOnlyKey, static_cast<wxUIntPtr>(1));

@@ -1,6 +1,8 @@
 #ifndef STK_LOG_H
 #define STK_LOG_H
 
+#include <vector>
+
 #include <wx/log.h>
 #include <wx/object.h>
 #include <wx/string.h>
@@ -72,6 +74,37 @@ class stkLog : public wxObject {
     unsigned long m_fileNumber;  // the file target's number of the file attached last
 
     static stkLog* ms_instance;  // owned; deleted by DeleteInstance
+};
+
+// Holds the messages logged on one thread instead of passing them on, for work done ahead of
+// time whose messages count only once the work is taken up: the thread that takes it up logs them
+// then (Replay), in their order; work that is dropped drops its messages. While it lives it is the
+// log target of the thread that made it, and of that thread alone.
+class stkHeldMessages : public wxLog {
+  public:
+    struct Message {
+        wxLogLevel level;
+        wxString text;
+    };
+
+    stkHeldMessages();
+    // Gives the thread its previous target back.
+    ~stkHeldMessages() override;
+
+    stkHeldMessages(const stkHeldMessages&) = delete;
+    stkHeldMessages& operator=(const stkHeldMessages&) = delete;
+
+    // The messages held so far, which are no longer held. The making thread.
+    std::vector<Message> Take();
+    // Logs the messages on the calling thread, as if they were logged there now.
+    static void Replay(const std::vector<Message>& messages);
+
+  protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+  private:
+    std::vector<Message> m_messages;
+    wxLog* m_previous;  // borrowed: the thread's target before, usually none
 };
 
 // Opens the run log "Stavik.log" ("Stavik-chunk-%d.log" with the chunk number when the run is split

@@ -319,8 +319,9 @@ void stkPropagationsManager::EndReadAhead(BandReadAhead& ahead) {
 }
 
 void stkPropagationsManager::ReadBandAhead(std::vector<TileRead>& tiles) {
-    // Failures are told by the run loop, on its own thread, when it reads the tile again.
-    wxLogNull quiet;
+    // What a read logs is told when the run loop takes the tile, on its own thread; a read that
+    // failed is told by the run loop when it reads the tile again.
+    stkHeldMessages held;
     // The DEM tiles of a row read ahead stay in memory beside those of the row being computed:
     // within a share of the memory budget.
     const size_t demBound = GetMemoryBudget() / 6;
@@ -329,7 +330,11 @@ void stkPropagationsManager::ReadBandAhead(std::vector<TileRead>& tiles) {
         // A paused run reads nothing more; a stopped one needs nothing more.
         if (m_readAheadStop.load() || m_cancel.load() || m_workerFailed.load()) return;
         if (m_pauseGate && m_pauseGate->IsPaused()) return;
-        if (ReadTile(read) != TileRead::Status::Read || read.areasNb == 0) continue;
+        const TileRead::Status status = ReadTile(read);
+        std::vector<stkHeldMessages::Message> messages = held.Take();
+        if (status == TileRead::Status::NotRead) continue;
+        read.messages = std::move(messages);
+        if (status != TileRead::Status::Read || read.areasNb == 0) continue;
         const size_t bytes = static_cast<size_t>(m_tilesManager.GetTileNbCols(read.i)) *
                              static_cast<size_t>(m_tilesManager.GetTileNbRows(read.j)) * sizeof(double);
         if (demBytes + bytes > demBound) continue;
@@ -338,6 +343,10 @@ void stkPropagationsManager::ReadBandAhead(std::vector<TileRead>& tiles) {
                                       m_tilesManager.GetTileNbCols(read.i), m_tilesManager.GetTileNbRows(read.j),
                                       read.tile.dem, read.tile.reachAngles)) {
             demBytes += bytes;
+            std::vector<stkHeldMessages::Message> messages = held.Take();
+            read.messages.insert(read.messages.end(), messages.begin(), messages.end());
+        } else {
+            held.Take();
         }
     }
 }
@@ -436,6 +445,8 @@ stkPropagationsManager::RunState stkPropagationsManager::ReadTileSources(TileRea
                    m_tilesManager.GetTileIndex(read.i, read.j) + 1);
         return RunState::Failed;
     }
+    stkHeldMessages::Replay(read.messages);
+    read.messages.clear();
     if (read.status == TileRead::Status::BeyondSources) {
         Progress().TileEmpty();
         return RunState::Going;

@@ -13,6 +13,7 @@
 
 #include <wx/string.h>
 
+#include "base/stkLog.h"
 #include "engine/stkNeighbourTileLoader.h"
 #include "params/stkParameters.h"
 #include "engine/stkPropagation.h"
@@ -194,6 +195,8 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
         int cellsNb = 0;
         int areasNb = 0;
         BandTile tile;  // its source cells and, once read, a reference to its DEM tile
+        // What its reading ahead logged, told when the run loop takes the tile.
+        std::vector<stkHeldMessages::Message> messages;
     };
     // A row of tiles read on a thread of its own while the workers compute the row before it, so
     // that they need not wait for the run thread to read it. Owns the references to the DEM tiles

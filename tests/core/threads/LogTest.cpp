@@ -419,3 +419,29 @@ TEST(Log, DisplayProcessingTimeLogsAMessage) {
     // The number follows the user's locale; a fresh stopwatch shows milliseconds.
     EXPECT_TRUE(wxRegEx("^Processing time: [0-9]+[.,][0-9]{2} ms\\.$").Matches(messages[0])) << messages[0];
 }
+
+// Messages logged on a thread that holds them reach no target until the thread that takes up the
+// work replays them, in their order and at their levels; those taken and dropped are gone.
+TEST(HeldMessages, AreToldOnlyWhenReplayedByTheThreadThatTakesUpTheWork) {
+    stktest::LogCapture capture;
+    std::vector<stkHeldMessages::Message> kept;
+    std::thread reader([&kept]() {
+        stkHeldMessages held;
+        wxLogWarning("GDAL warning: %s", "a block read with a warning");
+        wxLogMessage("second");
+        kept = held.Take();
+        wxLogError("a read that failed");
+        held.Take();  // dropped: the taker reads again and tells its own failure
+    });
+    reader.join();
+    EXPECT_TRUE(capture.Entries().empty()) << capture.Dump();
+
+    ASSERT_EQ(kept.size(), 2u);
+    stkHeldMessages::Replay(kept);
+    const std::vector<stktest::LogCapture::Entry> entries = capture.Entries();
+    ASSERT_EQ(entries.size(), 2u) << capture.Dump();
+    EXPECT_EQ(entries[0].level, wxLOG_Warning);
+    EXPECT_EQ(entries[0].text, "GDAL warning: a block read with a warning");
+    EXPECT_EQ(entries[1].level, wxLOG_Message);
+    EXPECT_EQ(entries[1].text, "second");
+}
