@@ -161,10 +161,27 @@ TEST(StartUp, SecondInstanceOfTheSameUserIsRefusedAndLeavesTheFirstAlone) {
     char* args[] = {const_cast<char*>(STK_STAVIK_EXECUTABLE), nullptr};
     pid_t first = 0;
     ASSERT_EQ(posix_spawn(&first, STK_STAVIK_EXECUTABLE, nullptr, nullptr, args, environ), 0);
+    // The first instance goes however the test ends: left running, it would outlive the test's
+    // HOME and keep the test's output open.
+    struct Ended {
+        pid_t pid;
+        ~Ended() {
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } ended{first};
     const wxString lock = GetUserDataFolder() + wxString::Format("Stavik-%s", wxGetUserId());
-    // As long as the first instance works at its start (a loaded machine may take long).
-    ASSERT_TRUE(stktest::WaitUntil([&lock]() { return wxFileName::FileExists(lock); },
-                                   [first]() { return stktest::ProcessorTicks(first); }))
+    // As long as the first instance works at its start (a loaded machine may take long). The
+    // lock is taken once it holds the instance's process id: the file is made empty and written
+    // after, and a second instance that finds it empty takes it for the stale lock of a crashed one.
+    ASSERT_TRUE(stktest::WaitUntil(
+        [&lock]() {
+            struct stat info;
+            return stat(lock.utf8_str(), &info) == 0 && info.st_size > 0;
+        },
+        [first]() { return stktest::ProcessorTicks(first); }))
         << "the first instance did not take its lock";
 
     {
