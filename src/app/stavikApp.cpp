@@ -237,8 +237,14 @@ int stavikApp::OnExit() {
 
 void stavikApp::ReleaseProcessObjects() {
     if (m_singleInstanceChecker) {
+        // Its lock may be gone (a cleaned temporary folder, a deleted HOME): the failure to remove it
+        // goes to the standard error, not to a message box that would hold the exit, one asked
+        // for by a signal included, until somebody answers it.
+        wxLogStderr toStderr;
+        wxLog* previous = wxLog::SetActiveTarget(&toStderr);
         delete m_singleInstanceChecker;
         m_singleInstanceChecker = nullptr;
+        wxLog::SetActiveTarget(previous);
     }
     // A run thread or the release check may still use the threads manager and the log.
     stkBackgroundTasks::StopAllAndWait();

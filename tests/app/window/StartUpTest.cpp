@@ -203,6 +203,29 @@ TEST(StartUp, SecondInstanceOfTheSameUserIsRefusedAndLeavesTheFirstAlone) {
     waitpid(first, &status, 0);
 }
 
+// A lock that is gone by the end (a cleaned temporary folder, a deleted HOME) is told on the
+// standard error: a message box at the exit held a program ended by a signal until somebody
+// answered it, which nobody does at a shutdown.
+TEST(StartUpDeathTest, LockGoneByTheEndIsToldWithoutAMessageBox) {
+    EXPECT_EXIT(
+        {
+            stktest::DialogAnswerer dialogs;
+            stavikApp& app = wxGetApp();
+            CHILD_CHECK(app.OnInit());
+            const wxString lock = GetUserDataFolder() + wxString::Format("Stavik-%s", wxGetUserId());
+            CHILD_CHECK(wxRemoveFile(lock));
+            app.GetMainWindow()->Destroy();
+            app.ProcessIdle();
+            CHILD_CHECK(app.OnExit() == 0);
+            app.CleanUp();
+            CHILD_CHECK(dialogs.Dialogs().empty());
+            std::fprintf(stderr, "ended without a message box\n");
+            std::fflush(stderr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "lock file.*ended without a message box");
+}
+
 // The whole start-up and exit of the program, in a process of its own. The framework's own
 // clean-up ran twice, and GLib said so at every exit ("Source ID ... was not found when attempting
 // to remove it"): a CRITICAL message of the toolkit now ends the process.
