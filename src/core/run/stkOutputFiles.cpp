@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <system_error>
 #include <thread>
 #include <limits>
 
@@ -280,7 +281,12 @@ stkOutputFiles::FinalExport stkOutputFiles::WriteFinalRasters(const wxString& ba
     std::vector<std::thread> writers;
     for (std::unique_ptr<FinalFile>& file : files) {
         FinalFile* final = file.get();
-        writers.emplace_back([this, final]() { WriteFinalFile(*final); });
+        try {
+            writers.emplace_back([this, final]() { WriteFinalFile(*final); });
+        } catch (const std::system_error&) {
+            // No thread to spare: this one is written here, before the next ones start.
+            WriteFinalFile(*final);
+        }
     }
     bool written = true;
     for (std::unique_ptr<FinalFile>& file : files) {
@@ -297,6 +303,28 @@ stkOutputFiles::FinalExport stkOutputFiles::WriteFinalRasters(const wxString& ba
 }
 
 void stkOutputFiles::WriteFinalFile(FinalFile& final) {
+    bool written = false;
+    try {
+        written = WriteFromCanvas(final);
+    } catch (const std::exception& error) {
+        // On a thread of its own, an escaping exception would end the program.
+        wxLogError(_("The raster %s could not be written: %s"), final.file.GetFileName().GetFullPath(),
+                   error.what());
+    }
+    // Its blocks leave GDAL's cache: the final files never hold more than the temporary rasters did.
+    final.temporary->Close();
+    // Nothing reads it again, whatever comes of the export: freeing its disk (seconds for the
+    // gigabytes of a regional run) goes on beside the other outputs' files.
+    if (written) DeleteTemporary(*final.temporary);
+    {
+        std::lock_guard<std::mutex> guard(final.lock);
+        final.written = written;
+        final.ended = true;
+    }
+    final.changed.notify_all();
+}
+
+bool stkOutputFiles::WriteFromCanvas(FinalFile& final) {
     bool written = false;
     if (!m_canvases[final.type]) {
         wxLogError(_("The raster %s could not be written."), final.file.GetFileName().GetFullPath());
@@ -315,17 +343,7 @@ void stkOutputFiles::WriteFinalFile(FinalFile& final) {
         written = final.file.WriteFinalRaster(final.temporary, blocks, options);
         m_canvases[final.type].reset();
     }
-    // Its blocks leave GDAL's cache: the final files never hold more than the temporary rasters did.
-    final.temporary->Close();
-    // Nothing reads it again, whatever comes of the export: freeing its disk (seconds for the
-    // gigabytes of a regional run) goes on beside the other outputs' files.
-    if (written) DeleteTemporary(*final.temporary);
-    {
-        std::lock_guard<std::mutex> guard(final.lock);
-        final.written = written;
-        final.ended = true;
-    }
-    final.changed.notify_all();
+    return written;
 }
 
 bool stkOutputFiles::AwaitFinalFile(FinalFile& final, stkRunProgress* progress) {

@@ -100,7 +100,10 @@ class stkOutputFiles {
     // Writes the final file of an output from its canvas and the blocks it spilled to its temporary
     // raster, frees the canvas and closes the temporary raster, then tells that it has ended. On the
     // output's own thread: it alone uses the output's canvas, temporary raster and final file.
+    // Any failure, an exception included, is logged and tells that the file was not written.
     void WriteFinalFile(FinalFile& file);
+    // The writing part of WriteFinalFile: false when the file could not be written (logged).
+    bool WriteFromCanvas(FinalFile& file);
     // Waits until the final file has ended, telling the progress (may be null) how far it has come;
     // true when it was written. Run thread.
     static bool AwaitFinalFile(FinalFile& file, stkRunProgress* progress);
