@@ -1,6 +1,7 @@
 // The outputs held in memory while a run adds its propagations, and their spill beyond the memory
 // bound.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -18,39 +19,39 @@ namespace {
 
 const int kBlock = stkOutputCanvas::kBlockSize;
 
-// A spill in memory: the blocks written, by their top-left DEM cell.
+// A spill in memory: the blocks written, by their index.
 struct MemorySpill {
-    std::map<std::pair<int, int>, RasterMatrix> blocks;
+    std::map<size_t, std::vector<unsigned char>> blocks;
     int writes = 0;
     int reads = 0;
 
-    stkOutputCanvas::SaveBlock Save() {
-        return [this](int row, int col, const RasterMatrix& cells) {
-            blocks[{row, col}] = cells;
+    // For a canvas of an output type: the bytes of its blocks.
+    stkOutputCanvas::SaveBlock Save(int type) {
+        const size_t bytes = static_cast<size_t>(kBlock) * kBlock * stkOutputCanvas::CellBytes(FindOutputType(type)->cellType);
+        return [this, bytes](size_t index, const unsigned char* cells) {
+            blocks[index].assign(cells, cells + bytes);
             ++writes;
             return true;
         };
     }
     stkOutputCanvas::LoadBlock Load() {
-        return [this](int row, int col, int rows, int cols, RasterMatrix& cells) {
+        return [this](size_t index, unsigned char* cells) {
             ++reads;
-            auto found = blocks.find({row, col});
-            cells = found != blocks.end() ? found->second : RasterMatrix::Zero(rows, cols);
+            auto found = blocks.find(index);
+            if (found == blocks.end()) return false;
+            std::copy(found->second.begin(), found->second.end(), cells);
             return true;
         };
-    }
-    double At(int row, int col) const {
-        auto found = blocks.find({row / kBlock * kBlock, col / kBlock * kBlock});
-        return found == blocks.end() ? 0.0 : found->second(row % kBlock, col % kBlock);
     }
 };
 
 // The value of a DEM cell as the final file takes it: from the block the canvas holds, else from the
 // spill when the block went there, else 0.
-double FinalCell(const stkOutputCanvas& canvas, const MemorySpill& spill, int row, int col) {
-    const int bx = col / kBlock, by = row / kBlock;
-    const void* block = canvas.GetBlock(bx, by);
-    if (!block) return canvas.IsInSpill(bx, by) ? spill.At(row, col) : 0.0;
+double FinalCell(const stkOutputCanvas& canvas, int row, int col) {
+    std::vector<unsigned char> buffer;
+    const void* block = nullptr;
+    EXPECT_TRUE(canvas.ReadBlock(col / kBlock, row / kBlock, buffer, block));
+    if (!block) return 0.0;
     const size_t k = static_cast<size_t>(row % kBlock) * kBlock + col % kBlock;
     switch (canvas.GetCellType()) {
         case RasterByte: return static_cast<const uint8_t*>(block)[k];
@@ -68,7 +69,7 @@ class OutputCanvas : public testing::Test, protected stktest::StoredPropagations
 // column 254 in it; the same DEM cell reached from two tiles' records is one cell of the output.
 TEST_F(OutputCanvas, TileCellsLandOnTheirDemCell) {
     MemorySpill spill;
-    stkOutputCanvas canvas(ExtentSum, 1100, 1100, 1 << 30, spill.Save(), spill.Load());
+    stkOutputCanvas canvas(ExtentSum, 1100, 1100, 1 << 30, spill.Save(ExtentSum), spill.Load());
     ASSERT_TRUE(canvas.Add(Stored(1, 0, 3, 2, 0.5)));
     ASSERT_TRUE(canvas.Add(Stored(0, 0, 3, 1022, 0.5)));
     ASSERT_TRUE(canvas.Add(Stored(0, 0, 3, 1022, 0.0)));  // reached nothing: not counted
@@ -76,24 +77,30 @@ TEST_F(OutputCanvas, TileCellsLandOnTheirDemCell) {
     EXPECT_NE(canvas.GetBlock(3, 0), nullptr);
     EXPECT_EQ(canvas.GetBlock(0, 0), nullptr);
     EXPECT_EQ(static_cast<const uint32_t*>(canvas.GetBlock(3, 0))[3 * kBlock + 254], 2u);
-    EXPECT_EQ(FinalCell(canvas, spill, 3, 1022), 2.0);
+    EXPECT_EQ(FinalCell(canvas, 3, 1022), 2.0);
     EXPECT_EQ(spill.writes, 0);
     EXPECT_FALSE(canvas.IsInSpill(3, 0));
 }
 
-// The block at the DEM's right edge goes to the spill clipped to it: 1100 - 1024 columns.
-TEST_F(OutputCanvas, SpilledBlockIsClippedToTheDem) {
+// The block at the DEM's right edge goes to the spill whole, as the canvas holds it: its cells
+// beyond the DEM (columns 76 to 255 of it, 1100 - 1024 columns being on the DEM) stay zero.
+TEST_F(OutputCanvas, SpilledEdgeBlockComesBackWhole) {
     MemorySpill spill;
-    stkOutputCanvas canvas(ExtentSum, 1100, 1100, static_cast<size_t>(kBlock) * kBlock * 4, spill.Save(), spill.Load());
+    stkOutputCanvas canvas(ExtentSum, 1100, 1100, static_cast<size_t>(kBlock) * kBlock * 4, spill.Save(ExtentSum),
+                           spill.Load());
     ASSERT_TRUE(canvas.Add(Stored(1, 0, 3, 40, 1.0)));  // DEM column 1060
     ASSERT_TRUE(canvas.Add(Stored(0, 0, 3, 2, 1.0)));   // another block: the first goes to the spill
     ASSERT_EQ(spill.blocks.size(), 1u);
-    EXPECT_EQ(spill.blocks.at({0, 1024}).cols(), 76);
-    EXPECT_EQ(spill.blocks.at({0, 1024}).rows(), kBlock);
+    const std::vector<unsigned char>& spilled = spill.blocks.at(4);
+    ASSERT_EQ(spilled.size(), static_cast<size_t>(kBlock) * kBlock * 4);
+    std::vector<uint32_t> cells(static_cast<size_t>(kBlock) * kBlock);
+    std::copy(spilled.begin(), spilled.end(), reinterpret_cast<unsigned char*>(cells.data()));
+    EXPECT_EQ(cells[3 * kBlock + 36], 1u);
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), 0u), kBlock * kBlock - 1);
     EXPECT_TRUE(canvas.IsInSpill(4, 0));
     EXPECT_EQ(canvas.GetBlock(4, 0), nullptr);
-    EXPECT_EQ(FinalCell(canvas, spill, 3, 1060), 1.0);
-    EXPECT_EQ(FinalCell(canvas, spill, 3, 2), 1.0);
+    EXPECT_EQ(FinalCell(canvas, 3, 1060), 1.0);
+    EXPECT_EQ(FinalCell(canvas, 3, 2), 1.0);
 }
 
 // With room for one block, propagations that take turns between two blocks spill and read back a
@@ -102,7 +109,7 @@ TEST_F(OutputCanvas, SpilledBlockIsClippedToTheDem) {
 TEST_F(OutputCanvas, SpilledBlocksComeBackWithTheirSums) {
     const size_t oneBlock = static_cast<size_t>(kBlock) * kBlock * sizeof(double);
     MemorySpill spill;
-    stkOutputCanvas canvas(SusceptibilitySum, 600, 600, oneBlock, spill.Save(), spill.Load());
+    stkOutputCanvas canvas(SusceptibilitySum, 600, 600, oneBlock, spill.Save(SusceptibilitySum), spill.Load());
     const double shares[] = {0.1, 0.2, 0.3};
     for (double share : shares) {
         ASSERT_TRUE(canvas.Add(Stored(0, 0, 10, 10, share)));
@@ -114,9 +121,9 @@ TEST_F(OutputCanvas, SpilledBlocksComeBackWithTheirSums) {
     EXPECT_TRUE(canvas.IsInSpill(0, 0));
     EXPECT_EQ(canvas.GetBlock(0, 0), nullptr);
     EXPECT_NE(canvas.GetBlock(1, 1), nullptr);
-    EXPECT_EQ(FinalCell(canvas, spill, 10, 10), (0.1 + 0.2) + 0.3);
-    EXPECT_EQ(FinalCell(canvas, spill, 300, 300), (0.2 + 0.4) + 0.6);
-    EXPECT_EQ(FinalCell(canvas, spill, 11, 10), 0.0);
+    EXPECT_EQ(FinalCell(canvas, 10, 10), (0.1 + 0.2) + 0.3);
+    EXPECT_EQ(FinalCell(canvas, 300, 300), (0.2 + 0.4) + 0.6);
+    EXPECT_EQ(FinalCell(canvas, 11, 10), 0.0);
 }
 
 // Maximum outputs keep the largest value in the file's cell type; the velocity comes from the
@@ -130,12 +137,12 @@ TEST_F(OutputCanvas, MaximaInTheCellType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         MemorySpill spill;
-        stkOutputCanvas canvas(c.type, 50, 50, 1 << 30, spill.Save(), spill.Load());
+        stkOutputCanvas canvas(c.type, 50, 50, 1 << 30, spill.Save(c.type), spill.Load());
         ASSERT_TRUE(canvas.Add(Stored(0, 0, 4, 4, 0.7, 8.0)));
         ASSERT_TRUE(canvas.Add(Stored(0, 0, 4, 4, 0.2, 2.0)));
         ASSERT_TRUE(canvas.Add(Stored(0, 0, 5, 5, -1.0, -2.0)));
-        EXPECT_EQ(FinalCell(canvas, spill, 4, 4), c.expected);
-        EXPECT_EQ(FinalCell(canvas, spill, 5, 5), 0.0);
+        EXPECT_EQ(FinalCell(canvas, 4, 4), c.expected);
+        EXPECT_EQ(FinalCell(canvas, 5, 5), 0.0);
     }
 }
 
@@ -157,12 +164,12 @@ TEST_F(OutputCanvas, EveryOutputTakesItsValueFromTheStoredCells) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         MemorySpill spill;
-        stkOutputCanvas canvas(c.type, 8, 8, 1 << 30, spill.Save(), spill.Load());
+        stkOutputCanvas canvas(c.type, 8, 8, 1 << 30, spill.Save(c.type), spill.Load());
         ASSERT_TRUE(canvas.Add(reached));
         ASSERT_TRUE(canvas.Add(empty));
         ASSERT_TRUE(canvas.Add(reached));
-        EXPECT_EQ(FinalCell(canvas, spill, 2, 3), c.reached);
-        EXPECT_EQ(FinalCell(canvas, spill, 4, 5), c.empty);
-        EXPECT_EQ(FinalCell(canvas, spill, 2, 4), 0.0);
+        EXPECT_EQ(FinalCell(canvas, 2, 3), c.reached);
+        EXPECT_EQ(FinalCell(canvas, 4, 5), c.empty);
+        EXPECT_EQ(FinalCell(canvas, 2, 4), 0.0);
     }
 }

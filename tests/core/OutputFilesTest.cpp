@@ -10,6 +10,7 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
+#include <unistd.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
 
@@ -242,7 +243,7 @@ std::vector<RasterMatrix> ReadFinals(const std::string& base, const OutputParame
 }  // namespace
 
 // Every output goes from memory into its final file, block by block; the blocks that spilled
-// beyond its memory are read back from its temporary raster, which is never written otherwise. The
+// beyond its memory are read back from its spill, which goes with the export. The
 // final files read the same, to the bit, whatever spilled: 60 propagations of one cell each, added
 // twice, over the 5 by 3 blocks of a DEM of 1030 by 600 cells and both of its tiles.
 TEST_F(OutputFiles, FinalFilesReadTheSameWhateverSpilled) {
@@ -277,13 +278,12 @@ TEST_F(OutputFiles, FinalFilesReadTheSameWhateverSpilled) {
         ASSERT_TRUE(files->AddToOutputs(list));
         SetMemoryBudget(0);
 
-        RasterMatrix temporary;
-        stkResultRaster* result = static_cast<stkResultRaster*>(files->GetResult(SusceptibilitySum));
-        ASSERT_TRUE(result->LoadData(temporary, 1000.0, 5000.0, 1030, 600));
-        EXPECT_EQ((temporary.array() > 0).any(), c.spilled);
+        const std::vector<std::string> before = Files();
+        EXPECT_EQ(std::count(before.begin(), before.end(), "run_susceptibility_sum-tmp.spill"), c.spilled ? 1 : 0);
 
         stktest::LogCapture log;
         ASSERT_EQ(files->ExportFinalResults(Base(), outputs), stkOutputFiles::Written) << log.Dump();
+        for (const std::string& name : Files()) EXPECT_EQ(name.find(".spill"), std::string::npos) << name;
         const std::vector<RasterMatrix> finals = ReadFinals(Base(), outputs);
         if (reference.empty()) {
             reference = finals;
@@ -305,4 +305,32 @@ TEST_F(OutputFiles, FinalFilesReadTheSameWhateverSpilled) {
         wxDir::GetAllFiles(dir.Path(), &made, wxEmptyString, wxDIR_FILES);
         for (const wxString& path : made) wxRemoveFile(path);
     }
+}
+
+// A spill that lost its blocks (a disk error, a file cut short) fails the export: the final file
+// is not written from the blocks that remain, no file takes a final name, and the failure names
+// the spill.
+TEST_F(OutputFiles, SpillThatCannotBeReadBackFailsTheExport) {
+    SetMemoryBudget(1);
+    MakeDem(600, 300);
+    OutputParameters outputs;
+    outputs.Select(SusceptibilitySum);
+    outputs.Select(Energy);
+    std::unique_ptr<stkOutputFiles> files = Outputs();
+    ASSERT_TRUE(files->CreateTemporaryOutputs(Base(), outputs));
+    stktest::StoredPropagations stored;
+    std::vector<stkPropagation*> list{&stored.Stored(0, 0, 10, 10, 0.5, 2.0), &stored.Stored(0, 0, 290, 590, 0.5, 2.0)};
+    ASSERT_TRUE(files->AddToOutputs(list));
+    SetMemoryBudget(0);
+    const std::string spill = Base() + "_susceptibility_sum-tmp.spill";
+    ASSERT_TRUE(wxFileName::FileExists(spill));
+    ASSERT_EQ(truncate(spill.c_str(), 0), 0);
+
+    LogCapture log;
+    EXPECT_EQ(files->ExportFinalResults(Base(), outputs), stkOutputFiles::Failed);
+    EXPECT_TRUE(log.Has(wxLOG_Error, "The cells of block 0 could not be read back from " + spill + ".")) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Error, "The raster " + Base() + "_susceptibility_sum-final-tmp.tif could not be written."))
+        << log.Dump();
+    files->DiscardTemporaryFiles();
+    EXPECT_EQ(Files(), std::vector<std::string>{"dem.tif"});
 }

@@ -43,10 +43,11 @@ class stkDataInterfaceRaster : public wxObject {
     // whole rows of the block (the cells beyond the raster's right and bottom edges are written but
     // never read; the pointer stays valid until the next call); or, with no cells, a block that the
     // like raster holds (cells that did not stay in memory were written there), or else a block of
-    // zeros.
+    // zeros. A block lost (its cells could not be had: logged) fails the file.
     struct FinalBlock {
         const void* cells = nullptr;
         bool inLike = false;
+        bool lost = false;
     };
     typedef std::function<FinalBlock(int bx, int by)> BlockSource;
     // Writes a final file block by block, as CopyFinalRaster would from a temporary raster that

@@ -544,6 +544,7 @@ bool WriteBlocks(GDALRasterBand* band, GDALRasterBand* like, const stkDataInterf
     for (int by = 0; by < blocksY; ++by) {
         for (int bx = 0; bx < blocksX; ++bx) {
             const stkDataInterfaceRaster::FinalBlock block = blocks(bx, by);
+            if (block.lost) return false;
             const void* cells = block.cells;
             if (!cells && block.inLike) {
                 if (!ReadLikeBlock(like, band->GetRasterDataType(), bx, by, read)) {

@@ -113,7 +113,7 @@ unsigned char* stkOutputCanvas::Fetch(size_t index) {
         if (none) break;
     }
     std::unique_ptr<unsigned char[]> block(new unsigned char[kBlockCells * m_cellBytes]());
-    if (m_inSpill[index] && !LoadFromSpill(index, block.get())) return nullptr;
+    if (m_inSpill[index] && !m_load(index, block.get())) return nullptr;
     m_blocks[index] = std::move(block);
     ++m_blocksHeld;
     return m_blocks[index].get();
@@ -127,75 +127,19 @@ bool stkOutputCanvas::SpillOldest(bool& none) {
     }
     none = oldest == m_blocks.size();
     if (none) return true;
-    if (!SaveToSpill(oldest)) return false;
+    if (!m_save(oldest, m_blocks[oldest].get())) return false;
+    m_inSpill[oldest] = true;
     m_blocks[oldest].reset();
     --m_blocksHeld;
     return true;
 }
 
-void stkOutputCanvas::BlockWindow(size_t index, int& row, int& col, int& rows, int& cols) const {
-    row = static_cast<int>(index / m_blocksX) * kBlockSize;
-    col = static_cast<int>(index % m_blocksX) * kBlockSize;
-    rows = std::min(kBlockSize, m_rows - row);
-    cols = std::min(kBlockSize, m_cols - col);
-}
-
-namespace {
-
-template <typename T>
-void BlockToMatrix(const unsigned char* block, RasterMatrix& cells) {
-    const T* values = reinterpret_cast<const T*>(block);
-    for (int r = 0; r < cells.rows(); ++r) {
-        for (int c = 0; c < cells.cols(); ++c) cells(r, c) = static_cast<double>(values[r * stkOutputCanvas::kBlockSize + c]);
-    }
-}
-
-template <typename T>
-void MatrixToBlock(const RasterMatrix& cells, unsigned char* block) {
-    T* values = reinterpret_cast<T*>(block);
-    for (int r = 0; r < cells.rows(); ++r) {
-        for (int c = 0; c < cells.cols(); ++c) values[r * stkOutputCanvas::kBlockSize + c] = static_cast<T>(cells(r, c));
-    }
-}
-
-}  // namespace
-
-bool stkOutputCanvas::SaveToSpill(size_t index) {
-    int row = 0, col = 0, rows = 0, cols = 0;
-    BlockWindow(index, row, col, rows, cols);
-    RasterMatrix cells(rows, cols);
-    // The values are those of the file's cell type: they go there and come back unchanged.
-    switch (m_cellBytes) {
-        case 1: BlockToMatrix<uint8_t>(m_blocks[index].get(), cells); break;
-        case 4:
-            if (m_cellType == RasterFloat32) {
-                BlockToMatrix<float>(m_blocks[index].get(), cells);
-            } else {
-                BlockToMatrix<uint32_t>(m_blocks[index].get(), cells);
-            }
-            break;
-        default: BlockToMatrix<double>(m_blocks[index].get(), cells); break;
-    }
-    if (!m_save(row, col, cells)) return false;
-    m_inSpill[index] = true;
-    return true;
-}
-
-bool stkOutputCanvas::LoadFromSpill(size_t index, unsigned char* block) {
-    int row = 0, col = 0, rows = 0, cols = 0;
-    BlockWindow(index, row, col, rows, cols);
-    RasterMatrix cells;
-    if (!m_load(row, col, rows, cols, cells) || cells.rows() != rows || cells.cols() != cols) return false;
-    switch (m_cellBytes) {
-        case 1: MatrixToBlock<uint8_t>(cells, block); break;
-        case 4:
-            if (m_cellType == RasterFloat32) {
-                MatrixToBlock<float>(cells, block);
-            } else {
-                MatrixToBlock<uint32_t>(cells, block);
-            }
-            break;
-        default: MatrixToBlock<double>(cells, block); break;
-    }
+bool stkOutputCanvas::ReadBlock(int bx, int by, std::vector<unsigned char>& buffer, const void*& cells) const {
+    const size_t index = static_cast<size_t>(by) * m_blocksX + bx;
+    cells = m_blocks[index].get();
+    if (cells || !m_inSpill[index]) return true;
+    buffer.resize(kBlockCells * m_cellBytes);
+    if (!m_load(index, buffer.data())) return false;
+    cells = buffer.data();
     return true;
 }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "base/stkTypes.h"
 #include "data/stkRasterOutputOptions.h"
 
 class stkPropagation;
@@ -18,18 +17,19 @@ class stkPropagation;
 // cell has one value, which each propagation updates by the output's rule in the order the
 // propagations are added: the result does not depend on how they are grouped.
 //
-// Beyond its memory bound the least recently reached block is written to a spill (the output's
-// temporary raster) and read back from it when it is reached again. The final file takes each
-// block from the canvas when it holds it, from the spill otherwise.
+// Beyond its memory bound the least recently reached block is written to a spill (a file of the
+// output's own, see stkBlockSpill) and read back from it when it is reached again. The final file
+// takes each block from the canvas when it holds it, from the spill otherwise.
 //
 // One thread at a time: the run's aggregation, then the final export.
 class stkOutputCanvas {
   public:
     static constexpr int kBlockSize = kResultBlockSize;
-    // Writes, or reads back, the cells of a block clipped to the DEM: a matrix of rows by columns
-    // whose top-left cell is DEM cell (row, col). False on failure (logged).
-    typedef std::function<bool(int row, int col, const RasterMatrix& cells)> SaveBlock;
-    typedef std::function<bool(int row, int col, int rows, int cols, RasterMatrix& cells)> LoadBlock;
+    // Writes, or reads back, the cells of block index (by * GetBlocksNbX() + bx): a whole block of
+    // kBlockSize squared cells in the output's cell type, as GetBlock gives them. False on failure
+    // (logged).
+    typedef std::function<bool(size_t index, const unsigned char* cells)> SaveBlock;
+    typedef std::function<bool(size_t index, unsigned char* cells)> LoadBlock;
 
     // type: an OutputType from 0 to 5, whose cell type the blocks hold; the DEM's rows and columns.
     stkOutputCanvas(int type, int rows, int cols, size_t memoryBound, SaveBlock save, LoadBlock load);
@@ -49,6 +49,10 @@ class stkOutputCanvas {
     const void* GetBlock(int bx, int by) const { return m_blocks[static_cast<size_t>(by) * m_blocksX + bx].get(); }
     // The spill holds the cells of block (bx, by): those of a block that GetBlock does not give.
     bool IsInSpill(int bx, int by) const { return m_inSpill[static_cast<size_t>(by) * m_blocksX + bx]; }
+    // The cells of block (bx, by) as GetBlock gives them, the block held or else read back from the
+    // spill into buffer; null for a block that nothing reached. False when a block in the spill
+    // could not be read back (logged). Leaves the blocks held as they are.
+    bool ReadBlock(int bx, int by, std::vector<unsigned char>& buffer, const void*& cells) const;
     int GetType() const { return m_type; }
     int GetCellType() const { return m_cellType; }
     // The bytes of a cell of a RasterDataType.
@@ -69,10 +73,6 @@ class stkOutputCanvas {
     // Writes the least recently reached block that the current propagation has not reached to the
     // spill and frees it; none tells that there was no such block. False when the write failed.
     bool SpillOldest(bool& none);
-    bool SaveToSpill(size_t index);
-    bool LoadFromSpill(size_t index, unsigned char* block);
-    // The DEM cells of a block: its first row and column and its clipped size.
-    void BlockWindow(size_t index, int& row, int& col, int& rows, int& cols) const;
 
     int m_type;
     int m_cellType;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <limits>
@@ -26,6 +27,7 @@
 #include "data/stkGdalErrors.h"
 #include "data/stkRegionPolygons.h"
 #include "engine/stkPropagation.h"
+#include "run/stkBlockSpill.h"
 #include "run/stkOutputCanvas.h"
 #include "data/stkResultRaster.h"
 #include "data/stkResultVector.h"
@@ -80,10 +82,9 @@ bool MakeExtentGrid(const stkPropagation& propagation, ExtentGrid& grid) {
     return true;
 }
 
-// With 0 as nodata, a cell that nothing reached yet reads back from a temporary raster as
-// missing: it holds 0 so far, which the next propagations add to.
-void ZeroWhereNodata(RasterMatrix& cells) {
-    cells = cells.array().isNaN().select(0.0, cells);
+// The spill of a raster output beside its temporary raster: "<basePath>_<output>-tmp.spill".
+wxString SpillPath(const wxString& basePath, int type) {
+    return TemporaryOutputPath(basePath, *FindOutputType(type)).BeforeLast('.') + ".spill";
 }
 
 }  // namespace
@@ -96,26 +97,17 @@ stkOutputFiles::~stkOutputFiles() {
 
 std::unique_ptr<stkOutputCanvas> stkOutputFiles::MakeCanvas(int type, size_t memoryBound) {
     const stkDatasetDem* dem = m_tiles.GetDemDataset();
-    const double x0 = dem->GetOriginX();
-    const double y0 = dem->GetOriginY();
-    const double cellSize = dem->GetCellSize();
-    stkResultRaster* result = static_cast<stkResultRaster*>(m_results[type]);
-    std::mutex& lock = m_outputLocks[type];
-    // The cell offsets are formed in integers first, then scaled, as for the tiles.
-    auto save = [=, &lock](int row, int col, const RasterMatrix& cells) {
-        std::lock_guard<std::mutex> guard(lock);
-        return result->SaveData(cells, x0 + col * cellSize, y0 - row * cellSize);
-    };
-    auto load = [=, &lock](int row, int col, int rows, int cols, RasterMatrix& cells) {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            if (!result->LoadData(cells, x0 + col * cellSize, y0 - row * cellSize, cols, rows)) return false;
-        }
-        ZeroWhereNodata(cells);
-        return true;
-    };
-    return std::unique_ptr<stkOutputCanvas>(
-        new stkOutputCanvas(type, dem->GetNbRows(), dem->GetNbCols(), memoryBound, save, load));
+    const int rows = dem->GetNbRows();
+    const int cols = dem->GetNbCols();
+    const int cellType = FindOutputType(type)->cellType;
+    const size_t blockSize = stkOutputCanvas::kBlockSize;
+    const size_t blocks = ((rows + blockSize - 1) / blockSize) * ((cols + blockSize - 1) / blockSize);
+    // Owned by the canvas through its two functions: the spill's file goes with the canvas.
+    auto spill = std::make_shared<stkBlockSpill>(SpillPath(m_basePath, type), blocks, blockSize * blockSize,
+                                                 stkOutputCanvas::CellBytes(cellType));
+    auto save = [spill](size_t index, const unsigned char* cells) { return spill->Save(index, cells); };
+    auto load = [spill](size_t index, unsigned char* cells) { return spill->Load(index, cells); };
+    return std::unique_ptr<stkOutputCanvas>(new stkOutputCanvas(type, rows, cols, memoryBound, save, load));
 }
 
 bool stkOutputFiles::AddToOutputs(const std::vector<stkPropagation*>& propagations) {
@@ -329,13 +321,13 @@ bool stkOutputFiles::WriteFromCanvas(FinalFile& final) {
     if (!m_canvases[final.type]) {
         wxLogError(_("The raster %s could not be written."), final.file.GetFileName().GetFullPath());
     } else {
-        // The blocks held in memory go straight into the final file; the temporary raster is only
-        // read for the blocks that spilled, and is never written again.
+        // The blocks held in memory go straight into the final file, those that spilled are read
+        // back from the spill; the temporary raster only gives the file's description.
         const stkOutputCanvas& cells = *m_canvases[final.type];
-        auto blocks = [&cells](int bx, int by) {
+        std::vector<unsigned char> buffer;
+        auto blocks = [&cells, &buffer](int bx, int by) {
             stkDataInterfaceRaster::FinalBlock block;
-            block.cells = cells.GetBlock(bx, by);
-            block.inLike = !block.cells && cells.IsInSpill(bx, by);
+            block.lost = !cells.ReadBlock(bx, by, buffer, block.cells);
             return block;
         };
         stkRasterOutputOptions options = m_options;
@@ -429,6 +421,7 @@ std::vector<wxString> stkOutputFiles::TemporaryFilePaths() const {
         const stkOutputTypeInfo& output = *FindOutputType(type);
         paths.push_back(TemporaryOutputPath(m_basePath, output));
         paths.push_back(FinalCopyOutputPath(m_basePath, output));
+        paths.push_back(SpillPath(m_basePath, type));
     }
     const wxString polygons = TemporaryOutputPath(m_basePath, *FindOutputType(ExtentPolygons)).BeforeLast('.');
     for (size_t k = 0; k < kShapefileExtensionsNb; ++k) paths.push_back(polygons + GetShapefileExtensions()[k]);

@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -21,8 +20,8 @@ class stkRunProgress;
 class stkTilesManager;
 
 // The output files of one run, on the DEM's grid: the temporary result rasters and the polygon
-// file, the outputs held in memory that spill into those rasters, and the final files at the end
-// of the run.
+// file, the outputs held in memory that spill into files of their own beside those rasters, and
+// the final files at the end of the run.
 // One result per selected output type; the files are named from the run's base path and the
 // output type table.
 class stkOutputFiles {
@@ -45,7 +44,8 @@ class stkOutputFiles {
                                 const std::vector<std::pair<wxString, wxString>>& metadata = {});
     // Adds the finished propagations, in order, to the outputs held in memory (one canvas per raster
     // output, made by CreateTemporaryOutputs within a quarter of the memory budget, beyond which
-    // they spill to their temporary rasters). False when a spill could not be written or read.
+    // they spill to "<basePath>_<output>-tmp.spill"). False when a spill could not be written or
+    // read.
     // One thread at a time.
     bool AddToOutputs(const std::vector<stkPropagation*>& propagations);
     // Appends the extent polygons of each propagation to the polygon file: one feature per
@@ -58,21 +58,22 @@ class stkOutputFiles {
     };
     // Tells the progress (may be null) that the final export starts, writes each raster output to
     // "<basePath>_<output>-final-tmp.tif" (block by block from its canvas, the blocks that spilled
-    // read back from its temporary raster) and closes the polygon file; then, unless
+    // read back from its spill; the description from its temporary raster) and closes the polygon
+    // file; then, unless
     // isCancelled (may be null) says so by then, and unless mayFinish (may be null) says no (it
     // logs why: Failed), renames every final file and the polygon file's parts to their final names
     // (the main ".shp" last). A final file is therefore complete or absent: a run killed meanwhile
     // leaves temporary names only, or some final names without the line of its log that says the
     // run completed. The raster outputs are written at once, each on a thread of its own (a cancel
-    // lets them end first); a canvas is freed, and its temporary raster deleted, as soon as its
-    // final file is written. On Cancelled and Failed the final files made are deleted; the other
+    // lets them end first); a canvas is freed with its spill, and its temporary raster deleted, as
+    // soon as its final file is written. On Cancelled and Failed the final files made are deleted; the other
     // temporary files stay for DiscardTemporaryFiles. Once per run. Run thread, no worker running.
     FinalExport ExportFinalResults(const wxString& basePath, const OutputParameters& outputs,
                                    stkRunProgress* progress = nullptr,
                                    const std::function<bool()>& isCancelled = nullptr,
                                    const std::function<bool()>& mayFinish = nullptr);
-    // Closes and deletes every temporary file of the run: the temporary rasters, their final
-    // copies and the polygon file. For a run that was cancelled or failed. Run thread, no worker
+    // Closes and deletes every temporary file of the run: the temporary rasters, their spills,
+    // their final copies and the polygon file. For a run that was cancelled or failed. Run thread, no worker
     // running.
     void DiscardTemporaryFiles();
     // The result of an OutputType, or null when that output is not selected.
@@ -97,8 +98,8 @@ class stkOutputFiles {
                                   const std::function<bool()>& cancelled, Renames& renames);
     FinalExport ClosePolygonFile(const wxString& basePath, const OutputParameters& outputs, stkRunProgress* progress,
                                  Renames& renames);
-    // Writes the final file of an output from its canvas and the blocks it spilled to its temporary
-    // raster, frees the canvas and closes the temporary raster, then tells that it has ended. On the
+    // Writes the final file of an output from its canvas and the blocks it spilled, frees the
+    // canvas and its spill and closes the temporary raster, then tells that it has ended. On the
     // output's own thread: it alone uses the output's canvas, temporary raster and final file.
     // Any failure, an exception included, is logged and tells that the file was not written.
     void WriteFinalFile(FinalFile& file);
@@ -116,14 +117,13 @@ class stkOutputFiles {
     // file, under the base path of the outputs created.
     std::vector<wxString> TemporaryFilePaths() const;
 
-    // The canvas of a raster output, spilling to its temporary raster.
+    // The canvas of a raster output, spilling to a file of its own beside its temporary raster.
     std::unique_ptr<stkOutputCanvas> MakeCanvas(int type, size_t memoryBound);
 
     const stkTilesManager& m_tiles;       // borrowed
     stkRasterOutputOptions m_options;
     wxString m_basePath;  // of the outputs created
     std::vector<stkResult*> m_results;    // owned, indexed by OutputType; null when not selected
-    std::mutex m_outputLocks[kOutputTypesNb];  // one per output type; its spill's writes and reads take it
     std::vector<std::unique_ptr<stkOutputCanvas>> m_canvases;  // indexed by OutputType; null when not selected
 };
 
