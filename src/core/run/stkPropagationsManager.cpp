@@ -24,6 +24,7 @@
 #include "engine/stkSpreading.h"
 #include "run/stkThreadPropagation.h"
 #include "run/stkThreadsManager.h"
+#include "tiles/stkBandSources.h"
 #include "tiles/stkTileDem.h"
 #include "tiles/stkTileSources.h"
 
@@ -322,6 +323,9 @@ void stkPropagationsManager::ReadBandAhead(std::vector<TileRead>& tiles) {
     // What a read logs is told when the run loop takes the tile, on its own thread; a read that
     // failed is told by the run loop when it reads the tile again.
     stkHeldMessages held;
+    // A failed read of the whole row leaves its tiles to be read one by one, which tell why.
+    ReadBandSources(tiles);
+    held.Take();
     // The DEM tiles of a row read ahead stay in memory beside those of the row being computed:
     // within a share of the memory budget.
     const size_t demBound = GetMemoryBudget() / 6;
@@ -330,7 +334,7 @@ void stkPropagationsManager::ReadBandAhead(std::vector<TileRead>& tiles) {
         // A paused run reads nothing more; a stopped one needs nothing more.
         if (m_readAheadStop.load() || m_cancel.load() || m_workerFailed.load()) return;
         if (m_pauseGate && m_pauseGate->IsPaused()) return;
-        const TileRead::Status status = ReadTile(read);
+        const TileRead::Status status = read.status == TileRead::Status::Read ? read.status : ReadTile(read);
         std::vector<stkHeldMessages::Message> messages = held.Take();
         if (status == TileRead::Status::NotRead) continue;
         read.messages = std::move(messages);
@@ -348,6 +352,37 @@ void stkPropagationsManager::ReadBandAhead(std::vector<TileRead>& tiles) {
         } else {
             held.Take();
         }
+    }
+}
+
+void stkPropagationsManager::ReadBandSources(std::vector<TileRead>& tiles) {
+    stkDatasetSources* dataset = m_tilesManager.GetSourcesDataset();
+    stkBandSources band(dataset, m_parameters.sourceCondition, m_parameters.sourceValue,
+                        m_parameters.useSourceValue);
+    // The tiles of the row, from the west, over the raster; those beyond it are left to the tile
+    // by tile read, which tells them apart. The row's window starts at the first one's corner.
+    std::vector<TileRead*> over;
+    int width = 0;
+    for (TileRead& read : tiles) {
+        const std::pair<double, double> corner = m_tilesManager.GetTileOrigin(read.i, read.j);
+        const int tileWidth = m_tilesManager.GetTileNbCols(read.i);
+        if (!dataset->Overlaps(corner.first, corner.second, tileWidth, m_tilesManager.GetTileNbRows(read.j))) continue;
+        const int colOffset = over.empty() ? 0 : kTileStep * (read.i - over.front()->i);
+        band.AddTile(colOffset, tileWidth);
+        over.push_back(&read);
+        width = colOffset + tileWidth;
+    }
+    if (over.empty()) return;
+    const std::pair<double, double> origin = m_tilesManager.GetTileOrigin(over.front()->i, over.front()->j);
+    if (!band.Load(origin.first, origin.second, width, m_tilesManager.GetTileNbRows(over.front()->j))) return;
+    for (size_t k = 0; k < over.size(); ++k) {
+        TileRead& read = *over[k];
+        stkBandSources::Tile& tile = band.GetTile(static_cast<int>(k));
+        read.tile.cells.swap(tile.cells);
+        read.tile.values.swap(tile.values);
+        read.cellsNb = static_cast<int>(read.tile.cells.size());
+        read.areasNb = read.cellsNb;
+        read.status = TileRead::Status::Read;
     }
 }
 

@@ -219,7 +219,7 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     // Gives back the references to the DEM tiles that the row's reader took and the run loop did
     // not take over. Reader joined.
     void ReleaseReadAhead(BandReadAhead& ahead);
-    // The reader's loop: reads the sources and the DEM tile of each tile of the row in turn,
+    // The reader's loop: reads the sources of the row, then the DEM tile of each tile in turn,
     // silently, and stops at the first tile it cannot read or as soon as the run is paused,
     // cancelled or has failed; the run loop reads what is left itself. Its own thread: it alone
     // reads the sources dataset until it is joined.
@@ -228,6 +228,10 @@ class stkPropagationsManager : public stkNeighbourTileLoader {
     void ReleaseBand(std::vector<BandTile>& band);
     // Stops the reader of the row, waits for it and gives back what it read. Run thread.
     void EndReadAhead(BandReadAhead& ahead);
+    // Reads the sources of the row's tiles over the raster at once, each strip of the raster once
+    // for the row: those tiles are Read. On a failure (logged) they stay NotRead, to be read one by
+    // one. The thread that alone reads the sources dataset.
+    void ReadBandSources(std::vector<TileRead>& tiles);
     // Reads the sources of the tile into it: Read, BeyondSources for a window beyond the sources
     // raster, or NotRead when one over it could not be read. Logs only what the read logs. The
     // thread that alone reads the sources dataset.

@@ -25,21 +25,21 @@ int stkTileSources::GetCellsNb() const {
     return static_cast<int>(count);
 }
 
-bool stkTileSources::Qualifies(double value) const {
+bool stkTileSources::Qualifies(double value, int condition, double threshold) {
     if (std::isnan(value) || !(value > 0)) return false;
     // A source value of 0 or below selects every positive cell, whatever the condition.
-    if (!(m_threshold > 0)) return true;
-    switch (m_condition) {
+    if (!(threshold > 0)) return true;
+    switch (condition) {
         case EQ:
-            return value == m_threshold;
+            return value == threshold;
         case GT:
-            return value > m_threshold;
+            return value > threshold;
         case GE:
-            return value >= m_threshold;
+            return value >= threshold;
         case LT:
-            return value < m_threshold;
+            return value < threshold;
         case LE:
-            return value <= m_threshold;
+            return value <= threshold;
         default:
             return false;
     }
@@ -54,7 +54,7 @@ void stkTileSources::ForEachSourceCell(Visit visit) const {
     const int cols = static_cast<int>(m_sources.cols());
     for (int row = kTileMargin; row < rows - kTileMargin; ++row) {
         for (int col = kTileMargin; col < cols - kTileMargin; ++col) {
-            if (Qualifies(m_sources(row, col))) visit(row, col);
+            if (Qualifies(m_sources(row, col), m_condition, m_threshold)) visit(row, col);
         }
     }
 }

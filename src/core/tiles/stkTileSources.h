@@ -39,8 +39,11 @@ class stkTileSources : public wxObject {
     double GetValue(int row, int col) const { return m_sources(row, col); }
     const RasterMatrix& GetSources() const { return m_sources; }
 
+    // Whether a raw source value makes its cell a source under the condition (a SourceCondition)
+    // and the run's source value.
+    static bool Qualifies(double value, int condition, double threshold);
+
   private:
-    bool Qualifies(double value) const;
     // Calls visit(row, col) for each qualifying cell of the inner area, in scan order.
     template <typename Visit>
     void ForEachSourceCell(Visit visit) const;
