@@ -356,11 +356,11 @@ TEST(RasterResampling, NamesAreReadWithoutRegardToCase) {
 namespace {
 
 // The blocks of a raster of one cell type held in memory, as the run's outputs hold them, and the
-// cells they give on the raster. A block may have been spilled to the like raster instead.
+// cells they give on the raster.
 struct MemoryBlocks {
     int blocksX = 0;
     std::vector<std::vector<unsigned char>> blocks;  // empty: a block of zeros that none holds
-    std::vector<bool> spilled;                       // the like raster holds the block: not given
+    std::vector<bool> lost;                          // the block's cells could not be had
     RasterMatrix cells;
 
     // A block of random values (zeros: held, but all 0); the cells beyond the raster's edges hold 7,
@@ -385,21 +385,10 @@ struct MemoryBlocks {
         return [this](int bx, int by) {
             const size_t index = static_cast<size_t>(by) * blocksX + bx;
             stkDataInterfaceRaster::FinalBlock block;
-            block.inLike = index < spilled.size() && spilled[index];
-            if (!block.inLike && !blocks[index].empty()) block.cells = blocks[index].data();
+            block.lost = index < lost.size() && lost[index];
+            if (!block.lost && !blocks[index].empty()) block.cells = blocks[index].data();
             return block;
         };
-    }
-    // Writes the cells of block (bx, by) into the like raster of the grid's origin and cell size,
-    // and gives it from there.
-    void Spill(int bx, int by, stkResultRaster& like, const stktest::RasterSpec& layout) {
-        spilled.resize(blocks.size());
-        spilled[static_cast<size_t>(by) * blocksX + bx] = true;
-        const int size = kResultBlockSize;
-        const int row = by * size, col = bx * size;
-        const int rows = std::min<int>(size, cells.rows() - row), cols = std::min<int>(size, cells.cols() - col);
-        ASSERT_TRUE(like.SaveData(cells.block(row, col, rows, cols), layout.originX + col * layout.cellSize,
-                                  layout.originY - row * layout.cellSize));
     }
 };
 
@@ -416,9 +405,7 @@ void FillBlocks(MemoryBlocks& memory, std::mt19937& random) {
 // The final file of an output held in memory is written from its blocks: it must read as the copy
 // of a temporary raster that holds the same cells would (gdalinfo with the checksum and every
 // metadata domain tells the same, the cells are the same to the bit, and the same blocks are in
-// the file), for each cell type of the outputs and each of the options; and so must it when some
-// blocks spilled to the like raster and are read back from it (a block cut by both edges, and one
-// of zeros), while the like raster holds an out-of-date block that memory holds.
+// the file), for each cell type of the outputs and each of the options.
 TEST_F(RasterFiles, FinalFileFromBlocksReadsAsTheCopyOfItsTemporaryRaster) {
     struct Case {
         const char* name;
@@ -444,56 +431,47 @@ TEST_F(RasterFiles, FinalFileFromBlocksReadsAsTheCopyOfItsTemporaryRaster) {
                                            {{"Processing/x", "1"}, {"TIFFTAG_SOFTWARE", "Stavik test"}}};
 
     for (const Case& c : cases) {
-        for (bool spill : {false, true}) {
-            SCOPED_TRACE(c.name);
-            SCOPED_TRACE(spill ? "spilled" : "in memory");
-            std::mt19937 random(7);
-            MemoryBlocks memory;
-            memory.blocksX = 2;
-            memory.blocks.resize(6);
-            memory.cells = RasterMatrix::Zero(rows, cols);
-            switch (c.dataType) {
-                case RasterFloat32: FillBlocks<float>(memory, random); break;
-                case RasterFloat64: FillBlocks<double>(memory, random); break;
-                case RasterByte: FillBlocks<uint8_t>(memory, random); break;
-                default: FillBlocks<uint32_t>(memory, random); break;
-            }
-            stkRasterOutputOptions options;
-            options.zeroIsNodata = c.zeroIsNodata;
-            options.sparse = c.sparse;
-            options.compress = c.compress;
-            const std::string name = std::string(c.name) + (spill ? " spilled" : "");
-
-            stkResultRaster temporary(m_dir.File(name + " copy-tmp.tif"), c.dataType);
-            ASSERT_TRUE(temporary.Create(dem.GetGrid(), options));
-            ASSERT_TRUE(temporary.Describe(description));
-            ASSERT_TRUE(temporary.SaveData(memory.cells, layout.originX, layout.originY));
-            const std::string copyPath = m_dir.File(name + " copy.tif");
-            stkResultRaster copy(copyPath, c.dataType);
-            ASSERT_TRUE(copy.CopyFinalRaster(&temporary, options));
-
-            stkResultRaster like(m_dir.File(name + " direct-tmp.tif"), c.dataType);
-            ASSERT_TRUE(like.Create(dem.GetGrid(), options));
-            ASSERT_TRUE(like.Describe(description));
-            if (spill) {
-                memory.Spill(1, 2, like, layout);
-                memory.Spill(0, 2, like, layout);
-                const RasterMatrix outOfDate = RasterMatrix::Constant(kResultBlockSize, kResultBlockSize, 3.0);
-                ASSERT_TRUE(like.SaveData(outOfDate, layout.originX, layout.originY));
-            }
-            const std::string directPath = m_dir.File(name + " direct.tif");
-            stkResultRaster direct(directPath, c.dataType);
-            stktest::LogCapture log;
-            ASSERT_TRUE(direct.WriteFinalRaster(&like, memory.Source(), options)) << log.Dump();
-            EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
-
-            const std::string info = Gdalinfo(directPath);
-            EXPECT_NE(info.find("Checksum="), std::string::npos) << info;
-            EXPECT_EQ(info, Gdalinfo(copyPath));
-            ExpectSameCells(stktest::ReadRaster(directPath), memory.cells);
-            EXPECT_EQ(AllBlocksWritten(directPath), AllBlocksWritten(copyPath));
-            EXPECT_EQ(AllBlocksWritten(directPath), !c.sparse);
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(7);
+        MemoryBlocks memory;
+        memory.blocksX = 2;
+        memory.blocks.resize(6);
+        memory.cells = RasterMatrix::Zero(rows, cols);
+        switch (c.dataType) {
+            case RasterFloat32: FillBlocks<float>(memory, random); break;
+            case RasterFloat64: FillBlocks<double>(memory, random); break;
+            case RasterByte: FillBlocks<uint8_t>(memory, random); break;
+            default: FillBlocks<uint32_t>(memory, random); break;
         }
+        stkRasterOutputOptions options;
+        options.zeroIsNodata = c.zeroIsNodata;
+        options.sparse = c.sparse;
+        options.compress = c.compress;
+        const std::string name = c.name;
+
+        stkResultRaster temporary(m_dir.File(name + " copy-tmp.tif"), c.dataType);
+        ASSERT_TRUE(temporary.Create(dem.GetGrid(), options));
+        ASSERT_TRUE(temporary.Describe(description));
+        ASSERT_TRUE(temporary.SaveData(memory.cells, layout.originX, layout.originY));
+        const std::string copyPath = m_dir.File(name + " copy.tif");
+        stkResultRaster copy(copyPath, c.dataType);
+        ASSERT_TRUE(copy.CopyFinalRaster(&temporary, options));
+
+        stkResultRaster like(m_dir.File(name + " direct-tmp.tif"), c.dataType);
+        ASSERT_TRUE(like.Create(dem.GetGrid(), options));
+        ASSERT_TRUE(like.Describe(description));
+        const std::string directPath = m_dir.File(name + " direct.tif");
+        stkResultRaster direct(directPath, c.dataType);
+        stktest::LogCapture log;
+        ASSERT_TRUE(direct.WriteFinalRaster(&like, memory.Source(), options)) << log.Dump();
+        EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+
+        const std::string info = Gdalinfo(directPath);
+        EXPECT_NE(info.find("Checksum="), std::string::npos) << info;
+        EXPECT_EQ(info, Gdalinfo(copyPath));
+        ExpectSameCells(stktest::ReadRaster(directPath), memory.cells);
+        EXPECT_EQ(AllBlocksWritten(directPath), AllBlocksWritten(copyPath));
+        EXPECT_EQ(AllBlocksWritten(directPath), !c.sparse);
     }
 }
 
@@ -522,38 +500,20 @@ class RasterFilesOfRandomBlocks : public RasterFiles {
 
 }  // namespace
 
-// A block that spilled to the like raster and cannot be read back from it (its file cut short):
-// the failure is reported and no final file is left.
-TEST_F(RasterFilesOfRandomBlocks, FinalFileWhoseSpilledBlockCannotBeReadBackIsReported) {
+// A block whose cells could not be had (a spill that cannot be read back, logged by its source)
+// fails the file: no final file is left.
+TEST_F(RasterFilesOfRandomBlocks, FinalFileWithALostBlockIsReported) {
     stkRasterOutputOptions options;
     options.compress = false;
-    const std::string likePath = m_dir.File("run-tmp.tif");
-    stkResultRaster like(likePath, RasterFloat64);
+    stkResultRaster like(m_dir.File("run-tmp.tif"), RasterFloat64);
     ASSERT_TRUE(like.Create(dem->GetGrid(), options));
-    memory.Spill(1, 1, like, layout);
-    like.Close();
-    // The file ends 100 bytes into the block.
-    GDALDataset* file = static_cast<GDALDataset*>(GDALOpen(likePath.c_str(), GA_ReadOnly));
-    ASSERT_NE(file, nullptr);
-    const char* offset = file->GetRasterBand(1)->GetMetadataItem("BLOCK_OFFSET_1_1", "TIFF");
-    ASSERT_NE(offset, nullptr);
-    const long cut = std::stol(offset) + 100;
-    GDALClose(file);
-    ASSERT_EQ(truncate(likePath.c_str(), cut), 0);
-    ASSERT_TRUE(like.GetDataInterface()->Open());
+    memory.lost = {false, false, false, true};
 
     const std::string path = m_dir.File("run.tif");
     stkResultRaster final(path, RasterFloat64);
     stktest::LogCapture log;
-    bool written = true;
-    {
-        QuietGdal quiet;
-        written = final.WriteFinalRaster(&like, memory.Source(), options);
-    }
-    EXPECT_FALSE(written);
-    EXPECT_EQ(log.Texts(wxLOG_Error),
-              (std::vector<std::string>{"The cells of block 1, 1 could not be read back from " + likePath + ".",
-                                        "The raster " + path + " could not be written."}));
+    EXPECT_FALSE(final.WriteFinalRaster(&like, memory.Source(), options));
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"The raster " + path + " could not be written."});
     EXPECT_FALSE(wxFileName::Exists(path));
 }
 

@@ -41,18 +41,16 @@ class stkDataInterfaceRaster : public wxObject {
     // Block (bx, by) of a raster in square blocks of kResultBlockSize cells a side, for a final file
     // written block by block: its cells held in memory, in the raster's cell type, row-major in
     // whole rows of the block (the cells beyond the raster's right and bottom edges are written but
-    // never read; the pointer stays valid until the next call); or, with no cells, a block that the
-    // like raster holds (cells that did not stay in memory were written there), or else a block of
+    // never read; the pointer stays valid until the next call); or, with no cells, a block of
     // zeros. A block lost (its cells could not be had: logged) fails the file.
     struct FinalBlock {
         const void* cells = nullptr;
-        bool inLike = false;
         bool lost = false;
     };
     typedef std::function<FinalBlock(int bx, int by)> BlockSource;
     // Writes a final file block by block, as CopyFinalRaster would from a temporary raster that
     // held those cells: like (a temporary result, open, on the same grid and in the same cell
-    // type) gives everything but the cells held in memory, and the blocks that it holds.
+    // type) gives its grid, georeferencing and description.
     virtual bool WriteFinalRaster(const wxString& path, stkDataInterfaceRaster* like, const BlockSource& blocks,
                                   const stkRasterOutputOptions& options) = 0;
 

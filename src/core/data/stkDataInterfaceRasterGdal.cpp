@@ -516,46 +516,20 @@ bool CopyDescription(GDALDataset* from, GDALDataset* to) {
     return ok;
 }
 
-// Reads block (bx, by) of the like band into a buffer of a whole block of cells of that type (the
-// band's own), as a copy would read it; the cells beyond the band's edges are left as they are.
-bool ReadLikeBlock(GDALRasterBand* like, GDALDataType type, int bx, int by, std::vector<unsigned char>& buffer) {
-    const int cellBytes = GDALGetDataTypeSizeBytes(type);
-    buffer.resize(static_cast<size_t>(kResultBlockSize) * kResultBlockSize * cellBytes);
-    const int col = bx * kResultBlockSize, row = by * kResultBlockSize;
-    const int cols = std::min(kResultBlockSize, like->GetXSize() - col);
-    const int rows = std::min(kResultBlockSize, like->GetYSize() - row);
-    // Through the band rather than straight from the file: GDAL's cache may hold the block's
-    // latest cells, not yet written to the file.
-    return like->RasterIO(GF_Read, col, row, cols, rows, buffer.data(), cols, rows, type, cellBytes,
-                          static_cast<GSpacing>(kResultBlockSize) * cellBytes) == CE_None;
-}
-
 // Writes each block that the source gives into the band, in the file's order: rows of blocks
-// from the top, each from the left; a block that the like band holds is read from it first. The
-// progress is told after each row of blocks.
-bool WriteBlocks(GDALRasterBand* band, GDALRasterBand* like, const stkDataInterfaceRaster::BlockSource& blocks,
-                 stkProgressSink* progress) {
+// from the top, each from the left. The progress is told after each row of blocks.
+bool WriteBlocks(GDALRasterBand* band, const stkDataInterfaceRaster::BlockSource& blocks, stkProgressSink* progress) {
     int blockCols = 0, blockRows = 0;
     band->GetBlockSize(&blockCols, &blockRows);
     if (blockCols != kResultBlockSize || blockRows != kResultBlockSize) return false;
     const int blocksX = (band->GetXSize() + kResultBlockSize - 1) / kResultBlockSize;
     const int blocksY = (band->GetYSize() + kResultBlockSize - 1) / kResultBlockSize;
-    std::vector<unsigned char> read;
     for (int by = 0; by < blocksY; ++by) {
         for (int bx = 0; bx < blocksX; ++bx) {
             const stkDataInterfaceRaster::FinalBlock block = blocks(bx, by);
             if (block.lost) return false;
-            const void* cells = block.cells;
-            if (!cells && block.inLike) {
-                if (!ReadLikeBlock(like, band->GetRasterDataType(), bx, by, read)) {
-                    wxLogError(_("The cells of block %d, %d could not be read back from %s."), bx, by,
-                               wxString::FromUTF8(like->GetDataset()->GetDescription()));
-                    return false;
-                }
-                cells = read.data();
-            }
             // The file only reads the cells (compressing them into a buffer of its own).
-            if (cells && band->WriteBlock(bx, by, const_cast<void*>(cells)) != CE_None) return false;
+            if (block.cells && band->WriteBlock(bx, by, const_cast<void*>(block.cells)) != CE_None) return false;
         }
         if (progress) progress->FileProgress(static_cast<double>(by + 1) / blocksY);
     }
@@ -601,7 +575,7 @@ bool stkDataInterfaceRasterGdal::WriteFinalRaster(const wxString& path, stkDataI
                                        likeDataset->GetRasterYSize(), 1, GdalType(m_dataType), options);
     CSLDestroy(options);
     const bool ok = file && CopyDescription(likeDataset, file) &&
-                    WriteBlocks(file->GetRasterBand(1), likeDataset->GetRasterBand(1), blocks, outputOptions.progress);
+                    WriteBlocks(file->GetRasterBand(1), blocks, outputOptions.progress);
     return CloseFinalFile(file, path, ok);
 }
 
