@@ -303,10 +303,10 @@ void stkOutputFiles::WriteFinalFile(FinalFile& final) {
         wxLogError(_("The raster %s could not be written: %s"), final.file.GetFileName().GetFullPath(),
                    error.what());
     }
-    // Its blocks leave GDAL's cache: the final files never hold more than the temporary rasters did.
+    // The temporary raster gave the file its description and holds no cell: nothing reads it
+    // again, whatever comes of the export. (The spill went with the canvas, on this thread too:
+    // deleting the gigabytes of a regional run goes on beside the other outputs' files.)
     final.temporary->Close();
-    // Nothing reads it again, whatever comes of the export: freeing its disk (seconds for the
-    // gigabytes of a regional run) goes on beside the other outputs' files.
     if (written) DeleteTemporary(*final.temporary);
     {
         std::lock_guard<std::mutex> guard(final.lock);

@@ -59,22 +59,22 @@ class stkOutputFiles {
     // Tells the progress (may be null) that the final export starts, writes each raster output to
     // "<basePath>_<output>-final-tmp.tif" (block by block from its canvas, the blocks that spilled
     // read back from its spill; the description from its temporary raster) and closes the polygon
-    // file; then, unless
-    // isCancelled (may be null) says so by then, and unless mayFinish (may be null) says no (it
-    // logs why: Failed), renames every final file and the polygon file's parts to their final names
-    // (the main ".shp" last). A final file is therefore complete or absent: a run killed meanwhile
-    // leaves temporary names only, or some final names without the line of its log that says the
-    // run completed. The raster outputs are written at once, each on a thread of its own (a cancel
-    // lets them end first); a canvas is freed with its spill, and its temporary raster deleted, as
-    // soon as its final file is written. On Cancelled and Failed the final files made are deleted; the other
-    // temporary files stay for DiscardTemporaryFiles. Once per run. Run thread, no worker running.
+    // file; then, unless isCancelled (may be null) says so by then, and unless mayFinish (may be
+    // null) says no (it logs why: Failed), renames every final file and the polygon file's parts to
+    // their final names (the main ".shp" last). A final file is therefore complete or absent: a run
+    // killed meanwhile leaves temporary names only, or some final names without the line of its log
+    // that says the run completed. The raster outputs are written at once, each on a thread of its
+    // own (a cancel lets them end first); a canvas is freed with its spill, and its temporary raster
+    // deleted, as soon as its final file is written. On Cancelled and Failed the final files made
+    // are deleted; the other temporary files stay for DiscardTemporaryFiles. Once per run. Run
+    // thread, no worker running.
     FinalExport ExportFinalResults(const wxString& basePath, const OutputParameters& outputs,
                                    stkRunProgress* progress = nullptr,
                                    const std::function<bool()>& isCancelled = nullptr,
                                    const std::function<bool()>& mayFinish = nullptr);
     // Closes and deletes every temporary file of the run: the temporary rasters, their spills,
-    // their final copies and the polygon file. For a run that was cancelled or failed. Run thread, no worker
-    // running.
+    // their final copies and the polygon file. For a run that was cancelled or failed. Run thread,
+    // no worker running.
     void DiscardTemporaryFiles();
     // The result of an OutputType, or null when that output is not selected.
     stkResult* GetResult(int type) const {
@@ -113,8 +113,8 @@ class stkOutputFiles {
     // Deletes the file of a temporary raster, closed.
     static void DeleteTemporary(const stkResultRaster& temporary);
     void DeleteResults();
-    // The temporary rasters and final copies of every output type, and each part of the polygon
-    // file, under the base path of the outputs created.
+    // The temporary rasters, spills and final copies of every output type, and each part of the
+    // polygon file, under the base path of the outputs created.
     std::vector<wxString> TemporaryFilePaths() const;
 
     // The canvas of a raster output, spilling to a file of its own beside its temporary raster.
